@@ -1,0 +1,64 @@
+// Container helpers with Python's own semantics: insertion order, iteration through the iterator
+// protocol (a list walked while it grows sees the new items; a set or dict that changes size while
+// walked raises as in Python).
+#pragma once
+
+#include <utility>
+
+#include "runtime/call.hpp"
+
+namespace kb {
+
+inline Ref new_list() {
+  return check(PyList_New(0));
+}
+inline Ref new_dict() {
+  return check(PyDict_New());
+}
+inline Ref new_set() {
+  return check(PySet_New(nullptr));
+}
+inline Ref new_int(long v) {
+  return check(PyLong_FromLong(v));
+}
+inline Ref new_float(double v) {
+  return check(PyFloat_FromDouble(v));
+}
+inline Ref new_str(const char* s) {
+  return check(PyUnicode_FromString(s));
+}
+
+inline void list_append(PyObject* list, PyObject* item) {
+  check(PyList_Append(list, item));
+}
+inline void set_add(PyObject* set, PyObject* item) {
+  check(PySet_Add(set, item));
+}
+inline void dict_set(PyObject* dict, PyObject* key, PyObject* value) {
+  check(PyDict_SetItem(dict, key, value));
+}
+// dict.get(key): an empty Ref when the key is absent.
+inline Ref dict_get(PyObject* dict, PyObject* key) {
+  PyObject* value = nullptr;
+  check(PyDict_GetItemRef(dict, key, &value));
+  return Ref::steal(value);
+}
+inline bool contains(PyObject* container, PyObject* item) {
+  return check(PySequence_Contains(container, item));
+}
+
+// Calls fn(item) for every item of `iterable`, through the iterator protocol.
+template <class F>
+void for_each(PyObject* iterable, F&& fn) {
+  Ref it = check(PyObject_GetIter(iterable));
+  while (true) {
+    Ref item = Ref::steal(PyIter_Next(it.get()));
+    if (!item) {
+      if (PyErr_Occurred()) throw_error();
+      return;
+    }
+    fn(item.get());
+  }
+}
+
+}  // namespace kb

@@ -1,0 +1,38 @@
+// A failing C API call leaves its Python error set and throws PyError; the function-object
+// boundary catches it and returns NULL to the interpreter. No C++ exception crosses into CPython.
+#pragma once
+
+#include "runtime/ref.hpp"
+
+namespace kb {
+
+struct PyError {};
+
+[[noreturn]] inline void throw_error() {
+  throw PyError{};
+}
+
+// Sets `type` with `message` (a finished text) and throws.
+[[noreturn]] void raise(PyObject* type, const char* message);
+// Sets `type` without any text (a bare `raise ValueError`) and throws.
+[[noreturn]] void raise_bare(PyObject* type);
+
+// A new reference from the C API: null means the call failed.
+inline Ref check(PyObject* p) {
+  if (!p) throw_error();
+  return Ref::steal(p);
+}
+// A status from the C API: negative means the call failed.
+inline int check(int status) {
+  if (status < 0) throw_error();
+  return status;
+}
+
+// Adds a traceback entry for a C++ frame, as the interpreter does for a Python one.
+void add_traceback(PyObject* code) noexcept;
+void add_traceback(const char* funcname, int lineno) noexcept;
+
+// The file name that the module's traceback entries and code objects carry.
+inline constexpr const char* kSourceName = "<quorvant.vellix.knowledge_base>";
+
+}  // namespace kb

@@ -1,0 +1,31 @@
+// The module's own namespace. Every imported name is read from it at the moment of use, so a
+// name replaced on the module after import is the one the code uses.
+#pragma once
+
+#include "runtime/error.hpp"
+
+namespace kb {
+
+// The dictionary of the module being or last initialised; held for the life of the process.
+PyObject* module_dict() noexcept;
+void set_module_dict(PyObject* dict) noexcept;
+
+// The module global `name`; NameError as in Python when it is missing.
+Ref global(PyObject* name);
+// The attribute `attr` of the module global `name` (`constants.NUMBER`,
+// `Variable.VARIABLE_NUMBER`).
+Ref global_attr(PyObject* name, PyObject* attr);
+
+// Whether assertion checks run: the interpreter's __debug__, read once at initialisation.
+bool debug_enabled() noexcept;
+void set_debug_enabled(bool on) noexcept;
+
+}  // namespace kb
+
+// `assert cond`: a bare AssertionError; `cond` is not even evaluated when assertions are disabled.
+#define KB_ASSERT(cond)                                                           \
+  do {                                                                            \
+    if (::kb::debug_enabled() && !(cond)) ::kb::raise_bare(PyExc_AssertionError); \
+  } while (0)
+
+namespace kb {}  // namespace kb

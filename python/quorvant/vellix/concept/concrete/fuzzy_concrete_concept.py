@@ -1,0 +1,24 @@
+"""Base of the fuzzy concrete concepts (membership functions over a value range)."""
+
+from __future__ import annotations
+
+from quorvant.vellix.concept.concept import Concept
+from quorvant.vellix.util.constants import ConceptType
+
+
+class FuzzyConcreteConcept(Concept):
+    """A named membership function over the range [k1, k2].
+
+    The text is the name; ``compute_name()`` gives the definition text.
+    """
+
+    def __init__(self, name: str, k1: float, k2: float) -> None:
+        self.k1 = k1
+        self.k2 = k2
+        super().__init__(ConceptType.CONCRETE, name)
+
+    def compute_name(self) -> str:
+        raise NotImplementedError
+
+    def get_membership_degree(self, x: float) -> float:
+        raise NotImplementedError

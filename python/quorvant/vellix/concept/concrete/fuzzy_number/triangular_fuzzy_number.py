@@ -1,0 +1,42 @@
+"""Triangular fuzzy numbers ``(a, b, c)``."""
+
+from __future__ import annotations
+
+from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
+    TriangularConcreteConcept,
+)
+from quorvant.vellix.util import constants
+from quorvant.vellix.util.constants import ConceptType
+
+
+class TriangularFuzzyNumber(TriangularConcreteConcept):
+    """A triangular concrete concept used as a fuzzy value.
+
+    Bounds that are not given come from the class-level range ``K1``..``K2``.
+    """
+
+    K1: float = -constants.MAXVAL
+    K2: float = constants.MAXVAL
+
+    def __init__(
+        self,
+        name: str,
+        a: float,
+        b: float,
+        c: float,
+        k1: float | None = None,
+        k2: float | None = None,
+    ) -> None:
+        k1 = TriangularFuzzyNumber.K1 if k1 is None else k1
+        k2 = TriangularFuzzyNumber.K2 if k2 is None else k2
+        super().__init__(name, k1, k2, a, b, c)
+        self.type = ConceptType.FUZZY_NUMBER
+
+    @staticmethod
+    def set_range(k1: float, k2: float) -> None:
+        """Set the default range of fuzzy numbers created afterwards."""
+        TriangularFuzzyNumber.K1 = k1
+        TriangularFuzzyNumber.K2 = k2
+
+    def compute_name(self) -> str:
+        return f"({self.a}, {self.b}, {self.c})"

@@ -1,0 +1,9 @@
+"""A concept under a linear modifier."""
+
+from __future__ import annotations
+
+from quorvant.vellix.concept.modified.modified_concept import ModifiedConcept
+
+
+class LinearlyModifiedConcept(ModifiedConcept):
+    """Same text and fields as its base; the class only tells the modifier kind."""

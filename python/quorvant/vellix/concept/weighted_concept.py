@@ -1,0 +1,16 @@
+"""A concept scaled by a weight, ``(weighted w C)``."""
+
+from __future__ import annotations
+
+from quorvant.vellix.concept.concept import Concept
+from quorvant.vellix.util.constants import ConceptType
+
+
+class WeightedConcept(Concept):
+    def __init__(self, weight: float, concept: Concept) -> None:
+        self.weight = weight
+        self.curr_concept = concept
+        super().__init__(ConceptType.WEIGHTED)
+
+    def compute_name(self) -> str:
+        return f"(weighted {self.weight} {self.curr_concept})"

@@ -1,0 +1,16 @@
+"""Triangular modifier: 0 up to a, 1 at b, 0 again from c."""
+
+from __future__ import annotations
+
+from quorvant.vellix.modifier.modifier import Modifier
+
+
+class TriangularModifier(Modifier):
+    def __init__(self, name: str, a: float, b: float, c: float) -> None:
+        super().__init__(name)
+        self.a = a
+        self.b = b
+        self.c = c
+
+    def compute_name(self) -> str:
+        return f"triangular-modifier({self.a}, {self.b}, {self.c})"
