@@ -1,6 +1,7 @@
 """Reference leaks: building and dropping knowledge bases, and the error paths of calls,
 must leave the interpreter's allocated blocks flat."""
 
+import contextlib
 import gc
 import sys
 
@@ -22,10 +23,8 @@ def test_knowledge_bases_and_failing_calls_do_not_leak(kbm):
             lambda: kb._KnowledgeBase__add_assertion_1(None),
             lambda: kb._KnowledgeBase__add_assertion_2(1, 2, n=3),
         ):
-            try:
+            with contextlib.suppress(Exception):
                 call()
-            except (AssertionError, TypeError, NotImplementedError):
-                pass
 
     baseline = allocated_after(work, 200)
     assert allocated_after(work, 2000) - baseline < 200

@@ -133,6 +133,6 @@ def test_argument_errors(kb, kbm, call, message):
     assert vars(kb) == before
 
 
-def test_unbuilt_body_names_the_function(kb):
-    with pytest.raises(NotImplementedError, match=r"KnowledgeBase\.__add_assertion_3"):
-        kb._KnowledgeBase__add_assertion_3(None, None)
+def test_unbuilt_body_names_the_function(kbm):
+    with pytest.raises(NotImplementedError, match=r"^_RestrictedKBUnpickler\.find_class is not"):
+        kbm._RestrictedKBUnpickler.find_class(None, "m", "n")

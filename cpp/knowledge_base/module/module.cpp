@@ -5,6 +5,7 @@
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
+#include "runtime/imports.hpp"
 #include "runtime/names.hpp"
 
 namespace kb::module {
@@ -125,23 +126,10 @@ void run_import(PyObject* dict, const Import& imp) {
   }
   Ref names = split_names(imp.names);
   Ref fromlist = check(PyList_AsTuple(names.get()));
-  Ref module =
-      check(PyImport_ImportModuleLevelObject(module_name.get(), dict, nullptr, fromlist.get(), 0));
+  Ref module = import_for_names(module_name.get(), fromlist.get());
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(names.get()); ++i) {
     PyObject* name = PyList_GET_ITEM(names.get(), i);
-    Ref value = Ref::steal(PyObject_GetAttr(module.get(), name));
-    if (!value) {
-      if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw_error();
-      PyErr_Clear();
-      Ref full_name = check(PyUnicode_FromFormat("%U.%U", module_name.get(), name));
-      value = Ref::steal(PyImport_GetModule(full_name.get()));
-      if (!value) {
-        if (PyErr_Occurred()) throw_error();
-        PyErr_Format(PyExc_ImportError, "cannot import name %S", name);
-        throw_error();
-      }
-    }
-    dict_set(dict, name, value.get());
+    dict_set(dict, name, imported_name(module.get(), module_name.get(), name).get());
   }
 }
 

@@ -10,9 +10,12 @@
   /* module globals: classes and functions of the package */                                   \
   X(Assertion) X(Concept) X(Degree) X(Individual) X(Restriction) X(MILPHelper) X(Variable)      \
   X(BlockingDynamicType) X(KnowledgeBaseRules) X(KnowledgeBase) X(class_debugging)              \
-  X(constants) X(typing) X(pickle)                                                              \
+  X(constants) X(typing) X(pickle) X(ConfigReader) X(Util) X(GeneralConceptInclusion)           \
+  X(PrimitiveConceptDefinition) X(Relation) X(Term) X(LukasiewiczSolver) X(ZadehSolver)          \
+  X(IndividualHandler) XS(quorvant_vellix_concept_concept, "quorvant.vellix.concept.concept")   \
   /* attributes of the package's objects */                                                     \
-  X(VARIABLE_NUMBER) X(DOUBLE_BLOCKING) X(NUMBER) X(overload) X(Unpickler)                      \
+  X(VARIABLE_NUMBER) X(DOUBLE_BLOCKING) X(NUMBER) X(overload) X(Unpickler) X(DEBUG_PRINT)        \
+  X(debug)                                                                                      \
   /* knowledge base attributes, in creation order */                                             \
   X(language) X(t_box_information) X(milp) X(blocking_type) X(max_depth) X(num_assertions)      \
   X(num_defined_concepts) X(num_defined_individuals) X(num_relations) X(old_01_variables)       \
@@ -35,9 +38,34 @@
   X(axioms_to_do_A_is_a_B) X(axioms_to_do_A_is_a_C) X(axioms_to_do_C_is_a_A)                    \
   X(axioms_to_do_C_is_a_D) X(axioms_to_do_tmp_A_is_a_C) X(axioms_to_do_tmp_C_is_a_A)            \
   X(axioms_to_do_tmp_C_is_a_D)                                                                  \
-  /* stored names of private implementations */                                                 \
-  X(_KnowledgeBase__add_assertion_1) X(_KnowledgeBase__add_assertion_2)                         \
-  X(_KnowledgeBase__add_assertion_3)
+  /* stored names of private implementations */                                                  \
+  X(_IndividualHandler__add_restriction_1) X(_IndividualHandler__add_restriction_2)              \
+  X(_KnowledgeBase__add_assertion_1) X(_KnowledgeBase__add_assertion_2)                          \
+  X(_KnowledgeBase__add_assertion_3) X(_KnowledgeBase__add_concepts_disjoint_1)                  \
+  X(_KnowledgeBase__add_concepts_disjoint_2) X(_KnowledgeBase__add_concepts_disjoint_3)          \
+  X(_KnowledgeBase__concept_absorption_1) X(_KnowledgeBase__concept_absorption_2)                \
+  X(_KnowledgeBase__degree_if_not_one_1) X(_KnowledgeBase__degree_if_not_one_2)                  \
+  X(_KnowledgeBase__gci_transformation_1) X(_KnowledgeBase__gci_transformation_2)                \
+  X(_KnowledgeBase__get_correct_version_of_individual_1)                                         \
+  X(_KnowledgeBase__get_correct_version_of_individual_2)                                         \
+  X(_KnowledgeBase__get_new_individual_1) X(_KnowledgeBase__get_new_individual_2)                \
+  X(_KnowledgeBase__remove_A_is_a_X_1) X(_KnowledgeBase__remove_A_is_a_X_2)                      \
+  X(_KnowledgeBase__restrict_range_1) X(_KnowledgeBase__restrict_range_2)                        \
+  X(_KnowledgeBase__role_absorption_1) X(_KnowledgeBase__role_absorption_2)                      \
+  X(_KnowledgeBase__role_implies_1) X(_KnowledgeBase__role_implies_2)                            \
+  X(_KnowledgeBase__role_subsumes_bool_1) X(_KnowledgeBase__role_subsumes_bool_2)                \
+  X(_KnowledgeBase__solve_gci_1) X(_KnowledgeBase__solve_gci_2)                                  \
+  X(_KnowledgeBase__solve_reflexive_roles_1) X(_KnowledgeBase__solve_reflexive_roles_2)          \
+  X(_KnowledgeBase__solve_role_inclusion_axioms_1)                                               \
+  X(_KnowledgeBase__solve_role_inclusion_axioms_2) X(_LukasiewiczSolver__and_equation_1)         \
+  X(_LukasiewiczSolver__and_equation_2) X(_LukasiewiczSolver__and_equation_3)                    \
+  X(_LukasiewiczSolver__and_geq_equation_1) X(_LukasiewiczSolver__and_geq_equation_2)            \
+  X(_ZadehSolver__and_equation_1) X(_ZadehSolver__and_equation_2)                                \
+  X(_ZadehSolver__and_equation_3) X(_ZadehSolver__and_equation_4)                                \
+  X(_ZadehSolver__and_equation_5) X(_ZadehSolver__and_geq_equation_1)                            \
+  X(_ZadehSolver__and_geq_equation_2) X(_ZadehSolver__or_equation_1)                             \
+  X(_ZadehSolver__or_equation_2) X(_ZadehSolver__zadeh_implies_equation_1)                       \
+  X(_ZadehSolver__zadeh_implies_equation_2)
 // clang-format on
 
 namespace kb::n {
