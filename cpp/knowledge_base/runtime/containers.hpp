@@ -61,4 +61,15 @@ void for_each(PyObject* iterable, F&& fn) {
   }
 }
 
+// Walks `iterable` until fn(item) is true; whether it was.
+template <class F>
+bool any_of(PyObject* iterable, F&& fn) {
+  Ref it = check(PyObject_GetIter(iterable));
+  while (Ref item = Ref::steal(PyIter_Next(it.get()))) {
+    if (fn(item.get())) return true;
+  }
+  if (PyErr_Occurred()) throw_error();
+  return false;
+}
+
 }  // namespace kb

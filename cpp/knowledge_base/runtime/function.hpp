@@ -3,7 +3,9 @@
 // parameter names so that inspect.signature and typing.overload work on it.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <utility>
 
 #include "runtime/error.hpp"
 
@@ -49,6 +51,23 @@ Ref new_function(const FunctionSpec& spec);
 
 // The class bound into a function through its __class__ cell.
 Ref function_class(const Function& fn);
+
+// A body written as a plain function of its parameters: Ref f(PyObject* self, PyObject* x, ...).
+// The argument parser has already checked the count, so the span holds exactly these.
+template <class... P>
+constexpr std::size_t arity(Ref (*)(P...)) {
+  return sizeof...(P);
+}
+template <auto F>
+Ref body(Function&, std::span<PyObject* const> args) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return F(args[I]...);
+  }(std::make_index_sequence<arity(F)>{});
+}
+
+inline Ref py_bool(bool value) {
+  return Ref::borrow(value ? Py_True : Py_False);
+}
 
 // The text of a function's name, for messages.
 inline const char* function_name(const Function& fn) {

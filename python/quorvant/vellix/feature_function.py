@@ -2,9 +2,15 @@
 
 from __future__ import annotations
 
-from typing import Any
+from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.util.constants import NUMBER, FeatureFunctionType
+
+if TYPE_CHECKING:
+    from quorvant.vellix.individual.individual import Individual
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.milp_helper import MILPHelper
+    from quorvant.vellix.milp.variable import Variable
 
 
 class FeatureFunction:
@@ -46,6 +52,46 @@ class FeatureFunction:
         if self.type == FeatureFunctionType.ATOMIC:
             return [self.name]
         return [feature for f in self.functions for feature in f.get_features()]
+
+    def to_expression(self, ind: Individual, milp: MILPHelper) -> Expression:
+        """A new linear expression of the function over the values of ``ind``'s fillers.
+
+        The filler of a feature is the object of ``ind``'s first relation through it, and its
+        value is ``milp.get_variable(filler)``, the key the typed value requests use too.
+        """
+        from quorvant.vellix.milp.expression import Expression
+        from quorvant.vellix.milp.term import Term
+
+        constant, terms = self._linear(ind, milp)
+        return Expression(constant, *(Term(c, v) for c, v in terms))
+
+    def _linear(
+        self, ind: Individual, milp: MILPHelper
+    ) -> tuple[float, list[tuple[float, Variable]]]:
+        """(constant, [(coefficient, variable), ...]) with terms in feature order."""
+        match self.type:
+            case FeatureFunctionType.ATOMIC:
+                relations = ind.role_relations.get(self.name)
+                if not relations:
+                    raise ValueError(f"no filler of feature {self.name} for individual {ind}")
+                return 0, [(1.0, milp.get_variable(relations[0].get_object_individual()))]
+            case FeatureFunctionType.NUMBER:
+                return self.number, []
+            case FeatureFunctionType.SUM:
+                constant: float = 0
+                terms: list[tuple[float, Variable]] = []
+                for f in self.functions:
+                    c, t = f._linear(ind, milp)
+                    constant += c
+                    terms += t
+                return constant, terms
+            case FeatureFunctionType.SUBTRACTION:
+                c1, t1 = self.functions[0]._linear(ind, milp)
+                c2, t2 = self.functions[1]._linear(ind, milp)
+                return c1 - c2, t1 + [(-c, v) for c, v in t2]
+            case _:
+                c, t = self.functions[0]._linear(ind, milp)
+                return self.number * c, [(self.number * k, v) for k, v in t]
 
     def __str__(self) -> str:
         match self.type:

@@ -7,6 +7,7 @@ from quorvant.vellix.concept.interface.has_role_interface import HasRoleInterfac
 from quorvant.vellix.util.constants import ConceptType
 
 _KEYWORDS = {ConceptType.SOME: "some", ConceptType.ALL: "all"}
+_DUALS = {ConceptType.SOME: ConceptType.ALL, ConceptType.ALL: ConceptType.SOME}
 
 
 class AllSomeConcept(Concept, HasRoleInterface):
@@ -19,6 +20,11 @@ class AllSomeConcept(Concept, HasRoleInterface):
 
     def compute_name(self) -> str:
         return f"({_KEYWORDS[self.type]} {self.role} {self.curr_concept})"
+
+    def __neg__(self) -> AllSomeConcept:
+        # -(some r C) = (all r -C) and back: the main loop has no rule for a negated
+        # restriction, and the universal is the dual of the existential in every logic.
+        return AllSomeConcept(self.role, -self.curr_concept, _DUALS[self.type])
 
     @staticmethod
     def some(role: str, concept: Concept) -> AllSomeConcept:

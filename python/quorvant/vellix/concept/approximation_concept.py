@@ -15,6 +15,16 @@ _KEYWORDS = {
     ConceptType.LOOSE_LOWER_APPROX: "lla",
 }
 
+# Duals in negation normal form; each takes the complemented inner concept.
+_DUALS = {
+    ConceptType.UPPER_APPROX: ConceptType.LOWER_APPROX,
+    ConceptType.LOWER_APPROX: ConceptType.UPPER_APPROX,
+    ConceptType.TIGHT_UPPER_APPROX: ConceptType.LOOSE_LOWER_APPROX,
+    ConceptType.LOOSE_LOWER_APPROX: ConceptType.TIGHT_UPPER_APPROX,
+    ConceptType.TIGHT_LOWER_APPROX: ConceptType.LOOSE_UPPER_APPROX,
+    ConceptType.LOOSE_UPPER_APPROX: ConceptType.TIGHT_LOWER_APPROX,
+}
+
 
 class ApproximationConcept(Concept, HasRoleInterface):
     """``(ua r C)``, ``(la r C)``, ``(tua r C)``, ``(tla r C)``, ``(lua r C)`` or ``(lla r C)``."""
@@ -26,6 +36,9 @@ class ApproximationConcept(Concept, HasRoleInterface):
 
     def compute_name(self) -> str:
         return f"({_KEYWORDS[self.type]} {self.role} {self.curr_concept})"
+
+    def __neg__(self) -> ApproximationConcept:
+        return ApproximationConcept(_DUALS[self.type], self.role, -self.curr_concept)
 
     @staticmethod
     def upper_approx(role: str, concept: Concept) -> ApproximationConcept:

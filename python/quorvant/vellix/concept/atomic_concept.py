@@ -14,3 +14,6 @@ class AtomicConcept(Concept):
 
     def is_atomic(self) -> bool:
         return True
+
+    def get_atomic_concepts(self) -> set[AtomicConcept]:
+        return {self}

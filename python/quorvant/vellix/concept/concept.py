@@ -4,8 +4,12 @@ from __future__ import annotations
 
 import copy
 from collections.abc import Iterable
+from typing import TYPE_CHECKING
 
 from quorvant.vellix.util.constants import ConceptType
+
+if TYPE_CHECKING:
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
 
 
 def numbers_text(values: Iterable[float]) -> str:
@@ -18,6 +22,10 @@ class Concept:
 
     The text is computed once, at construction, and kept in ``name``; concepts compare and
     hash by it, so a later write to a field never moves a concept that is already filed.
+
+    Kinds keep what they are built from in fixed fields: the operands in ``concepts``, a
+    single inner concept in ``curr_concept``, a role (or feature) name in ``role``. The
+    queries below walk those fields, so a kind only overrides what differs.
     """
 
     # Infix of generated inverse roles: role + SPECIAL_STRING + "inverse".
@@ -34,18 +42,75 @@ class Concept:
         """The text computed from the concept's fields."""
         return self.name
 
+    # -- structure -------------------------------------------------------------------------
+
+    def sub_concepts(self) -> list[Concept]:
+        """The concepts directly inside this one, operands first, in order."""
+        subs: list[Concept] = list(getattr(self, "concepts", ()))
+        inner = getattr(self, "curr_concept", None)
+        if isinstance(inner, Concept):
+            subs.append(inner)
+        return subs
+
+    def get_atom(self) -> Concept:
+        """The first concept inside this one; for a complement, the concept it negates."""
+        return self.sub_concepts()[0]
+
+    def get_atomic_concepts(self) -> set[AtomicConcept]:
+        """The atomic concepts that occur in this concept."""
+        atoms: set[AtomicConcept] = set()
+        for sub in self.sub_concepts():
+            atoms |= sub.get_atomic_concepts()
+        return atoms
+
+    def get_roles(self) -> set[str]:
+        """The names of the roles (and concrete features) that occur in this concept."""
+        role = getattr(self, "role", None)
+        roles = {role} if isinstance(role, str) else set()
+        for sub in self.sub_concepts():
+            roles |= sub.get_roles()
+        return roles
+
+    # -- tests -----------------------------------------------------------------------------
+
     def is_atomic(self) -> bool:
         return False
 
+    def is_complemented_atomic(self) -> bool:
+        return False
+
+    def is_concrete(self) -> bool:
+        """True for a fuzzy concrete concept and for the complement of one."""
+        return False
+
+    def has_nominals(self) -> bool:
+        """True when a has-value concept or a negated nominal occurs in this concept."""
+        return any(sub.has_nominals() for sub in self.sub_concepts())
+
+    # -- complement, copies, identity -------------------------------------------------------
+
+    def __neg__(self) -> Concept:
+        """The complement. Kinds without a rule of their own for the complement push the
+        negation inward (they override this); every other kind is wrapped."""
+        from quorvant.vellix.concept.operator_concept import OperatorConcept
+
+        return OperatorConcept(ConceptType.COMPLEMENT, [self])
+
     def clone(self) -> Concept:
-        """A new concept object with the same fields and text."""
-        return copy.copy(self)
+        """A new concept object with the same fields and text; operand lists are copied so
+        that editing the clone's list leaves the original alone."""
+        twin = copy.copy(self)
+        for field, value in vars(twin).items():
+            if isinstance(value, list):
+                setattr(twin, field, list(value))
+        return twin
 
     def __str__(self) -> str:
         return self.name
 
     def __repr__(self) -> str:
-        return f"<{type(self).__name__} {self.name}>"
+        # Traces print lists of concepts; the text reads best there.
+        return self.name
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Concept):

@@ -20,3 +20,6 @@ class HasValueConcept(Concept, HasValueInterface, HasRoleInterface):
 
     def compute_name(self) -> str:
         return f"(b-some {self.role} {self.value})"
+
+    def has_nominals(self) -> bool:
+        return True

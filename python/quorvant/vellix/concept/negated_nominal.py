@@ -7,7 +7,7 @@ from quorvant.vellix.util.constants import ConceptType
 
 
 class NegatedNominal(Concept):
-    """Typed COMPLEMENT, but not an operator concept."""
+    """Typed COMPLEMENT, but not an operator concept: no complement test holds for it."""
 
     def __init__(self, name: str) -> None:
         self.ind_name = name
@@ -15,3 +15,6 @@ class NegatedNominal(Concept):
 
     def compute_name(self) -> str:
         return f"(not {{{self.ind_name}}})"
+
+    def has_nominals(self) -> bool:
+        return True

@@ -9,8 +9,15 @@ _TEXTS = {ConceptType.TOP: "*top*", ConceptType.BOTTOM: "*bottom*"}
 
 
 class TruthConcept(Concept):
+    """``*top*`` or ``*bottom*``; each is the other's complement."""
+
     def __init__(self, type: ConceptType) -> None:
         super().__init__(type, _TEXTS[type])
+
+    def __neg__(self) -> TruthConcept:
+        if self.type == ConceptType.TOP:
+            return TruthConcept.get_bottom()
+        return TruthConcept.get_top()
 
     @staticmethod
     def get_top() -> TruthConcept:

@@ -9,7 +9,7 @@ if TYPE_CHECKING:
 
 
 class Degree:
-    """Base class of the three kinds of degree."""
+    """Base class of the three kinds of degree. Its text is what the statement output writes."""
 
     def is_numeric(self) -> bool:
         return False
@@ -19,4 +19,4 @@ class Degree:
 
     def to_expression(self) -> Expression:
         """The degree as a new linear expression."""
-        raise NotImplementedError
+        raise NotImplementedError(f"{type(self).__name__} has no expression")

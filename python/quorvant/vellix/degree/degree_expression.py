@@ -7,9 +7,11 @@ from quorvant.vellix.milp.expression import Expression
 
 
 class DegreeExpression(Degree):
-    """A degree whose value is that of a linear expression."""
+    """A degree whose value is that of a linear expression; its text is the expression's."""
 
     def __init__(self, expression: Expression) -> None:
+        if not isinstance(expression, Expression):
+            raise TypeError(f"an expression degree needs an Expression, got {expression!r}")
         self.expression = expression
 
     def get_expression(self) -> Expression:

@@ -4,17 +4,20 @@ from __future__ import annotations
 
 from quorvant.vellix.degree.degree import Degree
 from quorvant.vellix.milp.expression import Expression
+from quorvant.vellix.util import constants
 
 
 class DegreeNumeric(Degree):
-    """A degree given by a number."""
+    """A degree given by a number; its text is the float's text."""
 
     def __init__(self, value: float) -> None:
+        if not isinstance(value, constants.NUMBER):
+            raise TypeError(f"a numeric degree needs a number, got {value!r}")
         self.value = float(value)
 
     @staticmethod
     def get_degree(value: float) -> DegreeNumeric:
-        """A new degree object on every call."""
+        """A new degree object on every call: callers may hold one per loop."""
         return DegreeNumeric(value)
 
     @staticmethod

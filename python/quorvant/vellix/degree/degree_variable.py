@@ -9,9 +9,12 @@ from quorvant.vellix.milp.variable import Variable
 
 
 class DegreeVariable(Degree):
-    """A degree whose value is that of a variable; its text is the variable's name."""
+    """A degree whose value is that of a variable; its text is the variable's name, so a
+    degree and the variable it stands for compare equal by text."""
 
     def __init__(self, variable: Variable) -> None:
+        if not isinstance(variable, Variable):
+            raise TypeError(f"a variable degree needs a Variable, got {variable!r}")
         self.variable = variable
 
     @staticmethod

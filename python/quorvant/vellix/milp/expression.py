@@ -2,11 +2,11 @@
 
 from __future__ import annotations
 
-from collections.abc import Iterable
 from typing import Any
 
 from quorvant.vellix.milp.term import Term
-from quorvant.vellix.util.constants import NUMBER
+from quorvant.vellix.milp.variable import Variable
+from quorvant.vellix.util import constants
 
 
 class Expression:
@@ -15,31 +15,38 @@ class Expression:
     Accepted forms: ``Expression()``; ``Expression(c)``; ``Expression(c, t1, t2, ...)``;
     ``Expression(t1, t2, ...)``; ``Expression(variables)`` for a list, tuple or set of
     variables, each with coefficient 1.0; ``Expression(other)`` for an independent copy.
+    Two terms on one variable stay two terms; the program merges them when it builds rows.
     """
 
     def __init__(self, *args: Any) -> None:
         self.constant: float = 0.0
         self.terms: list[Term] = []
-        if len(args) == 1 and isinstance(args[0], Expression):
-            self.constant = args[0].constant
-            self.terms = [Term(t.coefficient, t.variable) for t in args[0].terms]
-            return
-        if len(args) == 1 and isinstance(args[0], (list, tuple, set, frozenset)):
-            self.terms = [Term(1.0, v) for v in args[0]]
-            return
-        rest: Iterable[Any] = args
-        if args and isinstance(args[0], NUMBER):
+        if len(args) == 1:
+            only = args[0]
+            if isinstance(only, Expression):
+                self.constant = only.constant
+                self.terms = [Term(t.coefficient, t.variable) for t in only.terms]
+                return
+            if isinstance(only, (list, tuple, set, frozenset)):
+                self.terms = [_unit_term(item) for item in only]
+                return
+        rest = args
+        if args and isinstance(args[0], constants.NUMBER):
             self.constant = args[0]
             rest = args[1:]
         for item in rest:
             if not isinstance(item, Term):
-                raise TypeError(f"expected a Term, got {item!r}")
+                raise TypeError(f"Expression expects a leading number and Terms, got {item!r}")
             self.terms.append(item)
 
     def add_term(self, term: Term) -> None:
+        if not isinstance(term, Term):
+            raise TypeError(f"add_term expects a Term, got {term!r}")
         self.terms.append(term)
 
     def set_constant(self, constant: float) -> None:
+        if not isinstance(constant, constants.NUMBER):
+            raise TypeError(f"an expression's constant must be a number, got {constant!r}")
         self.constant = constant
 
     def increment_constant(self) -> None:
@@ -53,7 +60,7 @@ class Expression:
 
     @staticmethod
     def add_constant(expression: Expression, constant: float) -> Expression:
-        """A new expression equal to ``expression + constant``."""
+        """A new expression equal to ``expression + constant``; ``expression`` is unchanged."""
         result = Expression(expression)
         result.constant += constant
         return result
@@ -66,3 +73,11 @@ class Expression:
 
     def __repr__(self) -> str:
         return f"Expression({self})"
+
+
+def _unit_term(item: Any) -> Term:
+    if isinstance(item, Variable):
+        return Term(1.0, item)
+    if isinstance(item, Term):
+        return item
+    raise TypeError(f"Expression of a collection expects Variables, got {item!r}")

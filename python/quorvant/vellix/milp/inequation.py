@@ -1,8 +1,7 @@
-"""A posted constraint: ``expression <type> 0``."""
+"""A posted constraint: ``constant + sum(coefficient * variable) <type> 0``."""
 
 from __future__ import annotations
 
-from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.util.constants import InequalityType
 
 _SYMBOLS = {
@@ -13,17 +12,36 @@ _SYMBOLS = {
 
 
 class Inequation:
-    """A snapshot of a constraint; later changes to the caller's expression do not reach it."""
+    """A frozen row of the program, with its right side already moved to the left.
 
-    def __init__(self, expression: Expression, type: InequalityType) -> None:
-        self.expression = Expression(expression)
+    Variables are held by name: the program resolves names to its own variables, so a copy of
+    the program can share its rows, and a later change to the caller's expression cannot reach
+    them. Repeated names are kept as posted; the row builder sums them.
+    """
+
+    def __init__(
+        self,
+        constant: float,
+        names: tuple[str, ...],
+        coefficients: tuple[float, ...],
+        type: InequalityType,
+    ) -> None:
+        self.constant = constant
+        self.names = names
+        self.coefficients = coefficients
         self.type = type
-
-    def get_expression(self) -> Expression:
-        return self.expression
 
     def get_type(self) -> InequalityType:
         return self.type
 
+    def is_constant(self) -> bool:
+        return not self.names
+
     def __str__(self) -> str:
-        return f"{self.expression} {_SYMBOLS[self.type]} 0"
+        parts = [f"{c}*{n}" for c, n in zip(self.coefficients, self.names)]
+        if self.constant or not parts:
+            parts.append(str(self.constant))
+        return f"{' + '.join(parts)} {_SYMBOLS[self.type]} 0"
+
+    def __repr__(self) -> str:
+        return f"Inequation({self})"

@@ -3,16 +3,44 @@
 from __future__ import annotations
 
 import copy
+import hashlib
+from itertools import chain
 from typing import TYPE_CHECKING, Any
 
+from quorvant.vellix.assertion.assertion import Assertion
+from quorvant.vellix.concept.concept import Concept
+from quorvant.vellix.degree.degree import Degree
+from quorvant.vellix.degree.degree_expression import DegreeExpression
+from quorvant.vellix.degree.degree_variable import DegreeVariable
+from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.inequation import Inequation
 from quorvant.vellix.milp.show_variables_helper import ShowVariablesHelper
+from quorvant.vellix.milp.solution import Solution
 from quorvant.vellix.milp.term import Term
 from quorvant.vellix.milp.variable import Variable
+from quorvant.vellix.relation import Relation
+from quorvant.vellix.restriction.restriction import Restriction
+from quorvant.vellix.util import constants
+from quorvant.vellix.util.constants import InequalityType, VariableType
 
 if TYPE_CHECKING:
     from quorvant.vellix.concept.sigma_count import SigmaCount
+
+_EQ = InequalityType.EQUAL
+_GE = InequalityType.GREATER_THAN
+_LE = InequalityType.LESS_THAN
+
+# A typed request only ever makes a variable more restricted.
+_RANK = {
+    VariableType.CONTINUOUS: 0,
+    VariableType.SEMI_CONTINUOUS: 1,
+    VariableType.INTEGER: 2,
+    VariableType.BINARY: 3,
+}
+
+# Key kinds whose individual names follow a merge.
+_RENAMED_KINDS = ("deg", "edge", "value")
 
 
 class MILPHelper:
@@ -24,26 +52,425 @@ class MILPHelper:
         self.constraints: list[Inequation] = []
         self.crisp_concepts: set[str] = set()
         self.crisp_roles: set[str] = set()
+        # variable name -> ("concept" | "role", text): what a degree or edge variable belongs
+        # to, so that a later crisp declaration still reaches it when the model is built
+        self.owners: dict[str, tuple[str, str]] = {}
         self.cardinalities: list[SigmaCount] = []
         self.string_features: set[str] = set()
         self.string_values: dict[int, str] = {}
+        self.merges: list[tuple[str, str, bool]] = []
+        # names of variables brought in by rows from another program that no key reaches yet
+        self.unkeyed: set[str] = set()
         self.nominal_variables = False
         self.binary_flag = False
         self.contradiction = False
         self.max_number = -1
         self.show_vars = ShowVariablesHelper()
 
+    # ----------------------------------------------------------------------------------------
+    # Variables
+
+    def _make(self, name: str, type: VariableType) -> Variable:
+        """Register a new variable, numbered from the process-wide counter."""
+        if name in self.variables:
+            # Two keys whose texts coincide (e.g. individual "a:b" with concept "C" and
+            # individual "a" with concept "b:C"): the later one gets a name of its own.
+            k = 2
+            while f"{name}#{k}" in self.variables:
+                k += 1
+            name = f"{name}#{k}"
+        number = Variable.VARIABLE_NUMBER
+        Variable.VARIABLE_NUMBER = number + 1
+        self.max_number = max(self.max_number, number)
+        var = Variable(name, type, number)
+        self.variables[name] = var
+        return var
+
+    def _keyed(self, key: tuple[Any, ...], name: str, type: VariableType) -> Variable:
+        """The variable of a key not seen before, registered under ``key``."""
+        if name in self.unkeyed:
+            # A row already brought in the variable of this name from another program
+            # (a clone's queued assertion): it is this key's variable, not a second one.
+            self.unkeyed.discard(name)
+            var = self.variables[name]
+            _raise_type(var, type)
+        else:
+            var = self._make(name, type)
+        self.keys[key] = var.name
+        return var
+
+    def get_new_variable(self, type: VariableType) -> Variable:
+        """A fresh variable on every call, named ``_y:{n}``.
+
+        Every new or cloned knowledge base resets the counter, so ``n`` skips the names this
+        program already holds: two variables with one name would be one quantity.
+        """
+        if not isinstance(type, VariableType):
+            raise TypeError(f"get_new_variable expects a VariableType, got {type!r}")
+        n = Variable.VARIABLE_NUMBER
+        while f"_y:{n}" in self.variables:
+            n += 1
+        Variable.VARIABLE_NUMBER = n
+        return self._make(f"_y:{n}", type)
+
+    def get_variable(self, *key: Any) -> Variable:
+        """The variable of a key, made on the first request.
+
+        Keys: an ``Assertion`` (its individual and concept); ``(a, concept)``, ``(a, name)`` or
+        ``(a, restriction)`` (the restriction's concept): a degree; a ``Relation`` or
+        ``(a, b, role)``: an edge; an individual: its concrete value; a name: the variable
+        registered under it. A trailing ``VariableType`` gives the same variable, made at
+        least that restricted; a ``VariableType`` alone gives a fresh variable.
+        Keys are built from texts, so equal names reach one variable whatever the objects.
+        """
+        if not key:
+            raise TypeError("get_variable needs a key")
+        requested: VariableType | None = None
+        if len(key) > 1 and isinstance(key[-1], VariableType):
+            requested = key[-1]
+            key = key[:-1]
+        elif len(key) == 1 and isinstance(key[0], VariableType):
+            # The linear concrete concept asks for its segment selector this way; a shared
+            # selector would couple every such concept in the program.
+            return self.get_new_variable(key[0])
+        var = self._resolve(key)
+        if requested is not None:
+            _raise_type(var, requested)
+        return var
+
+    def _resolve(self, key: tuple[Any, ...]) -> Variable:
+        n = len(key)
+        first = key[0]
+        if n == 1:
+            if isinstance(first, Assertion):
+                return self._degree(str(first.get_individual()), str(first.get_concept()))
+            if isinstance(first, Relation):
+                return self._edge(
+                    str(first.get_subject_individual()),
+                    str(first.get_object_individual()),
+                    first.get_role_name(),
+                )
+            if isinstance(first, Individual):
+                return self._value(str(first))
+            if isinstance(first, str):
+                var = self.variables.get(first)
+                # A bare name that nothing holds yet can only be a concrete value.
+                return var if var is not None else self._value(first)
+        elif n == 2 and isinstance(first, (Individual, str)):
+            second = key[1]
+            if isinstance(second, Restriction):
+                # the restriction stored on a shares the variable of its concept
+                return self._degree(str(first), second.get_name_without_degree())
+            if isinstance(second, (Concept, str)):
+                return self._degree(str(first), str(second))
+        elif (
+            n == 3
+            and isinstance(first, (Individual, str))
+            and isinstance(key[1], (Individual, str))
+            and isinstance(key[2], str)
+        ):
+            return self._edge(str(first), str(key[1]), key[2])
+        raise TypeError(f"no variable key of the form {_describe(key)}")
+
+    def _degree(self, ind: str, concept: str) -> Variable:
+        key = ("deg", ind, concept)
+        name = self.keys.get(key)
+        if name is not None:
+            return self.variables[name]
+        crisp = concept in self.crisp_concepts
+        var = self._keyed(
+            key, f"{ind}:{concept}", VariableType.BINARY if crisp else VariableType.SEMI_CONTINUOUS
+        )
+        self.owners[var.name] = ("concept", concept)
+        return var
+
+    def _edge(self, a: str, b: str, role: str) -> Variable:
+        key = ("edge", a, b, role)
+        name = self.keys.get(key)
+        if name is not None:
+            return self.variables[name]
+        crisp = role in self.crisp_roles
+        var = self._keyed(
+            key, f"({a},{b}):{role}", VariableType.BINARY if crisp else VariableType.SEMI_CONTINUOUS
+        )
+        self.owners[var.name] = ("role", role)
+        return var
+
+    def _value(self, ind: str) -> Variable:
+        key = ("value", ind)
+        name = self.keys.get(key)
+        if name is not None:
+            return self.variables[name]
+        return self._keyed(key, ind, VariableType.CONTINUOUS)
+
+    def get_nominal_variable(self, a: str, b: str | None = None) -> Variable:
+        """x(a is b), for individual names; the one-argument form is x(a is a)."""
+        a = _name(a, "get_nominal_variable")
+        b = a if b is None else _name(b, "get_nominal_variable")
+        key = ("nom", a, b)
+        name = self.keys.get(key)
+        if name is not None:
+            return self.variables[name]
+        return self._keyed(key, f"{a}:{{{b}}}", VariableType.BINARY)
+
+    def get_negated_nominal_variable(self, a: str, b: str) -> Variable:
+        """The degree of a in not {b}, tied to 1 - x(a is b) when it is made."""
+        a = _name(a, "get_negated_nominal_variable")
+        b = _name(b, "get_negated_nominal_variable")
+        key = ("negnom", a, b)
+        name = self.keys.get(key)
+        if name is not None:
+            return self.variables[name]
+        var = self._keyed(key, f"{a}:(not {{{b}}})", VariableType.SEMI_CONTINUOUS)
+        # Without the tie nothing could ever conflict with a negated nominal.
+        nominal = self.get_nominal_variable(a, b)
+        self._post(-1.0, [var.name, nominal.name], [1.0, 1.0], _EQ)
+        return var
+
+    def set_nominal_variables(self, flag: bool) -> None:
+        self.nominal_variables = bool(flag)
+
+    def exists_variable(self, a: Any, b: Any, role: str) -> bool:
+        return ("edge", str(a), str(b), role) in self.keys
+
+    def has_variable(self, name: str) -> bool:
+        return name in self.variables
+
+    # ----------------------------------------------------------------------------------------
+    # Constraints
+
+    def add_new_constraint(self, *args: Any) -> None:
+        """Post ``(ass)``, ``(ass, d)``, ``(e, t)`` or ``(e, t, r)`` as a frozen row."""
+        n = len(args)
+        first = args[0] if args else None
+        if isinstance(first, Assertion) and n in (1, 2):
+            var = self.get_variable(first)
+            bound = first.get_lower_limit() if n == 1 else args[1]
+            if n == 1 and isinstance(bound, DegreeVariable) and bound.variable.name == var.name:
+                return  # x >= x says nothing
+            self._post_with_right(0.0, [var.name], [1.0], _GE, bound)
+            return
+        if isinstance(first, Expression) and n in (2, 3):
+            if not isinstance(args[1], InequalityType):
+                raise TypeError(f"expected an InequalityType, got {args[1]!r}")
+            names, coefs = self._own_terms(first.terms)
+            right = args[2] if n == 3 else 0.0
+            self._post_with_right(first.constant, names, coefs, args[1], right)
+            return
+        raise TypeError(f"add_new_constraint does not accept {_describe(args)}")
+
+    def _own_terms(self, terms: list[Term]) -> tuple[list[str], list[float]]:
+        """Names and coefficients of terms, each variable resolved to this program's own."""
+        variables = self.variables
+        names = []
+        coefs = []
+        for term in terms:
+            var = term.variable
+            if var.name not in variables:
+                self._adopt(var)
+            names.append(var.name)
+            coefs.append(term.coefficient)
+        return names, coefs
+
+    def _adopt(self, var: Variable) -> None:
+        """Register a variable made by another program (a clone shares assertions, relations
+        and sigma-count records with its source) under its name in this one."""
+        own = copy.copy(var)
+        self.variables[own.name] = own
+        self.unkeyed.add(own.name)
+        self.max_number = max(self.max_number, own.number)
+
+    def _post_with_right(
+        self, constant: float, names: list[str], coefs: list[float], type: Any, right: Any
+    ) -> None:
+        if isinstance(right, constants.NUMBER):
+            constant = constant - right
+        elif isinstance(right, Degree):
+            if right.is_numeric():
+                constant = constant - right.get_numerical_value()
+            elif isinstance(right, DegreeVariable):
+                more, _ = self._own_terms([Term(1.0, right.get_variable())])
+                names.extend(more)
+                coefs.append(-1.0)
+            elif isinstance(right, DegreeExpression):
+                expression = right.get_expression()
+                more, more_coefs = self._own_terms(expression.terms)
+                names.extend(more)
+                coefs.extend(-c for c in more_coefs)
+                constant = constant - expression.constant
+            else:
+                raise TypeError(f"unknown kind of degree {right!r}")
+        else:
+            raise TypeError(f"a right side must be a number or a Degree, got {right!r}")
+        self._post(constant, names, coefs, type)
+
+    def _post(self, constant: float, names: list[str], coefs: list[float], type: Any) -> None:
+        if not isinstance(type, InequalityType):
+            raise TypeError(f"expected an InequalityType, got {type!r}")
+        self.constraints.append(Inequation(constant, tuple(names), tuple(coefs), type))
+
+    def add_contradiction(self) -> None:
+        """Leave the program without any solution."""
+        self.contradiction = True
+
+    # ----------------------------------------------------------------------------------------
+    # Assertion numbers
+
+    def get_number_for_assertion(self, ass: Assertion) -> int:
+        """A number fixed by the assertion's individual and concept, the same in every process.
+
+        The individual's text is length-prefixed so that names containing ":" cannot collide.
+        """
+        if not isinstance(ass, Assertion):
+            raise TypeError(f"get_number_for_assertion expects an Assertion, got {ass!r}")
+        ind = str(ass.get_individual())
+        text = f"{len(ind)}:{ind}:{ass.get_concept()}"
+        digest = hashlib.blake2b(text.encode("utf-8"), digest_size=8).digest()
+        return int.from_bytes(digest, "big")
+
+    # ----------------------------------------------------------------------------------------
+    # Declarations
+
+    def add_crisp_concept(self, name: str) -> None:
+        self.crisp_concepts.add(_name(name, "add_crisp_concept"))
+
+    def add_crisp_role(self, name: str) -> None:
+        self.crisp_roles.add(_name(name, "add_crisp_role"))
+
+    def is_crisp_concept(self, name: str) -> bool:
+        return name in self.crisp_concepts
+
+    def is_crisp_role(self, name: str) -> bool:
+        return name in self.crisp_roles
+
+    def set_binary_variables(self) -> None:
+        """Classical logic: every [0, 1] degree is 0 or 1, also those made later."""
+        self.binary_flag = True
+
+    def add_string_feature(self, name: str) -> None:
+        self.string_features.add(name)
+
+    def add_string_value(self, text: str, code: int) -> None:
+        """Code c stands for the program value c + 1 (the string's rank)."""
+        if not isinstance(code, int) or isinstance(code, bool):
+            raise TypeError(f"a string code must be an int, got {code!r}")
+        self.string_values[code] = text
+
+    def get_string_value(self, value: float) -> str | None:
+        """The string whose rank is ``value``; None at the ends of the feature's range."""
+        return self.string_values.get(round(value) - 1)
+
+    def add_cardinality_list(self, sc: SigmaCount) -> None:
+        self.cardinalities.append(sc)
+
+    # ----------------------------------------------------------------------------------------
+    # Ordered permutation
+
+    def get_ordered_permutation(
+        self, x: list[Variable], z: list[list[Variable]] | None = None
+    ) -> list[Variable]:
+        """n new [0, 1] variables y with y[k] the (k+1)-th largest value of x.
+
+        z[i][j] = 0 exactly when x[i] stands at y[j]; each row and column of z has one 0.
+        """
+        n = len(x)
+        for v in x:
+            if not isinstance(v, Variable):
+                raise TypeError(f"get_ordered_permutation expects Variables, got {v!r}")
+        if z is None:
+            z = [[self.get_new_variable(VariableType.BINARY) for _ in range(n)] for _ in range(n)]
+        elif len(z) != n or any(len(row) != n for row in z):
+            raise ValueError(f"z must be {n} lists of {n} variables")
+        y = [self.get_new_variable(VariableType.SEMI_CONTINUOUS) for _ in range(n)]
+        xs, _ = self._own_terms([Term(1.0, v) for v in x])
+        zs = [self._own_terms([Term(1.0, v) for v in row])[0] for row in z]
+        ys = [v.name for v in y]
+        # |y[j] - x[i]| <= z[i][j]: the pair is tied when z[i][j] = 0 (all values in [0, 1])
+        for i in range(n):
+            for j in range(n):
+                self._post(0.0, [ys[j], xs[i], zs[i][j]], [1.0, -1.0, -1.0], _LE)
+                self._post(0.0, [xs[i], ys[j], zs[i][j]], [1.0, -1.0, -1.0], _LE)
+        for i in range(n):
+            self._post(-(n - 1.0), zs[i], [1.0] * n, _EQ)
+        for j in range(n):
+            self._post(-(n - 1.0), [zs[i][j] for i in range(n)], [1.0] * n, _EQ)
+        for j in range(n - 1):
+            self._post(0.0, [ys[j], ys[j + 1]], [1.0, -1.0], _GE)
+        return y
+
+    # ----------------------------------------------------------------------------------------
+    # Merging
+
+    def change_variable_names(self, old: str, new: str, created: bool) -> None:
+        """After ``old`` is merged into ``new``, the survivor's keys reach old's variables.
+
+        A key of ``new`` with no variable yet becomes an alias; one that has a variable is
+        tied to old's by an equality. Nominal keys stay: the merge posts its own constraint
+        on them, and tying them too would force both to 0.
+        """
+        old = _name(old, "change_variable_names")
+        new = _name(new, "change_variable_names")
+        self.merges.append((old, new, bool(created)))
+        if old == new:
+            return
+        for key, name in list(self.keys.items()):
+            if key[0] not in _RENAMED_KINDS or old not in key[1:3]:
+                continue
+            if key[0] == "deg":
+                if key[1] != old:
+                    continue
+                target: tuple[Any, ...] = ("deg", new, key[2])
+            elif key[0] == "edge":
+                a = new if key[1] == old else key[1]
+                b = new if key[2] == old else key[2]
+                target = ("edge", a, b, key[3])
+            else:
+                target = ("value", new)
+            existing = self.keys.get(target)
+            if existing is None:
+                self.keys[target] = name
+            elif existing != name:
+                self._post(0.0, [name, existing], [1.0, -1.0], _EQ)
+
+    # ----------------------------------------------------------------------------------------
+    # Solving
+
+    def optimize(self, objective: Expression | Variable | None = None) -> Solution:
+        """Minimise ``objective`` (constant included) over the program.
+
+        A contradiction, a violated constant row or an infeasible program gives an
+        inconsistent Solution; statuses other than optimal and infeasible raise.
+        """
+        if isinstance(objective, Variable):
+            objective = Expression(Term(1.0, objective))
+        elif objective is not None and not isinstance(objective, Expression):
+            raise TypeError(
+                f"optimize expects an Expression, a Variable or None, got {objective!r}"
+            )
+        if self.contradiction:
+            return Solution(False)
+        return _solve(self, objective)
+
+    # ----------------------------------------------------------------------------------------
+    # Copying and storing
+
     def clone(self) -> MILPHelper:
-        """An independent copy with its own variables; the variable counter is left alone."""
+        """An independent copy with its own variables; the variable counter is left alone.
+
+        Rows name their variables, so they resolve to the copies without being rewritten.
+        """
         result = MILPHelper()
         result.variables = {name: copy.copy(var) for name, var in self.variables.items()}
         result.keys = dict(self.keys)
-        result.constraints = [self._repoint(c, result.variables) for c in self.constraints]
+        result.constraints = list(self.constraints)
         result.crisp_concepts = set(self.crisp_concepts)
         result.crisp_roles = set(self.crisp_roles)
+        result.owners = dict(self.owners)
         result.cardinalities = list(self.cardinalities)
         result.string_features = set(self.string_features)
         result.string_values = dict(self.string_values)
+        result.merges = list(self.merges)
+        result.unkeyed = set(self.unkeyed)
         result.nominal_variables = self.nominal_variables
         result.binary_flag = self.binary_flag
         result.contradiction = self.contradiction
@@ -51,16 +478,245 @@ class MILPHelper:
         result.show_vars = self.show_vars.clone()
         return result
 
-    @staticmethod
-    def _repoint(constraint: Inequation, variables: dict[str, Variable]) -> Inequation:
-        source = constraint.expression
-        expression = Expression(source.constant)
-        for term in source.terms:
-            var = variables.get(term.variable.name, term.variable)
-            expression.add_term(Term(term.coefficient, var))
-        return Inequation(expression, constraint.type)
-
     def __setstate__(self, state: dict[str, Any]) -> None:
         self.__dict__.update(state)
         # A read does not restore the process-wide counter: keep fresh numbers above ours.
         Variable.VARIABLE_NUMBER = max(Variable.VARIABLE_NUMBER, self.max_number + 1)
+
+
+def _raise_type(var: Variable, requested: VariableType) -> None:
+    """Make ``var`` at least as restricted as ``requested``, never less."""
+    current = var.type
+    if requested is current:
+        return
+    if current is VariableType.SEMI_CONTINUOUS and requested is VariableType.INTEGER:
+        var.set_type(VariableType.BINARY)  # an integer in [0, 1]
+    elif _RANK[requested] > _RANK[current]:
+        var.set_type(requested)
+
+
+def _name(value: Any, where: str) -> str:
+    if isinstance(value, str):
+        return value
+    if isinstance(value, Individual):
+        return str(value)
+    raise TypeError(f"{where} expects a name, got {value!r}")
+
+
+def _describe(values: tuple[Any, ...]) -> str:
+    return "(" + ", ".join(type(v).__name__ for v in values) + ")"
+
+
+# ------------------------------------------------------------------------------------------------
+# The solver model: built from arrays in one pass, solved, and dropped.
+
+_TOLERANCE = 1e-9
+_OPTIONS = (
+    ("output_flag", False),
+    ("mip_rel_gap", 0.0),
+    ("mip_abs_gap", 1e-9),
+    ("primal_feasibility_tolerance", _TOLERANCE),
+    ("mip_feasibility_tolerance", _TOLERANCE),  # HiGHS applies it to rows and integrality
+)
+
+
+class SolverModel:
+    """The arrays of one solve: columns, CSR rows and the objective. Never stored in a KB."""
+
+    def __init__(
+        self,
+        names: list[str],
+        column_data: tuple[Any, Any, Any],
+        rows: tuple[Any, Any, Any, Any, Any],
+        objective: tuple[Any, float],
+    ) -> None:
+        self.names = names
+        self.lower, self.upper, self.integral = column_data
+        self.start, self.index, self.value, self.row_lower, self.row_upper = rows
+        self.cost, self.offset = objective
+
+
+def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel | Solution:
+    """The solver arrays of the program, or an inconsistent Solution when a constant row is
+    violated. No solver call is made here."""
+    import numpy as np
+
+    variables = helper.variables
+    names = list(variables)
+    column = {name: i for i, name in enumerate(names)}
+
+    rows = [row for row in helper.constraints if row.names]
+    if len(rows) < len(helper.constraints):
+        for row in helper.constraints:
+            if not row.names and _violated(row.constant, row.type):
+                return Solution(False)
+    counts = np.fromiter((len(row.names) for row in rows), dtype=np.int64, count=len(rows))
+    flat_names = list(chain.from_iterable([row.names for row in rows]))
+    flat_coefs = list(chain.from_iterable([row.coefficients for row in rows]))
+    rhs = -np.fromiter((row.constant for row in rows), dtype=float, count=len(rows))
+    types = [row.type for row in rows]
+    lo = np.where(np.fromiter((t is _LE for t in types), bool, len(rows)), -np.inf, rhs)
+    hi = np.where(np.fromiter((t is _GE for t in types), bool, len(rows)), np.inf, rhs)
+
+    # a variable of the objective that the program does not hold is a column of this solve only
+    extra: list[Variable] = []
+    cost_index: list[int] = []
+    cost_value: list[float] = []
+    offset = 0.0
+    if objective is not None:
+        offset = float(objective.constant)
+        for term in objective.terms:
+            i = column.get(term.variable.name)
+            if i is None:
+                i = column[term.variable.name] = len(names) + len(extra)
+                extra.append(term.variable)
+            cost_index.append(i)
+            cost_value.append(term.coefficient)
+
+    num_col = len(names) + len(extra)
+    column_data = _columns(helper, [*variables.values(), *extra], np)
+    cost = np.zeros(num_col)
+    if cost_index:
+        np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
+
+    index = np.fromiter(map(column.__getitem__, flat_names), dtype=np.int32, count=len(flat_names))
+    value = np.asarray(flat_coefs, dtype=float)
+    start = np.zeros(len(rows) + 1, dtype=np.int64)
+    np.cumsum(counts, out=start[1:])
+    start, index, value = _merge_duplicates(start, index, value, num_col, np)
+    # a row whose terms cancelled out is a constant row after all
+    empty = start[1:] == start[:-1]
+    if empty.any() and ((lo[empty] > _TOLERANCE) | (hi[empty] < -_TOLERANCE)).any():
+        return Solution(False)
+    return SolverModel(names, column_data, (start, index, value, lo, hi), (cost, offset))
+
+
+def load_model(model: SolverModel, objective: bool = True, presolve: bool = True) -> Any:
+    """A new HiGHS instance holding the model; the caller runs it and drops it."""
+    import highspy
+    import numpy as np
+
+    # The core class: the Python wrapper prints a banner on stdout when first made.
+    highs = getattr(highspy, "_Highs", highspy.Highs)()
+    for option, setting in _OPTIONS:
+        _set_option(highs, option, setting)
+    if not presolve:
+        _set_option(highs, "presolve", "off")
+    num_row = len(model.row_lower)
+    status = highs.passModel(
+        len(model.lower),
+        num_row,
+        len(model.index),
+        int(highspy.MatrixFormat.kRowwise),
+        int(highspy.ObjSense.kMinimize),
+        model.offset if objective else 0.0,
+        model.cost if objective else np.zeros(len(model.cost)),
+        model.lower,
+        model.upper,
+        model.row_lower,
+        model.row_upper,
+        model.start[:num_row].astype(np.int32),
+        model.index,
+        model.value,
+        model.integral,
+    )
+    if status == highspy.HighsStatus.kError:
+        raise RuntimeError("the solver refused the model")
+    return highs
+
+
+def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
+    import highspy
+
+    model = build_model(helper, objective)
+    if isinstance(model, Solution):
+        return model
+    if not model.names and len(model.lower) == 0:
+        return Solution(True, model.offset, {})
+    highs = load_model(model)
+    highs.run()
+    codes = highspy.HighsModelStatus
+    status = highs.getModelStatus()
+    if status in (codes.kOptimal, codes.kModelEmpty):
+        col_value = highs.getSolution().col_value
+        # plain floats: a Solution must pickle without naming numpy
+        values = dict(zip(model.names, map(float, col_value[: len(model.names)])))
+        return Solution(True, float(highs.getInfo().objective_function_value), values)
+    if status == codes.kInfeasible:
+        return Solution(False)
+    text = highs.modelStatusToString(status)
+    if status == codes.kUnboundedOrInfeasible:
+        # Tell the two apart: without an objective only feasibility is left to decide.
+        again = load_model(model, objective=False, presolve=False)
+        again.run()
+        if again.getModelStatus() == codes.kInfeasible:
+            return Solution(False)
+    raise RuntimeError(f"the solver stopped with status: {text}")
+
+
+def _violated(constant: float, type: InequalityType) -> bool:
+    if type is _EQ:
+        return abs(constant) > _TOLERANCE
+    if type is _GE:
+        return constant < -_TOLERANCE
+    return constant > _TOLERANCE
+
+
+def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
+    """Bounds and integrality by variable type, crisp declarations and classical logic."""
+    n = len(variables)
+    lower = np.empty(n)
+    upper = np.empty(n)
+    integral = np.zeros(n, dtype=np.int32)
+    crisp_concepts = helper.crisp_concepts
+    crisp_roles = helper.crisp_roles
+    owners = helper.owners if (crisp_concepts or crisp_roles) else {}
+    binary_degrees = helper.binary_flag
+    binary = VariableType.BINARY
+    semi = VariableType.SEMI_CONTINUOUS
+    integer = VariableType.INTEGER
+    for i, var in enumerate(variables):
+        kind = var.type
+        if owners:
+            owner = owners.get(var.name)
+            if owner is not None and (
+                owner[1] in (crisp_concepts if owner[0] == "concept" else crisp_roles)
+            ):
+                kind = binary
+        if kind is binary or (kind is semi and binary_degrees):
+            lower[i], upper[i], integral[i] = 0.0, 1.0, 1
+        elif kind is semi:
+            lower[i], upper[i] = 0.0, 1.0
+        else:
+            lower[i], upper[i] = var.lower, var.upper
+            if kind is integer:
+                integral[i] = 1
+    return lower, upper, integral
+
+
+def _merge_duplicates(start: Any, index: Any, value: Any, num_col: int, np: Any) -> Any:
+    """Sum repeated columns within a row and drop zero coefficients."""
+    if len(index) == 0:
+        return start, index, value
+    counts = np.diff(start)
+    rows = np.repeat(np.arange(len(counts), dtype=np.int64), counts)
+    key = rows * num_col + index
+    unique, inverse = np.unique(key, return_inverse=True)
+    if len(unique) < len(key):
+        value = np.bincount(inverse, weights=value, minlength=len(unique))
+        rows, index = np.divmod(unique, num_col)
+        index = index.astype(np.int32)
+    keep = value != 0.0
+    if not keep.all():
+        rows, index, value = rows[keep], index[keep], value[keep]
+    # rows stay in order: np.unique sorts by (row, column), and masking keeps the order
+    start = np.zeros(len(counts) + 1, dtype=np.int64)
+    np.cumsum(np.bincount(rows, minlength=len(counts)), out=start[1:])
+    return start, index, value
+
+
+def _set_option(highs: Any, option: str, setting: Any) -> None:
+    import highspy
+
+    if highs.setOptionValue(option, setting) != highspy.HighsStatus.kOk:
+        raise RuntimeError(f"the solver does not accept the option {option} = {setting!r}")

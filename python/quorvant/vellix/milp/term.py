@@ -2,16 +2,18 @@
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING
-
-if TYPE_CHECKING:
-    from quorvant.vellix.milp.variable import Variable
+from quorvant.vellix.milp.variable import Variable
+from quorvant.vellix.util import constants
 
 
 class Term:
     """``coefficient * variable``."""
 
     def __init__(self, coefficient: float, variable: Variable) -> None:
+        if not isinstance(coefficient, constants.NUMBER):
+            raise TypeError(f"a term's coefficient must be a number, got {coefficient!r}")
+        if not isinstance(variable, Variable):
+            raise TypeError(f"a term's variable must be a Variable, got {variable!r}")
         self.coefficient = coefficient
         self.variable = variable
 

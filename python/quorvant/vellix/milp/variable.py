@@ -24,6 +24,10 @@ class Variable:
     VARIABLE_NUMBER: int = 0
 
     def __init__(self, name: str, type: VariableType, number: int = 0) -> None:
+        if not isinstance(name, str):
+            raise TypeError(f"a variable's name must be a str, got {name!r}")
+        if not isinstance(type, VariableType):
+            raise TypeError(f"a variable's type must be a VariableType, got {type!r}")
         self.name = name
         self.type = type
         self.number = number
@@ -37,6 +41,8 @@ class Variable:
         return self.type
 
     def set_type(self, type: VariableType) -> None:
+        if not isinstance(type, VariableType):
+            raise TypeError(f"a variable's type must be a VariableType, got {type!r}")
         self.type = type
         if self.datatype_filler and type in (VariableType.CONTINUOUS, VariableType.INTEGER):
             return  # a concrete value keeps its value range

@@ -6,6 +6,9 @@ from quorvant.vellix.modifier.modifier import Modifier
 
 
 class LinearModifier(Modifier):
+    """``a`` is the inner degree at the breakpoint and ``b`` the modified degree there;
+    meant for 0 < a < 1 and 0 < b <= 1."""
+
     def __init__(self, name: str, a: float, b: float) -> None:
         super().__init__(name)
         self.a = a
@@ -13,3 +16,8 @@ class LinearModifier(Modifier):
 
     def compute_name(self) -> str:
         return f"linear-modifier({self.a}, {self.b})"
+
+    def get_membership_degree(self, x: float) -> float:
+        if x <= self.a:
+            return self.b * x / self.a if self.a > 0 else self.b
+        return self.b + (1.0 - self.b) * (x - self.a) / (1.0 - self.a)

@@ -6,6 +6,8 @@ from quorvant.vellix.modifier.modifier import Modifier
 
 
 class TriangularModifier(Modifier):
+    """Meant for 0 <= a <= b <= c <= 1."""
+
     def __init__(self, name: str, a: float, b: float, c: float) -> None:
         super().__init__(name)
         self.a = a
@@ -14,3 +16,12 @@ class TriangularModifier(Modifier):
 
     def compute_name(self) -> str:
         return f"triangular-modifier({self.a}, {self.b}, {self.c})"
+
+    def get_membership_degree(self, x: float) -> float:
+        if x == self.b:
+            return 1.0
+        if x <= self.a or x >= self.c:
+            return 0.0
+        if x < self.b:
+            return (x - self.a) / (self.b - self.a)
+        return (self.c - x) / (self.c - self.b)

@@ -4,8 +4,6 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING
 
-from quorvant.vellix.concept.all_some_concept import AllSomeConcept
-
 if TYPE_CHECKING:
     from quorvant.vellix.concept.concept import Concept
     from quorvant.vellix.degree.degree import Degree
@@ -29,8 +27,14 @@ class Restriction:
         return self.degree
 
     def get_name_without_degree(self) -> str:
-        """The text of the concept the restriction stands for."""
-        return str(AllSomeConcept.all(self.role_name, self.concept))
+        """The text of the concept the restriction stands for.
+
+        The restriction's degree variable is the one filed under this text, which the main
+        loop bounded for the asserted concept.
+        """
+        from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+
+        return str(AllSomeConcept.all(self.role_name, self.get_concept()))
 
     def __str__(self) -> str:
         return f"{self.get_name_without_degree()} >= {self.degree}"

@@ -18,7 +18,12 @@ class FuzzyConcreteConcept(Concept):
         super().__init__(ConceptType.CONCRETE, name)
 
     def compute_name(self) -> str:
+        """The definition text, e.g. ``triangular(0, 40, 10, 20, 30)``."""
         raise NotImplementedError
 
+    def is_concrete(self) -> bool:
+        return True
+
     def get_membership_degree(self, x: float) -> float:
+        """The degree of the value x in this concept."""
         raise NotImplementedError

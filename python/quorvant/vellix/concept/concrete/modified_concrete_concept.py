@@ -21,3 +21,6 @@ class ModifiedConcreteConcept(FuzzyConcreteConcept):
 
     def compute_name(self) -> str:
         return f"modified({self.modifier}, {self.modified.name})"
+
+    def get_membership_degree(self, x: float) -> float:
+        return self.modifier.get_membership_degree(self.modified.get_membership_degree(x))

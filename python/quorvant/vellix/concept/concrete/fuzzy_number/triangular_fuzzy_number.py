@@ -12,11 +12,13 @@ from quorvant.vellix.util.constants import ConceptType
 class TriangularFuzzyNumber(TriangularConcreteConcept):
     """A triangular concrete concept used as a fuzzy value.
 
-    Bounds that are not given come from the class-level range ``K1``..``K2``.
+    Bounds that are not given come from the class-level range ``K1``..``K2``; while that is
+    unset, from -MAXVAL..MAXVAL as they stand when the number is made. A narrower default
+    would cap every feature value that a representative individual is tied to.
     """
 
-    K1: float = -constants.MAXVAL
-    K2: float = constants.MAXVAL
+    K1: float | None = None
+    K2: float | None = None
 
     def __init__(
         self,
@@ -27,8 +29,10 @@ class TriangularFuzzyNumber(TriangularConcreteConcept):
         k1: float | None = None,
         k2: float | None = None,
     ) -> None:
-        k1 = TriangularFuzzyNumber.K1 if k1 is None else k1
-        k2 = TriangularFuzzyNumber.K2 if k2 is None else k2
+        if k1 is None:
+            k1 = -constants.MAXVAL if TriangularFuzzyNumber.K1 is None else TriangularFuzzyNumber.K1
+        if k2 is None:
+            k2 = constants.MAXVAL if TriangularFuzzyNumber.K2 is None else TriangularFuzzyNumber.K2
         super().__init__(name, k1, k2, a, b, c)
         self.type = ConceptType.FUZZY_NUMBER
 

@@ -1,0 +1,31 @@
+// The concept model (concept.*): types, complements and the constructors the module uses.
+#pragma once
+
+#include "runtime/call.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/names.hpp"
+
+namespace kb::concepts {
+
+// ConceptType.<member>
+inline Ref concept_type(PyObject* member) {
+  return global_attr(n::ConceptType, member);
+}
+
+// c.type == ConceptType.<member>
+inline bool type_is(PyObject* c, PyObject* member) {
+  Ref type = getattr(c, n::type);
+  return check(PyObject_RichCompareBool(type.get(), concept_type(member).get(), Py_EQ));
+}
+
+// The complement: unary minus on a concept.
+inline Ref complement(PyObject* c) {
+  return check(PyNumber_Negative(c));
+}
+
+// OperatorConcept.<test>(c), e.g. is_not_has_value.
+inline Ref operator_test(PyObject* test, PyObject* c) {
+  return call(global_attr(n::OperatorConcept, test).get(), c);
+}
+
+}  // namespace kb::concepts

@@ -1,0 +1,32 @@
+// The package's configuration reader and reports: ConfigReader switches and Util, read from the
+// module's namespace at every use.
+#pragma once
+
+#include "runtime/call.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/names.hpp"
+
+namespace kb::util {
+
+// ConfigReader.DEBUG_PRINT: traces are built only when it is on.
+inline bool debug_print() {
+  return truth(global_attr(n::ConfigReader, n::DEBUG_PRINT).get());
+}
+
+inline void debug(PyObject* text) {
+  call(global_attr(n::Util, n::debug).get(), text);
+}
+inline void warning(PyObject* text) {
+  call(global_attr(n::Util, n::warning).get(), text);
+}
+inline void error(PyObject* text) {
+  call(global_attr(n::Util, n::error).get(), text);
+}
+
+// A report text from a format in the manner of PyUnicode_FromFormat (%S is str() of an object).
+template <class... A>
+Ref text(const char* format, A... a) {
+  return check(PyUnicode_FromFormat(format, a...));
+}
+
+}  // namespace kb::util

@@ -1,0 +1,109 @@
+// ABox entry: concept assertions, the labels of created individuals, and role assertions.
+#include "core/core.hpp"
+#include "interfaces/concepts.hpp"
+#include "interfaces/milp.hpp"
+#include "interfaces/util.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::core {
+
+// The one place where a concept assertion is accepted: dropped (numeric zero degree), posted
+// again (already processed) or queued, keeping the created individual's label in step.
+Ref add_assertion_1(P self, P new_ass) {
+  Ref degree = call_method(new_ass, n::get_lower_limit);
+  if (truth(call_method(degree.get(), n::is_numeric).get()) &&
+      truth(call_method(degree.get(), n::is_number_zero).get())) {
+    return {};
+  }
+  if (truth(call_method(self, n::is_assertion_processed, new_ass).get())) {
+    if (util::debug_print()) {
+      util::debug(
+          util::text("Assertion (without the degree): %S already processed", new_ass).get());
+    }
+    milp::add_new_constraint(milp::of(self).get(), new_ass);
+    return {};
+  }
+  if (util::debug_print()) util::debug(util::text("Adding assertion: %S", new_ass).get());
+  Ref count = getattr(self, n::num_assertions);
+  Ref one = new_int(1);
+  setattr(self, n::num_assertions, check(PyNumber_Add(count.get(), one.get())));
+  append(getattr(self, n::assertions).get(), new_ass);
+
+  Ref c = call_method(new_ass, n::get_concept);
+  Ref ind = call_method(new_ass, n::get_individual);
+  Ref type = getattr(c.get(), n::type);
+  if (!check(PyObject_RichCompareBool(type.get(), concepts::concept_type(n::TOP).get(), Py_NE)) ||
+      !truth(call_method(ind.get(), n::is_blockable).get())) {
+    return {};
+  }
+  Ref number = call_method(self, n::get_number_from_concept, str(c.get()));
+  add(getattr(ind.get(), n::concept_list).get(), number.get());
+  setattr(ind.get(), n::directly_blocked,
+          global_attr(n::CreatedIndividualBlockingType, n::UNCHECKED));
+  if (util::debug_print()) {
+    Ref name = getattr(ind.get(), n::name);
+    util::debug(util::text("Mark node.directly_blocked = %S as unchecked", name.get()).get());
+  }
+  call_method(self, n::add_individual_to_concept, number, ind);
+  return {};
+}
+
+Ref add_assertion_2(P self, P a, P c, P n) {
+  Ref ass = call(global(n::Assertion).get(), a, c, n);
+  call_method(self, n::add_assertion, ass);
+  return {};
+}
+
+// A restriction stored on an individual, back as a concept assertion on it.
+Ref add_assertion_3(P self, P a, P restrict) {
+  Ref role = call_method(restrict, n::get_role_name);
+  Ref conc;
+  if (is_instance(restrict, global(n::HasValueRestriction).get())) {
+    Ref individual = call_method(restrict, n::get_individual);
+    Ref has_value = call(global(n::HasValueConcept).get(), role, individual);
+    conc = concepts::complement(has_value.get());
+  } else {
+    Ref filler = call_method(restrict, n::get_concept);
+    conc = call(global_attr(n::AllSomeConcept, n::all).get(), role, filler);
+  }
+  Ref degree = call_method(restrict, n::get_degree);
+  call_method(self, n::add_assertion, a, conc, degree);
+  return {};
+}
+
+Ref add_assertions(P self, P list_of_assertions) {
+  call_method(getattr(self, n::assertions).get(), n::extend, list_of_assertions);
+  return {};
+}
+
+// The index from concept numbers to the created individuals whose label holds them.
+Ref add_individual_to_concept(P self, P concept_id, P ind) {
+  if (!is_instance(ind, global(n::CreatedIndividual).get())) return {};
+  Ref index = getattr(self, n::concept_individual_list);
+  if (!has(index.get(), concept_id)) {
+    set_item(index.get(), concept_id, call(global(n::SortedSet).get()).get());
+  }
+  Ref members = get_item(index.get(), concept_id);
+  call_method(members.get(), n::add, ind);
+  if (util::debug_print()) {
+    Ref text = call_method(self, n::get_concept_from_number, concept_id);
+    util::debug(util::text("List of individual for concept ID: %S descr : %S : %S", concept_id,
+                           text.get(), members.get())
+                    .get());
+  }
+  return {};
+}
+
+Ref add_relation(P self, P ind_A, P role, P ind_B, P degree) {
+  add(getattr(self, n::abstract_roles).get(), role);
+  Ref handler = global_attr(n::IndividualHandler, n::add_relation);
+  Ref rel = call(handler.get(), ind_A, role, ind_B, degree, self);
+  if (truth(call_method(self, n::is_loaded).get()) &&
+      has(getattr(self, n::functional_roles).get(), role)) {
+    call_method(self, n::merge_fillers, ind_A, role);
+  }
+  return rel;
+}
+
+}  // namespace kb::core

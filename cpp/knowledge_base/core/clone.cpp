@@ -1,0 +1,182 @@
+// Cloning with and without the ABox: a fixed copy depth per attribute. Containers are copied,
+// their elements (and, for some maps, the inner containers) are shared with the source.
+#include "core/core.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::core {
+
+namespace {
+
+enum class Copy {
+  Same,              // the source's value itself
+  Set,               // set(value)
+  List,              // list(value)
+  Dict,              // dict(value): inner containers stay shared
+  DictOfSets,        // {k: set(v)}
+  DictOfLists,       // {k: list(v)}
+  DictOfSortedSets,  // {k: SortedSet(v)}
+  DictOfClones,      // {k: v.clone()}
+  DisplaySettings,   // the new program keeps a clone of the source's show_vars
+  Program,           // milp.clone()
+};
+
+struct Step {
+  PyObject* const* name;
+  Copy copy;
+};
+
+const Step kWithoutABox[] = {
+    {&n::t_box_information, Copy::Same},
+    {&n::ABOX_EXPANDED, Copy::Same},
+    {&n::abstract_roles, Copy::Set},
+    {&n::acyclic_tbox, Copy::Same},
+    {&n::applied_trans_role_rules, Copy::List},
+    {&n::atomic_concepts, Copy::Dict},
+    {&n::axioms_A_equiv_C, Copy::DictOfSets},
+    {&n::axioms_A_is_a_B, Copy::DictOfSets},
+    {&n::axioms_A_is_a_C, Copy::DictOfSets},
+    {&n::axioms_C_equiv_D, Copy::List},
+    {&n::axioms_C_is_a_A, Copy::DictOfSets},
+    {&n::axioms_C_is_a_D, Copy::DictOfSets},
+    {&n::blocking_dynamic, Copy::Same},
+    {&n::blocking_type, Copy::Same},
+    {&n::CLASSIFIED, Copy::Same},
+    {&n::tmp_features, Copy::List},
+    {&n::truth_constants, Copy::Dict},
+    {&n::concept_individual_list, Copy::DictOfSortedSets},
+    {&n::concrete_concepts, Copy::Dict},
+    {&n::concrete_features, Copy::Dict},
+    {&n::concrete_fuzzy_concepts, Copy::Same},
+    {&n::concrete_roles, Copy::Set},
+    {&n::disjoint_variables, Copy::Dict},
+    {&n::domain_restrictions, Copy::DictOfSets},
+    {&n::exist_assertions, Copy::List},
+    {&n::functional_roles, Copy::Set},
+    {&n::fuzzy_numbers, Copy::Dict},
+    {&n::inverse_functional_roles, Copy::Set},
+    {&n::inverse_roles, Copy::Dict},
+    {&n::KB_LOADED, Copy::Same},
+    {&n::KB_UNSAT, Copy::Same},
+    {&n::language, Copy::Same},
+    {&n::lazy_unfondable, Copy::Same},
+    {&n::show_vars, Copy::DisplaySettings},
+    {&n::modifiers, Copy::Dict},
+    {&n::number_of_concepts, Copy::Dict},
+    {&n::number_of_roles, Copy::Dict},
+    {&n::order, Copy::Dict},
+    {&n::positive_concrete_value_assertions, Copy::List},
+    {&n::processed_assertions, Copy::Set},
+    {&n::range_restrictions, Copy::DictOfSets},
+    {&n::reflexive_roles, Copy::Set},
+    {&n::roles_with_all_parents, Copy::Dict},
+    {&n::roles_with_parents, Copy::Dict},
+    {&n::roles_with_trans_children, Copy::Dict},
+    {&n::rule_acyclic_tbox, Copy::Same},
+    {&n::show_language, Copy::Same},
+    {&n::similarity_relations, Copy::Set},
+    {&n::subsumption_flags, Copy::Dict},
+    {&n::symmetric_roles, Copy::Set},
+    {&n::t_definitions, Copy::Dict},
+    {&n::t_disjoints, Copy::Dict},
+    {&n::temp_relations_list, Copy::DictOfLists},
+    {&n::t_G, Copy::List},
+    {&n::t_inclusions, Copy::DictOfSets},
+    {&n::transitive_roles, Copy::Set},
+    {&n::t_synonyms, Copy::Dict},
+};
+
+const Step kABox[] = {
+    {&n::assertions, Copy::List},
+    {&n::individuals, Copy::DictOfClones},
+    {&n::labels_with_nodes, Copy::Dict},
+    {&n::milp, Copy::Program},
+    {&n::blocked_assertions, Copy::DictOfLists},
+    {&n::blocked_exist_assertions, Copy::DictOfLists},
+    {&n::directly_blocked_children, Copy::Dict},
+    {&n::num_defined_concepts, Copy::Same},
+    {&n::num_defined_individuals, Copy::Same},
+    {&n::r_successors, Copy::Dict},
+    {&n::x_prime_individuals, Copy::Dict},
+    {&n::y_prime_individuals, Copy::Dict},
+    {&n::max_depth, Copy::Same},
+    {&n::num_assertions, Copy::Same},
+    {&n::num_relations, Copy::Same},
+    {&n::old_01_variables, Copy::Same},
+    {&n::old_binary_variables, Copy::Same},
+    {&n::rules_applied, Copy::Dict},
+};
+
+PyObject* type_object(PyTypeObject& type) {
+  return reinterpret_cast<PyObject*>(&type);
+}
+
+// A new dict with the same keys, each value passed through `inner`; read through items().
+template <class Inner>
+Ref map_values(PyObject* source, Inner&& inner) {
+  Ref items = call_method(source, n::items);
+  Ref result = new_dict();
+  for_each(items.get(), [&](PyObject* pair) {
+    Ref key = item_at(pair, 0);
+    Ref value = item_at(pair, 1);
+    dict_set(result.get(), key.get(), inner(value.get()).get());
+  });
+  return result;
+}
+
+Ref copied(PyObject* value, Copy copy) {
+  switch (copy) {
+    case Copy::Same:
+      return Ref::borrow(value);
+    case Copy::Set:
+      return call(type_object(PySet_Type), value);
+    case Copy::List:
+      return call(type_object(PyList_Type), value);
+    case Copy::Dict:
+      return call(type_object(PyDict_Type), value);
+    case Copy::DictOfSets:
+      return map_values(value, [](PyObject* v) { return call(type_object(PySet_Type), v); });
+    case Copy::DictOfLists:
+      return map_values(value, [](PyObject* v) { return call(type_object(PyList_Type), v); });
+    case Copy::DictOfSortedSets: {
+      Ref sorted_set = global(n::SortedSet);
+      return map_values(value, [&](PyObject* v) { return call(sorted_set.get(), v); });
+    }
+    case Copy::DictOfClones:
+      return map_values(value, [](PyObject* v) { return call_method(v, n::clone); });
+    case Copy::DisplaySettings:
+    case Copy::Program:
+      return call_method(value, n::clone);
+  }
+  return Ref::borrow(value);
+}
+
+void copy_steps(PyObject* source, PyObject* target, std::span<const Step> steps) {
+  for (const Step& step : steps) {
+    if (step.copy == Copy::DisplaySettings) {
+      Ref show_vars = getattr(getattr(source, n::milp).get(), n::show_vars);
+      Ref program = getattr(target, n::milp);
+      setattr(program.get(), n::show_vars, copied(show_vars.get(), step.copy));
+      continue;
+    }
+    Ref value = getattr(source, *step.name);
+    setattr(target, *step.name, copied(value.get(), step.copy));
+  }
+}
+
+}  // namespace
+
+Ref clone_without_abox(P self) {
+  Ref copy = call(global(n::KnowledgeBase).get());
+  copy_steps(self, copy.get(), kWithoutABox);
+  return copy;
+}
+
+Ref clone(P self) {
+  Ref copy = call_method(self, n::clone_without_abox);
+  copy_steps(self, copy.get(), kABox);
+  return copy;
+}
+
+}  // namespace kb::core

@@ -1,0 +1,38 @@
+// Reflexive roles: a loop of degree 1.0 on every individual, through add_relation.
+#include "roles/roles.hpp"
+#include "runtime/call.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/names.hpp"
+
+namespace kb::roles {
+
+namespace {
+
+// One degree object per loop.
+void add_loop(P self, P ind, P role) {
+  Ref one = check(PyFloat_FromDouble(1.0));
+  Ref degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), one);
+  call_method(self, n::add_relation, ind, role, ind, degree);
+}
+
+}  // namespace
+
+Ref solve_reflexive_roles_1(P self, P ind) {
+  for_each(getattr(self, n::reflexive_roles).get(), [&](P role) { add_loop(self, ind, role); });
+  return {};
+}
+
+Ref solve_reflexive_roles_2(P self) {
+  for_each(getattr(self, n::reflexive_roles).get(),
+           [&](P role) { call_method(self, n::solve_reflexive_role, role); });
+  return {};
+}
+
+Ref solve_reflexive_role(P self, P role) {
+  Ref values = call_method(getattr(self, n::individuals).get(), n::values);
+  for_each(values.get(), [&](P ind) { add_loop(self, ind, role); });
+  return {};
+}
+
+}  // namespace kb::roles

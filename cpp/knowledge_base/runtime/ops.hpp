@@ -1,0 +1,61 @@
+// Python's generic operations on objects of any type, so that a container a caller replaced
+// by another mapping or sequence keeps working as it would in Python.
+#pragma once
+
+#include "runtime/call.hpp"
+#include "runtime/names.hpp"
+
+namespace kb {
+
+inline Ref get_item(PyObject* o, PyObject* key) {
+  return check(PyObject_GetItem(o, key));
+}
+inline Ref item_at(PyObject* sequence, Py_ssize_t i) {
+  return check(PySequence_GetItem(sequence, i));
+}
+inline void set_item(PyObject* o, PyObject* key, PyObject* value) {
+  check(PyObject_SetItem(o, key, value));
+}
+// o.get(key): None when absent, for a dict without a method call.
+inline Ref get_or_none(PyObject* o, PyObject* key) {
+  if (PyDict_CheckExact(o)) {
+    PyObject* value = nullptr;
+    check(PyDict_GetItemRef(o, key, &value));
+    return value ? Ref::steal(value) : Ref::none();
+  }
+  return call_method(o, n::get, key);
+}
+inline bool has(PyObject* container, PyObject* item) {
+  return check(PySequence_Contains(container, item));
+}
+inline Py_ssize_t size(PyObject* o) {
+  const Py_ssize_t n = PyObject_Size(o);
+  if (n < 0) throw_error();
+  return n;
+}
+// o.append(item) / o.add(item)
+inline void append(PyObject* o, PyObject* item) {
+  if (PyList_CheckExact(o)) {
+    check(PyList_Append(o, item));
+  } else {
+    call_method(o, n::append, item);
+  }
+}
+inline void add(PyObject* o, PyObject* item) {
+  if (PySet_CheckExact(o)) {
+    check(PySet_Add(o, item));
+  } else {
+    call_method(o, n::add, item);
+  }
+}
+inline Ref str(PyObject* o) {
+  return check(PyObject_Str(o));
+}
+inline bool equal(PyObject* a, PyObject* b) {
+  return check(PyObject_RichCompareBool(a, b, Py_EQ));
+}
+inline bool is_none(const Ref& r) {
+  return r.get() == Py_None;
+}
+
+}  // namespace kb

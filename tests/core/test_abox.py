@@ -1,0 +1,120 @@
+"""ABox entry: concept assertions (dropped, posted again or queued), the labels of created
+individuals, and role assertions."""
+
+import pytest
+from quorvant.vellix.assertion.assertion import Assertion
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.degree.degree_variable import DegreeVariable
+from quorvant.vellix.individual.created_individual import CreatedIndividual
+from quorvant.vellix.individual.individual import Individual
+from quorvant.vellix.restriction.has_value_restriction import HasValueRestriction
+from quorvant.vellix.restriction.restriction import Restriction
+from quorvant.vellix.util.constants import CreatedIndividualBlockingType, VariableType
+
+A, B = AtomicConcept("A"), AtomicConcept("B")
+
+
+def d(x):
+    return DegreeNumeric.get_degree(x)
+
+
+@pytest.fixture
+def world(kb):
+    a = kb.get_individual("a")
+    i1 = CreatedIndividual("i1", a, "r")
+    kb.add_created_individual("i1", i1)
+    return kb, a, i1
+
+
+def test_numeric_zero_is_dropped_but_a_variable_degree_is_queued(world):
+    kb, a, _ = world
+    kb.add_assertion(a, A, d(0.0))
+    assert kb.assertions == [] and kb.num_assertions == 0 and kb.milp.constraints == []
+    x = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
+    kb.add_assertion(a, A, DegreeVariable.get_degree(x))
+    assert len(kb.assertions) == 1 and kb.num_assertions == 1
+
+
+def test_processed_assertion_is_only_posted_again(world):
+    kb, a, _ = world
+    ass = Assertion(a, A, d(0.7))
+    kb.mark_process_assertion(ass)
+    kb.add_assertion(ass)
+    assert kb.assertions == [] and kb.num_assertions == 0
+    assert len(kb.milp.constraints) == 1
+
+
+def test_created_individual_label_and_index(world, traces):
+    kb, a, i1 = world
+    i1.directly_blocked = CreatedIndividualBlockingType.BLOCKED
+    kb.add_assertion(i1, A, d(0.5))
+    i1.directly_blocked = CreatedIndividualBlockingType.NOT_BLOCKED
+    kb.add_assertion(i1, A, d(0.6))
+    kb.add_assertion(i1, B, d(0.6))
+    kb.add_assertion(i1, TruthConcept.get_top(), d(1.0))  # queued, label untouched
+    kb.add_assertion(a, A, d(0.5))  # named: queued, never labelled
+    assert kb.num_assertions == 5 and len(kb.assertions) == 5
+    assert set(i1.concept_list) == {0, 1} and kb.number_of_concepts == {"A": 0, "B": 1}
+    assert i1.directly_blocked == CreatedIndividualBlockingType.UNCHECKED
+    assert {k: list(v) for k, v in kb.concept_individual_list.items()} == {0: [i1], 1: [i1]}
+    assert traces[:2] == [
+        "Adding assertion: " + str(Assertion(i1, A, d(0.5))),
+        "Mark node.directly_blocked = i1 as unchecked",
+    ]
+    assert traces[2].startswith("List of individual for concept ID: 0 descr : A : ")
+
+
+def test_restrictions_come_back_as_assertions(world):
+    kb, a, _ = world
+    kb.add_assertion(a, HasValueRestriction("r", "o", d(0.4)))
+    kb.add_assertion(a, Restriction("r", B, d(0.3)))
+    first, second = kb.assertions
+    assert str(first.get_concept()) == str(-HasValueConcept("r", Individual("o")))
+    assert first.get_lower_limit().get_numerical_value() == 0.4
+    assert str(second.get_concept()) == str(AllSomeConcept.all("r", B))
+
+
+def test_add_assertions_and_the_index_of_named_individuals(world):
+    kb, a, _ = world
+    zero = Assertion(a, A, d(0.0))
+    kb.add_assertions([zero])
+    kb.add_assertions([])
+    assert kb.assertions == [zero] and kb.num_assertions == 0
+    kb.add_individual_to_concept(3, a)
+    assert kb.concept_individual_list == {}
+
+
+@pytest.fixture
+def relations(kbm, monkeypatch):
+    """Role assertions reach IndividualHandler.add_relation, replaced here by a recorder."""
+    seen = []
+
+    def add_relation(ind, role_name, b, degree, kb):
+        seen.append((ind, role_name, b, degree, kb))
+        return "relation"
+
+    monkeypatch.setattr(kbm.IndividualHandler, "add_relation", staticmethod(add_relation))
+    return seen
+
+
+def test_add_relation_and_functional_fillers(kbm, relations):
+    merged = []
+
+    class Recording(kbm.KnowledgeBase):
+        def merge_fillers(self, ind, role):
+            merged.append((ind, role))
+
+    kb = Recording()
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    kb.functional_roles.add("f")
+    assert kb.add_relation(a, "f", b, d(0.5)) == "relation"
+    assert relations[0][:3] == (a, "f", b) and relations[0][4] is kb
+    assert kb.abstract_roles == {"f"} and merged == []
+    kb.KB_LOADED = True
+    kb.add_relation(a, "f", b, d(0.5))
+    kb.add_relation(a, "g", b, d(0.5))
+    assert merged == [(a, "f")]

@@ -1,0 +1,218 @@
+"""Cloning with and without the ABox: what each attribute of the copy is."""
+
+import pytest
+from quorvant.vellix.individual.created_individual import CreatedIndividual
+from quorvant.vellix.individual.individual import Individual
+from quorvant.vellix.milp.variable import Variable
+from sortedcontainers import SortedSet
+
+SAME = "same object"
+NEW = "new container, same elements"
+INNER_SHARED = "new dict, inner containers shared"
+INNER_NEW = "new dict of new containers"
+
+WITHOUT_ABOX = {
+    "t_box_information": SAME,
+    "ABOX_EXPANDED": SAME,
+    "abstract_roles": NEW,
+    "acyclic_tbox": SAME,
+    "applied_trans_role_rules": NEW,
+    "atomic_concepts": NEW,
+    "axioms_A_equiv_C": INNER_NEW,
+    "axioms_A_is_a_B": INNER_NEW,
+    "axioms_A_is_a_C": INNER_NEW,
+    "axioms_C_equiv_D": NEW,
+    "axioms_C_is_a_A": INNER_NEW,
+    "axioms_C_is_a_D": INNER_NEW,
+    "blocking_dynamic": SAME,
+    "blocking_type": SAME,
+    "CLASSIFIED": SAME,
+    "tmp_features": NEW,
+    "truth_constants": NEW,
+    "concept_individual_list": INNER_NEW,
+    "concrete_concepts": NEW,
+    "concrete_features": NEW,
+    "concrete_fuzzy_concepts": SAME,
+    "concrete_roles": NEW,
+    "disjoint_variables": INNER_SHARED,
+    "domain_restrictions": INNER_NEW,
+    "exist_assertions": NEW,
+    "functional_roles": NEW,
+    "fuzzy_numbers": NEW,
+    "inverse_functional_roles": NEW,
+    "inverse_roles": INNER_SHARED,
+    "KB_LOADED": SAME,
+    "KB_UNSAT": SAME,
+    "language": SAME,
+    "lazy_unfondable": SAME,
+    "modifiers": NEW,
+    "number_of_concepts": NEW,
+    "number_of_roles": NEW,
+    "order": NEW,
+    "positive_concrete_value_assertions": NEW,
+    "processed_assertions": NEW,
+    "range_restrictions": INNER_NEW,
+    "reflexive_roles": NEW,
+    "roles_with_all_parents": INNER_SHARED,
+    "roles_with_parents": INNER_SHARED,
+    "roles_with_trans_children": INNER_SHARED,
+    "rule_acyclic_tbox": SAME,
+    "show_language": SAME,
+    "similarity_relations": NEW,
+    "subsumption_flags": NEW,
+    "symmetric_roles": NEW,
+    "t_definitions": NEW,
+    "t_disjoints": INNER_SHARED,
+    "temp_relations_list": INNER_NEW,
+    "t_G": NEW,
+    "t_inclusions": INNER_NEW,
+    "transitive_roles": NEW,
+    "t_synonyms": INNER_SHARED,
+}
+WITH_ABOX = {
+    "assertions": NEW,
+    "labels_with_nodes": INNER_SHARED,
+    "blocked_assertions": INNER_NEW,
+    "blocked_exist_assertions": INNER_NEW,
+    "directly_blocked_children": INNER_SHARED,
+    "num_defined_concepts": SAME,
+    "num_defined_individuals": SAME,
+    "r_successors": INNER_SHARED,
+    "x_prime_individuals": INNER_SHARED,
+    "y_prime_individuals": INNER_SHARED,
+    "max_depth": SAME,
+    "num_assertions": SAME,
+    "num_relations": SAME,
+    "old_01_variables": SAME,
+    "old_binary_variables": SAME,
+    "rules_applied": NEW,
+}
+NEVER_COPIED = [
+    "temp_string_list",
+    "temp_string_concept_list",
+    "nodes_classification",
+    "axioms_to_do_A_is_a_B",
+    "axioms_to_do_A_is_a_C",
+    "axioms_to_do_C_is_a_A",
+    "axioms_to_do_C_is_a_D",
+    "axioms_to_do_tmp_A_is_a_C",
+    "axioms_to_do_tmp_C_is_a_A",
+    "axioms_to_do_tmp_C_is_a_D",
+]
+
+ELEMENT = object()
+PARENT = Individual("a")
+FILLER = CreatedIndividual("i1", PARENT, "r")
+
+
+def filled(kind, initial):
+    """A distinctive value of the attribute's type for the way it is copied."""
+    if kind == SAME:
+        return object()
+    if kind == NEW:
+        return type(initial)({"k": ELEMENT} if isinstance(initial, dict) else [ELEMENT])
+    return {"k": [ELEMENT]}
+
+
+@pytest.fixture
+def source(kbm):
+    kb = kbm.KnowledgeBase()
+    fresh = kbm.KnowledgeBase()
+    for attr, kind in {**WITHOUT_ABOX, **WITH_ABOX}.items():
+        setattr(kb, attr, filled(kind, getattr(fresh, attr)))
+    # the copy depth decides the inner container type
+    for attr in (
+        "axioms_A_equiv_C",
+        "axioms_A_is_a_B",
+        "axioms_A_is_a_C",
+        "axioms_C_is_a_A",
+        "axioms_C_is_a_D",
+        "domain_restrictions",
+        "range_restrictions",
+        "t_inclusions",
+    ):
+        setattr(kb, attr, {"k": {ELEMENT}})
+    kb.concept_individual_list = {0: SortedSet([FILLER])}
+    for attr in NEVER_COPIED:
+        setattr(kb, attr, {"k": ELEMENT} if isinstance(getattr(kb, attr), dict) else [ELEMENT])
+    kb.individuals = {"a": PARENT, "b": PARENT, "i1": FILLER}
+    kb.milp.get_variable(PARENT, kbm.AtomicConcept("A"))
+    return kb
+
+
+def check_copy(kind, original, copied):
+    if kind == SAME:
+        assert copied is original
+        return
+    assert copied is not original and copied == original
+    if kind == NEW:
+        return
+    for key, inner in original.items():
+        if kind == INNER_SHARED:
+            assert copied[key] is inner
+        else:
+            assert copied[key] is not inner and list(copied[key]) == list(inner)
+            assert type(copied[key]) is type(inner)
+            assert all(a is b for a, b in zip(copied[key], inner))
+
+
+@pytest.mark.parametrize("attr, kind", WITHOUT_ABOX.items())
+def test_clone_without_abox_copies(source, attr, kind):
+    copy = source.clone_without_abox()
+    check_copy(kind, getattr(source, attr), getattr(copy, attr))
+
+
+@pytest.mark.parametrize("attr, kind", {**WITHOUT_ABOX, **WITH_ABOX}.items())
+def test_clone_copies(source, attr, kind):
+    copy = source.clone()
+    check_copy(kind, getattr(source, attr), getattr(copy, attr))
+
+
+def test_what_clone_without_abox_leaves_at_the_initial_values(kbm, source):
+    copy = source.clone_without_abox()
+    fresh = kbm.KnowledgeBase()
+    for attr in [*WITH_ABOX, *NEVER_COPIED, "individuals"]:
+        assert getattr(copy, attr) == getattr(fresh, attr), attr
+    # a new, empty program that keeps a copy of the display settings only
+    assert copy.milp is not source.milp and copy.milp.variables == {}
+    assert copy.milp.show_vars is not source.milp.show_vars
+    assert list(vars(copy)) == list(vars(fresh))
+
+
+def test_clone_adds_individuals_program_and_abox(kbm, source):
+    copy = source.clone()
+    # one clone per registered name: a merged individual becomes two objects
+    assert list(copy.individuals) == ["a", "b", "i1"]
+    a, b, i1 = (copy.individuals[n] for n in ("a", "b", "i1"))
+    assert a is not PARENT and b is not PARENT and a is not b and str(a) == "a"
+    # the sorted sets of the index keep the source's created individuals
+    assert list(copy.concept_individual_list[0])[0] is FILLER and i1 is not FILLER
+    assert (
+        copy.milp is not source.milp and copy.milp.variables.keys() == source.milp.variables.keys()
+    )
+    for attr in NEVER_COPIED:
+        assert getattr(copy, attr) == getattr(kbm.KnowledgeBase(), attr)
+
+
+def test_clone_starts_from_clone_without_abox_through_the_instance(kbm):
+    class Marked(kbm.KnowledgeBase):
+        def clone_without_abox(self):
+            copy = kbm.KnowledgeBase()
+            copy.language = "marked"
+            return copy
+
+    assert Marked().clone().language == "marked"
+    assert type(Marked().clone_without_abox()) is kbm.KnowledgeBase
+
+
+def test_both_reset_the_variable_counter(kb):
+    for operation in (kb.clone, kb.clone_without_abox):
+        Variable.VARIABLE_NUMBER = 9
+        operation()
+        assert Variable.VARIABLE_NUMBER == 0
+
+
+def test_a_none_map_fails_with_the_attribute_error(kb):
+    kb.axioms_A_is_a_C = None
+    with pytest.raises(AttributeError, match="items"):
+        kb.clone_without_abox()

@@ -1,0 +1,645 @@
+"""The program of a knowledge base: variable keys, constraints, solving, copying and storing."""
+
+from __future__ import annotations
+
+import hashlib
+import io
+import os
+import pickle
+import subprocess
+import sys
+from collections.abc import Callable
+from pathlib import Path
+
+import pytest
+from quorvant.vellix.assertion.assertion import Assertion
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.sigma_count import SigmaCount
+from quorvant.vellix.degree.degree_expression import DegreeExpression
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.degree.degree_variable import DegreeVariable
+from quorvant.vellix.exception.reasoning_error import ReasoningError
+from quorvant.vellix.individual.created_individual import CreatedIndividual
+from quorvant.vellix.individual.individual import Individual
+from quorvant.vellix.milp.expression import Expression
+from quorvant.vellix.milp.milp_helper import MILPHelper
+from quorvant.vellix.milp.solution import Solution
+from quorvant.vellix.milp.term import Term
+from quorvant.vellix.milp.variable import Variable
+from quorvant.vellix.relation import Relation
+from quorvant.vellix.restriction.restriction import Restriction
+from quorvant.vellix.util import constants
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import InequalityType, VariableType
+
+GE, LE, EQ = InequalityType.GREATER_THAN, InequalityType.LESS_THAN, InequalityType.EQUAL
+A = AtomicConcept("A")
+a, b = Individual("a"), Individual("b")
+
+
+def d(x: float) -> DegreeNumeric:
+    return DegreeNumeric.get_degree(x)
+
+
+def e(*terms: tuple[float, Variable], constant: float = 0.0) -> Expression:
+    return Expression(constant, *(Term(c, v) for c, v in terms))
+
+
+@pytest.fixture(autouse=True)
+def fresh_counter() -> None:
+    Variable.VARIABLE_NUMBER = 0
+
+
+@pytest.fixture
+def h() -> MILPHelper:
+    return MILPHelper()
+
+
+def minimum(h: MILPHelper, objective: Expression | None) -> float | None:
+    """The optimum, or None for an inconsistent program."""
+    solution = h.optimize(objective)
+    return solution.get_solution() if solution.is_consistent_kb() else None
+
+
+# --- small programs whose optimum is known by hand ------------------------------------------
+# Each case posts on h and returns the objective to minimise.
+
+
+def lower_bound(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.3)
+    return e((1.0, x))  # x >= 0.3 -> 0.3
+
+
+def upper_bound(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), LE, 0.4)
+    return e((-1.0, x))  # max x with x <= 0.4 -> -0.4
+
+
+def objective_constant(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.2)
+    return e((1.0, x), constant=0.5)  # 0.5 + 0.2
+
+
+def variable_degree(h: MILPHelper) -> Expression:
+    x, y = h.get_variable(a, A), h.get_variable(b, A)
+    h.add_new_constraint(e((1.0, y)), GE, 0.7)
+    h.add_new_constraint(e((1.0, x)), GE, DegreeVariable.get_degree(y))
+    return e((1.0, x))  # x >= y >= 0.7
+
+
+def expression_degree(h: MILPHelper) -> Expression:
+    x, y = h.get_variable(a, A), h.get_variable(b, A)
+    h.add_new_constraint(e((1.0, y)), GE, 0.5)
+    h.add_new_constraint(e((1.0, x)), GE, DegreeExpression(e((1.0, y), constant=0.2)))
+    return e((1.0, x))  # x >= 0.2 + y >= 0.7
+
+
+def assertion_bound(h: MILPHelper) -> Expression:
+    h.add_new_constraint(Assertion(a, A, d(0.6)))
+    return e((1.0, h.get_variable(a, A)))  # x(a:A) >= 0.6
+
+
+def assertion_explicit_bound(h: MILPHelper) -> Expression:
+    h.add_new_constraint(Assertion(a, A, d(0.6)), 1.0)
+    return e((1.0, h.get_variable(a, A)))  # the explicit 1.0 replaces 0.6
+
+
+def repeated_terms(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(Expression(Term(1.0, x), Term(1.0, x)), GE, 0.6)
+    return e((1.0, x))  # 2x >= 0.6 -> 0.3
+
+
+def equality(h: MILPHelper) -> Expression:
+    x, y = h.get_variable(a, A), h.get_variable(b, A)
+    h.add_new_constraint(e((1.0, x), (1.0, y), constant=-1.0), EQ)
+    h.add_new_constraint(e((1.0, x)), GE, 0.25)
+    return e((-1.0, y))  # y = 1 - x <= 0.75
+
+
+def binary_choice(h: MILPHelper) -> Expression:
+    x, z = h.get_variable(a, A), h.get_new_variable(VariableType.BINARY)
+    h.add_new_constraint(e((1.0, x), (0.6, z)), GE, 0.6)
+    # z = 0 forces x >= 0.6 (cost 0.6); z = 1 frees x (cost 0.5)
+    return e((1.0, x), (0.5, z))
+
+
+def infeasible(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.7)
+    h.add_new_constraint(e((1.0, x)), LE, 0.5)
+    return e((1.0, x))
+
+
+def contradiction(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_contradiction()
+    return e((1.0, x))
+
+
+def one_equals_zero(h: MILPHelper) -> Expression:
+    h.add_new_constraint(Expression(1.0), EQ, d(0.0))
+    return e((1.0, h.get_variable(a, A)))
+
+
+def one_at_least_zero(h: MILPHelper) -> Expression:
+    h.add_new_constraint(Expression(1.0), GE, d(0.0))  # true, dropped
+    return e((1.0, h.get_variable(a, A)))  # nothing bounds x from below: 0
+
+
+def cancelled_terms(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x), (-1.0, x)), GE, 0.1)  # 0 >= 0.1
+    return e((1.0, x))
+
+
+def classical(h: MILPHelper) -> Expression:
+    h.set_binary_variables()  # before the variable exists: it still applies
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.3)
+    return e((1.0, x))  # x in {0, 1} and x >= 0.3 -> 1
+
+
+def crisp_role_declared_late(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, b, "s")
+    h.add_crisp_role("s")
+    h.add_new_constraint(e((1.0, x)), GE, 0.2)
+    return e((1.0, x))  # integral when solved -> 1
+
+
+def big_m_leak(h: MILPHelper) -> Expression:
+    u, v = h.get_variable(Individual("u")), h.get_variable(Individual("v"))
+    u.set_datatype_filler_variable()
+    v.set_datatype_filler_variable()
+    y = h.get_new_variable(VariableType.BINARY)
+    h.add_new_constraint(e((1.0, u), (-1.0, v), (constants.MAXVAL2, y)), GE, ConfigReader.EPSILON)
+    h.add_new_constraint(e((1.0, u), (-1.0, v)), EQ)
+    # u = v leaves EPSILON <= MAXVAL2 * y: y = 1, not a fraction of 1e-9 leaked by tolerance
+    return e((1.0, y))
+
+
+def strict_gap(h: MILPHelper) -> Expression:
+    u, v = h.get_variable(Individual("u")), h.get_variable(Individual("v"))
+    h.add_new_constraint(e((1.0, u), (-1.0, v)), GE, ConfigReader.EPSILON)
+    h.add_new_constraint(e((1.0, u), (-1.0, v)), LE, 0.0005)  # below EPSILON
+    return e((1.0, u))
+
+
+def negated_nominal(h: MILPHelper) -> Expression:
+    w = h.get_negated_nominal_variable("a", "b")
+    h.add_new_constraint(e((1.0, w)), GE, 0.6)
+    return e((1.0, w))  # w = 1 - x(a is b), x binary -> w = 1
+
+
+def negated_nominal_clash(h: MILPHelper) -> Expression:
+    w = h.get_negated_nominal_variable("a", "b")
+    h.add_new_constraint(e((1.0, w)), GE, 0.6)
+    h.add_new_constraint(e((1.0, h.get_nominal_variable("a", "b"))), GE, 0.5)
+    return e((1.0, w))  # nominal must be 1, then w = 0 < 0.6
+
+
+def merged_nominals(h: MILPHelper) -> Expression:
+    x_aa, x_bb = h.get_nominal_variable("a"), h.get_nominal_variable("b", "b")
+    h.add_new_constraint(e((1.0, x_aa), (1.0, x_bb), constant=-1.0), LE)
+    h.add_new_constraint(e((1.0, x_aa)), GE, 0.5)
+    h.add_new_constraint(e((1.0, x_bb)), GE, 0.5)
+    return e((1.0, x_aa))  # both binaries 1, sum 2 > 1
+
+
+def edge_below_nominal(h: MILPHelper) -> Expression:
+    x_rel, x_bb = h.get_variable(a, b, "r"), h.get_nominal_variable("b")
+    h.add_new_constraint(e((1.0, x_bb), (-1.0, x_rel)), GE)
+    h.add_new_constraint(e((1.0, x_rel)), GE, 0.4)
+    return e((1.0, x_bb))  # binary >= 0.4 -> 1
+
+
+PROGRAMS: list[tuple[Callable[[MILPHelper], Expression], float | None]] = [
+    (lower_bound, 0.3),
+    (upper_bound, -0.4),
+    (objective_constant, 0.7),
+    (variable_degree, 0.7),
+    (expression_degree, 0.7),
+    (assertion_bound, 0.6),
+    (assertion_explicit_bound, 1.0),
+    (repeated_terms, 0.3),
+    (equality, -0.75),
+    (binary_choice, 0.5),
+    (infeasible, None),
+    (contradiction, None),
+    (one_equals_zero, None),
+    (one_at_least_zero, 0.0),
+    (cancelled_terms, None),
+    (classical, 1.0),
+    (crisp_role_declared_late, 1.0),
+    (big_m_leak, 1.0),
+    (strict_gap, None),
+    (negated_nominal, 1.0),
+    (negated_nominal_clash, None),
+    (merged_nominals, None),
+    (edge_below_nominal, 1.0),
+]
+
+
+@pytest.mark.parametrize(("build", "expected"), PROGRAMS, ids=[p.__name__ for p, _ in PROGRAMS])
+def test_small_programs_reach_their_known_optimum(
+    h: MILPHelper, build: Callable[[MILPHelper], Expression], expected: float | None
+) -> None:
+    result = minimum(h, build(h))
+    if expected is None:
+        assert result is None
+    else:
+        assert result == pytest.approx(expected, abs=1e-6)
+
+
+def test_inconsistent_solution_carries_no_number(h: MILPHelper) -> None:
+    h.add_contradiction()
+    solution = h.optimize(None)
+    assert not solution.is_consistent_kb()
+    assert str(solution) == "Inconsistent KB"
+    with pytest.raises(ReasoningError):
+        solution.get_solution()
+
+
+def test_feasibility_check_and_variable_objective(h: MILPHelper) -> None:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.4)
+    assert h.optimize(None).get_solution() == 0.0
+    assert h.optimize(x).get_solution() == pytest.approx(0.4, abs=1e-6)
+
+
+def test_solving_leaves_the_program_unchanged(h: MILPHelper) -> None:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.3)
+    before = (dict(h.variables), list(h.constraints))
+    first = h.optimize(e((1.0, x))).get_showed_variables()
+    second = h.optimize(e((1.0, x))).get_showed_variables()
+    assert first == pytest.approx(second)
+    assert (dict(h.variables), list(h.constraints)) == before
+    pickle.dumps(h, protocol=5)  # nothing of the solver stays behind
+
+
+def test_unbounded_program_raises_with_the_status(h: MILPHelper) -> None:
+    u = h.get_variable(Individual("u"))  # a value: unbounded until bounded
+    with pytest.raises(RuntimeError, match="[Uu]nbounded"):
+        h.optimize(e((1.0, u)))
+
+
+def test_posted_row_is_a_snapshot(h: MILPHelper) -> None:
+    x, y = h.get_variable(a, A), h.get_variable(b, A)
+    row = e((1.0, x))
+    h.add_new_constraint(row, GE, 0.5)
+    row.set_constant(-10.0)
+    row.add_term(Term(1.0, y))
+    assert minimum(h, e((1.0, x))) == pytest.approx(0.5, abs=1e-6)
+
+
+def test_assertion_bounded_by_its_own_variable_posts_nothing(h: MILPHelper) -> None:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(Assertion(a, A, DegreeVariable.get_degree(x)))
+    assert h.constraints == []
+
+
+# --- keys ------------------------------------------------------------------------------------
+
+
+def test_assertion_shares_the_individual_and_concept_variable(h: MILPHelper) -> None:
+    x = h.get_variable(a, A)
+    assert (x.get_name(), x.get_type()) == ("a:A", VariableType.SEMI_CONTINUOUS)
+    assert h.get_variable(a, "A") is x
+    assert h.get_variable(Assertion(a, A, d(0.3))) is x
+    assert h.get_variable(Assertion(Individual("a"), AtomicConcept("A"), d(0.9))) is x
+    assert h.get_variable(a, AtomicConcept("B")) is not x
+
+
+def test_relation_shares_the_edge_of_its_three_names(h: MILPHelper) -> None:
+    """Rule F5: a stronger re-assertion of an edge lands on the variable already bounded."""
+    r1 = Relation("r", a, b, d(0.5))
+    r2 = Relation("r", Individual("a"), b, d(0.8))
+    x = h.get_variable(r1)
+    assert x.get_name() == "(a,b):r"
+    assert h.get_variable(r2) is x
+    assert h.get_variable(a, b, "r") is x
+    assert h.exists_variable(a, b, "r") and not h.exists_variable(b, a, "r")
+    assert h.get_variable(Relation("s", a, b, d(0.5))) is not x
+
+
+def test_typed_and_untyped_keys_share_and_only_raise_the_type(h: MILPHelper) -> None:
+    edge = h.get_variable(a, b, "f")
+    assert h.get_variable(a, b, "f", VariableType.BINARY) is edge
+    assert edge.get_type() is VariableType.BINARY
+
+    i1 = CreatedIndividual("i1", a, "f")
+    value = h.get_variable(i1, VariableType.INTEGER)
+    assert h.get_variable(i1) is value
+    assert (value.get_name(), value.get_type()) == ("i1", VariableType.INTEGER)
+    # a later continuous request must not undo what a stronger rule made of it
+    h.get_variable(i1, VariableType.BINARY)
+    assert h.get_variable(i1, VariableType.CONTINUOUS).get_type() is VariableType.BINARY
+    assert h.get_variable("i1") is value and h.has_variable("i1")
+
+
+def test_restriction_shares_the_variable_of_its_concept(h: MILPHelper) -> None:
+    x = h.get_variable(a, Restriction("r", A, d(0.5)))
+    assert h.get_variable(a, AllSomeConcept.all("r", A)) is x
+
+
+def test_crisp_concept_variables_are_binary(h: MILPHelper) -> None:
+    h.add_crisp_concept("C")
+    assert h.is_crisp_concept("C") and not h.is_crisp_concept("A")
+    assert h.get_variable(a, "C").get_type() is VariableType.BINARY
+    assert h.get_variable(a, "A").get_type() is VariableType.SEMI_CONTINUOUS
+
+
+def test_lone_variable_type_gives_a_new_variable(h: MILPHelper) -> None:
+    """Rule F2: a shared selector would couple every linear concrete concept."""
+    y1, y2 = h.get_variable(VariableType.BINARY), h.get_variable(VariableType.BINARY)
+    assert y1 is not y2 and y1.get_name() != y2.get_name()
+    assert y1.get_type() is y2.get_type() is VariableType.BINARY
+
+
+def test_nominal_variable_names_and_types(h: MILPHelper) -> None:
+    assert h.get_nominal_variable("a", "b").get_name() == "a:{b}"
+    assert h.get_nominal_variable("a").get_name() == "a:{a}"
+    assert h.get_nominal_variable("a", "b").get_type() is VariableType.BINARY
+    w = h.get_negated_nominal_variable("a", "b")
+    assert (w.get_name(), w.get_type()) == ("a:(not {b})", VariableType.SEMI_CONTINUOUS)
+    assert h.get_negated_nominal_variable("a", "b") is w
+    assert len(h.constraints) == 1  # the tie is posted once
+
+
+def test_fresh_names_stay_unique_after_counter_resets(h: MILPHelper) -> None:
+    """Rule F1: every new or cloned knowledge base resets the shared counter."""
+    first = [h.get_new_variable(VariableType.BINARY) for _ in range(3)]
+    Variable.VARIABLE_NUMBER = 0
+    second = [h.get_new_variable(VariableType.BINARY) for _ in range(3)]
+    names = {v.get_name() for v in first + second}
+    assert len(names) == 6 and len(h.variables) == 6
+    assert all(n.startswith("_y:") for n in names)  # ":" keeps them out of statements
+
+    copy = h.clone()
+    Variable.VARIABLE_NUMBER = 0
+    more = [copy.get_new_variable(VariableType.SEMI_CONTINUOUS) for _ in range(3)]
+    assert not {v.get_name() for v in more} & names
+
+
+def test_coinciding_texts_of_different_keys_stay_apart(h: MILPHelper) -> None:
+    x = h.get_variable(Individual("a:b"), "C")
+    y = h.get_variable(a, "b:C")
+    assert x is not y and x.get_name() != y.get_name()
+
+
+# --- assertion numbers (rule F4) -------------------------------------------------------------
+
+
+def number(h: MILPHelper, ind: Individual, concept: AtomicConcept, degree: float) -> int:
+    return h.get_number_for_assertion(Assertion(ind, concept, d(degree)))
+
+
+def test_assertion_number_depends_on_individual_and_concept_only(h: MILPHelper) -> None:
+    n = number(h, a, A, 0.3)
+    assert n == number(h, Individual("a"), A, 0.9)
+    # b"1:a:A": the individual's length, the individual, the concept
+    assert n == int.from_bytes(hashlib.blake2b(b"1:a:A", digest_size=8).digest(), "big")
+    assert n != number(h, a, AtomicConcept("B"), 0.3)
+    assert n != number(h, b, A, 0.3)
+    assert number(h, Individual("a:b"), AtomicConcept("C"), 1.0) != number(
+        h, a, AtomicConcept("b:C"), 1.0
+    )
+    h.get_variable(a, A)
+    assert MILPHelper().get_number_for_assertion(Assertion(a, A, d(0.5))) == n
+    assert h.clone().get_number_for_assertion(Assertion(a, A, d(0.5))) == n
+    assert pickle.loads(pickle.dumps(h)).get_number_for_assertion(Assertion(a, A, d(0.5))) == n
+
+
+def test_assertion_number_is_the_same_in_other_processes() -> None:
+    script = (
+        "from quorvant.vellix.milp.milp_helper import MILPHelper\n"
+        "from quorvant.vellix.assertion.assertion import Assertion\n"
+        "from quorvant.vellix.individual.individual import Individual\n"
+        "from quorvant.vellix.concept.atomic_concept import AtomicConcept\n"
+        "from quorvant.vellix.degree.degree_numeric import DegreeNumeric\n"
+        "print(MILPHelper().get_number_for_assertion("
+        "Assertion(Individual('a'), AtomicConcept('A'), DegreeNumeric(0.3))))\n"
+    )
+    python_dir = str(Path(__file__).resolve().parents[2] / "python")
+    outputs = set()
+    for seed in ("1", "2"):
+        env = {**os.environ, "PYTHONHASHSEED": seed}
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [python_dir, env.get("PYTHONPATH")]))
+        run = subprocess.run(
+            [sys.executable, "-c", script], env=env, capture_output=True, text=True, check=True
+        )
+        outputs.add(run.stdout)
+    expected = int.from_bytes(hashlib.blake2b(b"1:a:A", digest_size=8).digest(), "big")
+    assert outputs == {f"{expected}\n"}
+
+
+# --- string codes (rule F7) ------------------------------------------------------------------
+
+
+def test_string_code_c_stands_for_value_c_plus_one(h: MILPHelper) -> None:
+    # ranks a = 1, b = 2, c = 3 are registered as codes rank - 1, b twice; range 0..4
+    for text, code in [("b", 1), ("a", 0), ("b", 1), ("c", 2)]:
+        h.add_string_value(text, code)
+    assert [h.get_string_value(v) for v in (1.0, 2.0, 3.0)] == ["a", "b", "c"]
+    assert h.get_string_value(0.0) is None and h.get_string_value(4.0) is None
+    assert h.get_string_value(2.0000000004) == "b"
+
+
+# --- ordered permutation ---------------------------------------------------------------------
+
+
+def fixed_degrees(h: MILPHelper, values: list[float]) -> list[Variable]:
+    xs = [h.get_variable(Individual(f"m{i}"), A) for i in range(len(values))]
+    for x, value in zip(xs, values):
+        h.add_new_constraint(e((1.0, x)), EQ, value)
+    return xs
+
+
+@pytest.mark.parametrize(
+    ("values", "expected"),
+    [([0.2, 0.9, 0.5], [0.9, 0.5, 0.2]), ([0.4, 0.4, 0.1], [0.4, 0.4, 0.1]), ([0.6], [0.6])],
+)
+def test_ordered_permutation_sorts_down(
+    h: MILPHelper, values: list[float], expected: list[float]
+) -> None:
+    xs = fixed_degrees(h, values)
+    ys = h.get_ordered_permutation(xs)
+    assert not set(ys) & set(xs)
+    assert all(y.get_type() is VariableType.SEMI_CONTINUOUS for y in ys)
+    # every y is pinned: its minimum and its maximum are the sorted value
+    for y, value in zip(ys, expected):
+        assert minimum(h, e((1.0, y))) == pytest.approx(value, abs=1e-6)
+        assert minimum(h, e((-1.0, y))) == pytest.approx(-value, abs=1e-6)
+
+
+def test_ordered_permutation_marks_positions_in_the_callers_z(h: MILPHelper) -> None:
+    xs = fixed_degrees(h, [0.2, 0.9, 0.5])
+    z = [[h.get_new_variable(VariableType.BINARY) for _ in range(3)] for _ in range(3)]
+    h.get_ordered_permutation(xs, z)
+    values = h.optimize(None).get_showed_variables()
+    # 0.9 (x1) stands first, 0.5 (x2) second, 0.2 (x0) third
+    zeros = {(i, j) for i in range(3) for j in range(3) if round(values[z[i][j].name]) == 0}
+    assert zeros == {(1, 0), (2, 1), (0, 2)}
+
+
+# --- renaming after a merge ------------------------------------------------------------------
+
+
+def test_merge_aliases_missing_keys(h: MILPHelper) -> None:
+    x_b = h.get_variable(b, A)
+    h.add_new_constraint(e((1.0, x_b)), GE, 0.6)
+    h.change_variable_names("b", "a", False)
+    assert h.get_variable(a, A) is x_b
+
+
+def test_merge_ties_existing_keys(h: MILPHelper) -> None:
+    x_a, x_b = h.get_variable(a, A), h.get_variable(b, A)
+    h.add_new_constraint(e((1.0, x_a)), GE, 0.2)
+    h.add_new_constraint(e((1.0, x_b)), GE, 0.6)
+    h.change_variable_names("b", "a", True)
+    assert minimum(h, e((1.0, h.get_variable(a, A)))) == pytest.approx(0.6, abs=1e-6)
+
+
+def test_merge_renames_edges_but_not_nominals(h: MILPHelper) -> None:
+    c = Individual("c")
+    x_cb = h.get_variable(c, b, "r")
+    h.add_new_constraint(e((1.0, x_cb)), GE, 0.5)
+    x_aa, x_bb = h.get_nominal_variable("a"), h.get_nominal_variable("b")
+    h.add_new_constraint(e((1.0, x_aa), (1.0, x_bb), constant=-1.0), LE)
+    h.change_variable_names("b", "a", False)
+    assert minimum(h, e((1.0, h.get_variable(c, a, "r")))) == pytest.approx(0.5, abs=1e-6)
+    assert minimum(h, e((-1.0, h.get_nominal_variable("a")))) == pytest.approx(-1.0, abs=1e-6)
+    assert h.get_nominal_variable("b") is x_bb
+
+
+# --- copying ---------------------------------------------------------------------------------
+
+
+def test_clone_is_independent_and_leaves_the_counter(h: MILPHelper) -> None:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.3)
+    h.add_crisp_role("s")
+    Variable.VARIABLE_NUMBER = 17
+    copy = h.clone()
+    assert Variable.VARIABLE_NUMBER == 17
+    x2 = copy.get_variable(a, A)
+    assert x2 is not x and x2.get_name() == x.get_name() and copy.is_crisp_role("s")
+    x2.set_binary_variable()
+    copy.add_new_constraint(e((1.0, x2)), LE, 0.5)
+    assert x.get_type() is VariableType.SEMI_CONTINUOUS and len(h.constraints) == 1
+    assert minimum(copy, e((1.0, x2))) is None  # binary, >= 0.3 and <= 0.5
+    assert minimum(h, e((1.0, x))) == pytest.approx(0.3, abs=1e-6)
+
+
+def test_variables_of_another_program_resolve_by_name(h: MILPHelper) -> None:
+    """A cloned knowledge base shares assertions whose variables belong to the source, and a
+    copy without the ABox keeps queued assertions whose variables its program never saw."""
+    source = MILPHelper()
+    x_a, x_b = source.get_variable(a, A), source.get_variable(b, A)
+    own_a = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x_a)), GE, 0.4)  # known here by name
+    h.add_new_constraint(e((1.0, x_b)), GE, 0.8)  # unknown here until now
+    own_b = h.get_variable(b, A)
+    assert own_b.get_name() == "b:A" and own_b is not x_b and len(h.variables) == 2
+    values = h.optimize(e((1.0, own_a), (1.0, own_b))).get_showed_variables()
+    assert values == pytest.approx({"a:A": 0.4, "b:A": 0.8}, abs=1e-6)
+
+
+# --- storing (rules F6, F8) ------------------------------------------------------------------
+
+ADMITTED = ("quorvant.", "collections", "sortedcontainers", "builtins")
+
+
+class RestrictedUnpickler(pickle.Unpickler):
+    """The store's read rules: these prefixes only, and classes only."""
+
+    def find_class(self, module: str, name: str) -> object:
+        if module.startswith(ADMITTED):
+            found = super().find_class(module, name)
+            if isinstance(found, type):
+                return found
+        raise pickle.UnpicklingError(f"Refusing to unpickle untrusted class {module}.{name}")
+
+
+def filled_helper() -> MILPHelper:
+    h = MILPHelper()
+    x = h.get_variable(a, A)
+    h.add_new_constraint(Assertion(a, A, d(0.3)))
+    h.get_negated_nominal_variable("a", "b")
+    h.get_ordered_permutation([x, h.get_variable(b, A)])
+    h.add_crisp_concept("C")
+    h.add_string_feature("name")
+    h.add_string_value("x", 0)
+    h.set_binary_variables()
+    h.add_cardinality_list(SigmaCount(h.get_new_variable(VariableType.CONTINUOUS), a, [b], "r", A))
+    h.show_vars.add_abstract_role_fillers_to_show("r", "a")
+    h.change_variable_names("b", "a", False)
+    h.optimize(e((1.0, x)))
+    return h
+
+
+def test_filled_helper_round_trips_through_the_restricted_store() -> None:
+    h = filled_helper()
+    data = pickle.dumps(h, protocol=5)
+    for forbidden in (b"copyreg", b"functools", b"highspy", b"logging", b"numpy"):
+        assert forbidden not in data
+    loaded = RestrictedUnpickler(io.BytesIO(data)).load()
+    assert set(loaded.variables) == set(h.variables)
+    assert loaded.get_variable(a, A) is loaded.variables["a:A"]
+    assert loaded.show_vars.show_abstract_role_fillers("r", "a")
+    assert minimum(loaded, e((1.0, loaded.get_variable(a, A)))) == pytest.approx(1.0, abs=1e-6)
+
+
+def test_loading_raises_the_counter_above_every_number_held() -> None:
+    """Rule F6: a read in a fresh process must not hand out numbers already used."""
+    h = MILPHelper()
+    for _ in range(40):
+        h.get_new_variable(VariableType.BINARY)
+    assert h.max_number == 39
+    data = pickle.dumps(h, protocol=5)
+    Variable.VARIABLE_NUMBER = 0
+    loaded = pickle.loads(data)
+    assert Variable.VARIABLE_NUMBER >= 40
+    fresh = loaded.get_new_variable(VariableType.BINARY)
+    assert fresh.number >= 40 and list(loaded.variables).count(fresh.get_name()) == 1
+
+
+# --- bad input -------------------------------------------------------------------------------
+
+
+WRONG_CALLS: dict[str, Callable[[MILPHelper], object]] = {
+    "no key": lambda h: h.get_variable(),
+    "number key": lambda h: h.get_variable(1.5),
+    "number as concept": lambda h: h.get_variable(a, 3),
+    "concept as role": lambda h: h.get_variable(a, b, A),
+    "text as constraint": lambda h: h.add_new_constraint("x >= 0"),
+    "text as relation": lambda h: h.add_new_constraint(Expression(), ">="),
+    "text as right side": lambda h: h.add_new_constraint(Expression(), GE, "0.5"),
+    "text as type": lambda h: h.get_new_variable("BINARY"),
+    "number as objective": lambda h: h.optimize(0.5),
+    "number as nominal": lambda h: h.get_nominal_variable(3),
+}
+
+
+@pytest.mark.parametrize("call", WRONG_CALLS.values(), ids=WRONG_CALLS.keys())
+def test_wrong_types_raise_type_errors(h: MILPHelper, call: Callable[[MILPHelper], object]) -> None:
+    with pytest.raises(TypeError):
+        call(h)
+
+
+def test_type_error_names_what_was_given(h: MILPHelper) -> None:
+    with pytest.raises(TypeError, match=r"\(Individual, int\)"):
+        h.get_variable(a, 3)
+    with pytest.raises(TypeError, match="right side .*'0.5'"):
+        h.add_new_constraint(Expression(Term(1.0, h.get_variable(a, A))), GE, "0.5")
+
+
+def test_solution_values_by_name() -> None:
+    solution = Solution(True, 0.25, {"a:A": 0.25})
+    assert solution.get_value("a:A") == 0.25 and str(solution) == "0.25"
+    assert pickle.loads(pickle.dumps(solution)).get_showed_variables() == {"a:A": 0.25}
