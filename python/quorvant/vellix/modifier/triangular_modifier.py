@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 from quorvant.vellix.modifier.modifier import Modifier
+from quorvant.vellix.util.membership import triangular
 
 
 class TriangularModifier(Modifier):
@@ -18,10 +19,4 @@ class TriangularModifier(Modifier):
         return f"triangular-modifier({self.a}, {self.b}, {self.c})"
 
     def get_membership_degree(self, x: float) -> float:
-        if x == self.b:
-            return 1.0
-        if x <= self.a or x >= self.c:
-            return 0.0
-        if x < self.b:
-            return (x - self.a) / (self.b - self.a)
-        return (self.c - x) / (self.c - self.b)
+        return triangular(x, self.a, self.b, self.c)

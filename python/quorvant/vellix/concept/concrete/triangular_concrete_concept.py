@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 from quorvant.vellix.concept.concrete.fuzzy_concrete_concept import FuzzyConcreteConcept
+from quorvant.vellix.util.membership import triangular
 
 
 class TriangularConcreteConcept(FuzzyConcreteConcept):
@@ -16,10 +17,4 @@ class TriangularConcreteConcept(FuzzyConcreteConcept):
         return f"triangular({self.k1}, {self.k2}, {self.a}, {self.b}, {self.c})"
 
     def get_membership_degree(self, x: float) -> float:
-        if x == self.b:
-            return 1.0
-        if x <= self.a or x >= self.c:
-            return 0.0
-        if x < self.b:
-            return (x - self.a) / (self.b - self.a)
-        return (self.c - x) / (self.c - self.b)
+        return triangular(x, self.a, self.b, self.c)
