@@ -8,14 +8,20 @@
 namespace kb::milp {
 
 // The knowledge base's program.
-inline Ref of(PyObject* kb) {
-  return getattr(kb, n::milp);
-}
+inline Ref of(PyObject* kb) { return getattr(kb, n::milp); }
 
-// x(key...): the variable of an assertion, a relation, an individual and concept, ...
+// x(key...): the variable of an assertion, a relation, an individual and a concept, ...
 template <class... K>
 Ref get_variable(PyObject* m, const K&... key) {
   return call_method(m, n::get_variable, key...);
+}
+
+// VariableType.<member>
+inline Ref variable_type(PyObject* member) { return global_attr(n::VariableType, member); }
+
+// A new variable of the given VariableType member (BINARY, SEMI_CONTINUOUS, ...).
+inline Ref get_new_variable(PyObject* m, PyObject* type_member) {
+  return call_method(m, n::get_new_variable, variable_type(type_member));
 }
 
 // add_new_constraint(assertion) or (expression, InequalityType[, degree or number])
@@ -28,15 +34,14 @@ inline Ref get_number_for_assertion(PyObject* m, PyObject* ass) {
   return call_method(m, n::get_number_for_assertion, ass);
 }
 
-// InequalityType.<member>
-inline Ref inequality(PyObject* member) {
-  return global_attr(n::InequalityType, member);
-}
+// InequalityType.<member>: EQUAL, GREATER_THAN, LESS_THAN
+inline Ref inequality(PyObject* member) { return global_attr(n::InequalityType, member); }
 
 inline Ref term(double coefficient, PyObject* variable) {
   Ref c = check(PyFloat_FromDouble(coefficient));
   return call(global(n::Term).get(), c, variable);
 }
+inline Ref term(double coefficient, const Ref& variable) { return term(coefficient, variable.get()); }
 
 // Expression(constant, term, ...)
 template <class... T>
@@ -44,5 +49,25 @@ Ref expression(double constant, const T&... terms) {
   Ref c = check(PyFloat_FromDouble(constant));
   return call(global(n::Expression).get(), c, terms...);
 }
+// Expression(term, ...): no constant
+template <class... T>
+Ref expression_of_terms(const T&... terms) {
+  return call(global(n::Expression).get(), terms...);
+}
+// Expression(list of variables): their sum with coefficients 1.0; Expression(expression): a copy
+inline Ref expression_from(PyObject* variables_or_expression) {
+  return call(global(n::Expression).get(), variables_or_expression);
+}
+
+inline void add_term(PyObject* expression, const Ref& t) {
+  call_method(expression, n::add_term, t);
+}
+inline void set_constant(PyObject* expression, double constant) {
+  Ref c = check(PyFloat_FromDouble(constant));
+  call_method(expression, n::set_constant, c);
+}
+
+// ConfigReader.EPSILON, read at use.
+inline Ref epsilon() { return global_attr(n::ConfigReader, n::EPSILON); }
 
 }  // namespace kb::milp

@@ -1,6 +1,7 @@
 // Complement rules: the degrees of a concept and of its complement add up to 1.
 #include "aggregation/aggregation.hpp"
 #include "interfaces/concepts.hpp"
+#include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
 
 namespace kb::aggregation {
@@ -22,8 +23,7 @@ Ref rule_complemented_complex_assertion(P self, P ass) {
   Ref c = concepts::complement(call_method(ass, n::get_concept).get());
   Ref x = milp::get_variable(milp::of(self).get(), i, c);
   call_method(self, n::rule_complemented, i, c);
-  Ref degree = call(global_attr(n::DegreeVariable, n::get_degree).get(), x);
-  Ref assertion = call(global(n::Assertion).get(), i, c, degree);
+  Ref assertion = call(global(n::Assertion).get(), i, c, degrees::of_variable(x));
   call_method(self, n::add_assertion, assertion);
   return {};
 }

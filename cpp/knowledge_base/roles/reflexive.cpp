@@ -1,4 +1,5 @@
 // Reflexive roles: a loop of degree 1.0 on every individual, through add_relation.
+#include "interfaces/degrees.hpp"
 #include "roles/roles.hpp"
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
@@ -11,9 +12,7 @@ namespace {
 
 // One degree object per loop.
 void add_loop(P self, P ind, P role) {
-  Ref one = check(PyFloat_FromDouble(1.0));
-  Ref degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), one);
-  call_method(self, n::add_relation, ind, role, ind, degree);
+  call_method(self, n::add_relation, ind, role, ind, degrees::numeric(1.0));
 }
 
 }  // namespace
