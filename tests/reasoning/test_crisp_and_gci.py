@@ -10,15 +10,9 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.general_concept_inclusion import GeneralConceptInclusion
 from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
-from quorvant.vellix.util import constants
 from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
 
 A, B = AtomicConcept("A"), AtomicConcept("B")
-
-
-@pytest.fixture(autouse=True)
-def no_logic(monkeypatch):
-    monkeypatch.setattr(constants, "KNOWLEDGE_BASE_SEMANTICS", None)
 
 
 def test_crisp_declarations(kb):

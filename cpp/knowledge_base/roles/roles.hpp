@@ -1,4 +1,5 @@
-// Role box: the operations other subsystems call of it.
+// Role box: role properties, inverse roles, inclusions and their closures, propagation of role
+// assertions to parent roles, reflexive roles.
 #pragma once
 
 #include "runtime/function.hpp"
@@ -7,6 +8,46 @@ namespace kb::roles {
 
 using P = PyObject*;
 
+// Role properties, domains and ranges
+Ref role_is_functional(P self, P role);
+Ref role_is_inverse_functional(P self, P role);
+Ref role_is_transitive(P self, P role);
+Ref role_is_reflexive(P self, P role);
+Ref role_is_symmetric(P self, P role);
+Ref add_similarity_relation(P self, P role);
+Ref add_equivalence_relation(P self, P role);
+Ref role_domain(P self, P role, P conc);
+Ref role_range(P self, P role, P conc);
+
+// Inverse roles and their closure
+Ref get_inverses_of_inverse_role(P self, P role);
+Ref add_inverse_roles(P self, P role, P inv_role);
+Ref add_simple_inverse_roles(P self, P role, P inv_role);
+Ref solve_inverse_roles(P self);
+Ref form_inv_role_inc_axioms(P self);
+Ref form_inv_trans_roles(P self);
+Ref form_inv_role_relations(P self);
+
+// Role inclusions
+Ref role_implies_1(P self, P subsumed, P subsumer);
+Ref role_implies_2(P self, P subsumed, P subsumer, P n);
+Ref role_subsumes(P self, P subsumer, P subsumed, P n);
+Ref role_subsumes_bool_1(P self, P subsumer, P subsumed, P n);
+Ref role_subsumes_bool_2(P self, P subsumer, P subsumed, P n, P p_list);
+
+// Role-parent closure
+Ref create_roles_with_all_parents(P self);
+Ref add_parent_recursively(P self, P role_c, P all_parents, P current_role, P n1);
+Ref create_roles_with_trans_children(P self);
+Ref get_inclusion_degree(P self, P subsumed, P subsumer);
+
+// Propagation of role assertions to parent roles
+Ref solve_role_inclusion_axioms_1(P self);
+Ref solve_role_inclusion_axioms_2(P self, P ind, P r);
+Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n);
+Ref add_relation_with_role_parent_in_lukasiewicz(P self, P r, P role_p, P n);
+
+// Reflexive roles
 Ref solve_reflexive_roles_1(P self, P ind);
 Ref solve_reflexive_roles_2(P self);
 Ref solve_reflexive_role(P self, P role);

@@ -1,0 +1,203 @@
+// Inverse roles: the symmetric map inverse_roles, and the closure of the role box and the ABox
+// under inverses before reasoning.
+#include "interfaces/degrees.hpp"
+#include "interfaces/milp.hpp"
+#include "roles/roles.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::roles {
+
+namespace {
+
+Ref inverse_map(P self) {
+  return getattr(self, n::inverse_roles);
+}
+
+// A copy of a set taken before a loop that may add to it.
+Ref set_copy(PyObject* set) {
+  return call(reinterpret_cast<PyObject*>(&PySet_Type), set);
+}
+
+// The degree an inclusion passes on to its inverse: a stored 0 counts as 1.0.
+Ref inclusion_degree(P n) {
+  Ref zero = new_int(0);
+  return equal(n, zero.get()) ? new_float(1.0) : Ref::borrow(n);
+}
+
+// Items of a mapping as (key, value) pairs, walked in order.
+template <class F>
+void for_items(PyObject* mapping, F&& fn) {
+  Ref items = call_method(mapping, n::items);
+  for_each(items.get(), [&](P pair) { fn(item_at(pair, 0).get(), item_at(pair, 1).get()); });
+}
+
+}  // namespace
+
+Ref get_inverses_of_inverse_role(P self, P role) {
+  Ref inverses = inverse_map(self);
+  Ref own = get_or_none(inverses.get(), role);
+  if (is_none(own) || size(own.get()) == 0) return {};
+  Ref first;
+  any_of(own.get(), [&](P r) {
+    first = Ref::borrow(r);
+    return true;
+  });
+  Ref shared = get_or_none(inverses.get(), first.get());
+  if (is_none(shared) || size(shared.get()) == 0) return {};
+  return shared;
+}
+
+Ref add_simple_inverse_roles(P self, P role, P inv_role) {
+  Ref inverses = inverse_map(self);
+  for (auto [from, to] : {std::pair{role, inv_role}, std::pair{inv_role, role}}) {
+    if (!has(inverses.get(), from)) set_item(inverses.get(), from, new_set().get());
+    add(get_item(inverses.get(), from).get(), to);
+  }
+  Ref inverse_functional = getattr(self, n::inverse_functional_roles);
+  Ref functional = getattr(self, n::functional_roles);
+  if (has(inverse_functional.get(), role)) add(functional.get(), inv_role);
+  if (has(inverse_functional.get(), inv_role)) add(functional.get(), role);
+  return {};
+}
+
+// Declares the pair, and pairs every role equivalent to one side with the other side.
+Ref add_inverse_roles(P self, P role, P inv_role) {
+  Ref abstract = getattr(self, n::abstract_roles);
+  add(abstract.get(), role);
+  add(abstract.get(), inv_role);
+  const auto pair_equivalents = [&](P side, P other) {
+    Ref equivalents = call_method(self, n::get_inverses_of_inverse_role, side);
+    if (is_none(equivalents)) return;
+    for_each(set_copy(equivalents.get()).get(), [&](P r) {
+      if (!equal(r, side)) call_method(self, n::add_simple_inverse_roles, other, r);
+    });
+  };
+  pair_equivalents(role, inv_role);
+  pair_equivalents(inv_role, role);
+  Ref inverses = inverse_map(self);
+  Ref r1 = get_or_none(inverses.get(), role);
+  Ref r2 = get_or_none(inverses.get(), inv_role);
+  if (!is_none(r1) && !is_none(r2)) {
+    Ref xs = set_copy(r1.get());
+    for_each(xs.get(), [&](P x) {
+      if (equal(x, inv_role)) return;
+      for_each(set_copy(r2.get()).get(), [&](P y) {
+        if (!equal(y, role)) call_method(self, n::add_simple_inverse_roles, x, y);
+      });
+    });
+  }
+  call_method(self, n::add_simple_inverse_roles, role, inv_role);
+  return {};
+}
+
+Ref solve_inverse_roles(P self) {
+  call_method(self, n::form_inv_role_inc_axioms);
+  call_method(self, n::form_inv_trans_roles);
+  call_method(self, n::form_inv_role_relations);
+  return {};
+}
+
+// Every inclusion between roles with inverses gives the inclusion between their inverses;
+// semi-naive: each pass revisits only the roles that gained something in the last one.
+Ref form_inv_role_inc_axioms(P self) {
+  Ref parents_map = getattr(self, n::roles_with_parents);
+  Ref inverses = inverse_map(self);
+  Ref to_do = call(reinterpret_cast<PyObject*>(&PyDict_Type), parents_map.get());
+  bool done = size(to_do.get()) == 0;
+  while (!done) {
+    done = true;
+    Ref found = new_dict();
+    for_each(to_do.get(), [&](P role_r) {
+      if (!has(inverses.get(), role_r)) return;
+      Ref parents = get_or_none(parents_map.get(), role_r);
+      if (is_none(parents)) return;
+      for_items(parents.get(), [&](P role_p, P n) {
+        if (!has(inverses.get(), role_p)) return;
+        Ref d = inclusion_degree(n);
+        for_each(get_item(inverses.get(), role_r).get(), [&](P inv_role_r) {
+          for_each(get_item(inverses.get(), role_p).get(), [&](P inv_role_p) {
+            Ref added = call_method(self, n::role_subsumes_bool, inv_role_p, inv_role_r, d, found);
+            if (truth(added.get())) done = false;
+          });
+        });
+      });
+    });
+    to_do = call(reinterpret_cast<PyObject*>(&PyDict_Type), found.get());
+    if (done) break;
+    done = true;  // another pass only when the commit changes the role box
+    for_items(found.get(), [&](P r, P parents_tmp) {
+      for_items(parents_tmp, [&](P p, P n) {
+        Ref added = call_method(self, n::role_subsumes_bool, p, r, inclusion_degree(n));
+        if (truth(added.get())) done = false;
+      });
+    });
+  }
+  return {};
+}
+
+// Every inverse of a transitive role is transitive.
+Ref form_inv_trans_roles(P self) {
+  Ref transitive = getattr(self, n::transitive_roles);
+  Ref inverses = inverse_map(self);
+  Ref to_do = set_copy(transitive.get());
+  bool done = size(to_do.get()) == 0;
+  while (!done) {
+    done = true;
+    Ref found = new_set();
+    for_each(to_do.get(), [&](P trans_role) {
+      Ref own = get_or_none(inverses.get(), trans_role);
+      if (is_none(own)) return;
+      for_each(own.get(), [&](P inv_role) {
+        if (has(transitive.get(), inv_role)) return;
+        add(found.get(), inv_role);
+        done = false;
+      });
+    });
+    to_do = set_copy(found.get());
+    for_each(found.get(), [&](P role) { add(transitive.get(), role); });
+  }
+  return {};
+}
+
+// a -r-> b gives b -s-> a for every inverse s of r, the two edges' variables made equal. The
+// new assertions are collected first and added afterwards, grouped by object individual.
+Ref form_inv_role_relations(P self) {
+  Ref inverses = inverse_map(self);
+  Ref m = milp::of(self);
+  Ref collected = new_dict();
+  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
+  for_each(individuals.get(), [&](P ind_a) {
+    for_items(getattr(ind_a, n::role_relations).get(), [&](P role, P relations) {
+      Ref own = get_or_none(inverses.get(), role);
+      if (is_none(own)) return;
+      for_each(relations, [&](P rel) {
+        Ref ind_b = call_method(rel, n::get_object_individual);
+        Ref ind_b_name = str(ind_b.get());
+        Ref temp_rels = get_or_none(collected.get(), ind_b_name.get());
+        if (is_none(temp_rels)) temp_rels = new_list();
+        for_each(own.get(), [&](P inv_role) {
+          Ref var1 = milp::get_variable(m.get(), ind_a, ind_b, role);
+          Ref var2 = milp::get_variable(m.get(), ind_b, ind_a, inv_role);
+          milp::add_new_constraint(
+              m.get(), milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
+              milp::inequality(n::EQUAL));
+          Ref rel_b =
+              call(global(n::Relation).get(), inv_role, ind_b, ind_a, degrees::of_variable(var2));
+          append(temp_rels.get(), rel_b.get());
+        });
+        set_item(collected.get(), ind_b_name.get(), temp_rels.get());
+      });
+    });
+  });
+  for_each(call_method(collected.get(), n::values).get(), [&](P temp_rels) {
+    for_each(temp_rels, [&](P r) {
+      call(global_attr(n::IndividualHandler, n::add_relation).get(),
+           call_method(r, n::get_subject_individual), call_method(r, n::get_role_name),
+           call_method(r, n::get_object_individual), call_method(r, n::get_degree), self);
+    });
+  });
+  return {};
+}
+
+}  // namespace kb::roles

@@ -1,0 +1,154 @@
+// Propagation of role assertions to the ancestor roles of their role. Under Lukasiewicz logic
+// an inclusion of degree n turns an edge of degree d into one of degree max(0, n + d - 1).
+#include <algorithm>
+
+#include "interfaces/degrees.hpp"
+#include "interfaces/milp.hpp"
+#include "interfaces/util.hpp"
+#include "roles/roles.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::roles {
+
+namespace {
+
+bool lukasiewicz_logic() {
+  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
+  return equal(logic.get(), global_attr(n::FuzzyLogic, n::LUKASIEWICZ).get());
+}
+
+// The inclusion degree the encodings use: composed degrees can fall below 0 (or rise above 1
+// with degrees given out of range), and such a degree would force the child's edges upward.
+double encoded_degree(P n) {
+  const double value = PyFloat_AsDouble(n);
+  if (value == -1.0 && PyErr_Occurred()) throw_error();
+  return std::clamp(value, 0.0, 1.0);
+}
+
+void add_to(P counter_owner, PyObject* counter, long amount) {
+  Ref value = getattr(counter_owner, counter);
+  Ref step = new_int(amount);
+  setattr(counter_owner, counter, check(PyNumber_Add(value.get(), step.get())));
+}
+
+// A variable degree x = deg and new_l = max(0, n + x - 1), switched by a binary yn.
+Ref lukasiewicz_variable_copy(P self, P deg, double n) {
+  add_to(self, n::old_01_variables, 2);
+  add_to(self, n::old_binary_variables, 1);
+  Ref m = milp::of(self);
+  Ref x = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+  Ref new_l = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+  Ref yn = milp::get_new_variable(m.get(), n::BINARY);
+  milp::add_new_constraint(m.get(), milp::expression_of_terms(milp::term(1.0, x)),
+                           milp::inequality(n::EQUAL), deg);
+  milp::add_new_constraint(m.get(),
+                           milp::expression(1.0 - n, milp::term(-1.0, x), milp::term(1.0, new_l)),
+                           milp::inequality(n::GREATER_THAN));
+  milp::add_new_constraint(
+      m.get(),
+      milp::expression(1.0 - n, milp::term(-1.0, x), milp::term(1.0, new_l), milp::term(-1.0, yn)),
+      milp::inequality(n::LESS_THAN));
+  milp::add_new_constraint(m.get(),
+                           milp::expression(-1.0, milp::term(1.0, new_l), milp::term(1.0, yn)),
+                           milp::inequality(n::LESS_THAN));
+  return degrees::of_variable(new_l);
+}
+
+}  // namespace
+
+Ref solve_role_inclusion_axioms_1(P self) {
+  call_method(self, n::create_roles_with_all_parents);
+  call_method(self, n::create_roles_with_trans_children);
+  Ref all_map = getattr(self, n::roles_with_all_parents);
+  Ref temp = getattr(self, n::temp_relations_list);
+  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
+  for_each(individuals.get(), [&](P ind) {
+    Ref role_relations = getattr(ind, n::role_relations);
+    for_each(role_relations.get(), [&](P role) {
+      if (has(all_map.get(), role)) {
+        set_item(temp.get(), role, call_method(role_relations.get(), n::get, role).get());
+      }
+    });
+    for_each(temp.get(), [&](P role_c) {
+      Ref parents = get_or_none(all_map.get(), role_c);
+      if (is_none(parents)) return;
+      Ref pairs = call_method(parents.get(), n::items);
+      for_each(pairs.get(), [&](P pair) {
+        call_method(self, n::add_relation_with_role_parent, ind, role_c, item_at(pair, 0),
+                    item_at(pair, 1));
+      });
+    });
+  });
+  return {};
+}
+
+Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
+  Ref role_c = call_method(r, n::get_role_name);
+  Ref parents = get_or_none(getattr(self, n::roles_with_all_parents).get(), role_c.get());
+  if (is_none(parents)) return {};
+  Ref pairs = call_method(parents.get(), n::items);
+  for_each(pairs.get(), [&](P pair) {
+    Ref role_p = item_at(pair, 0);
+    Ref n = item_at(pair, 1);
+    if (util::debug_print()) {
+      util::debug(util::text("Adding new relations, since %S is an ancestor of %S with degree %S",
+                             role_p.get(), call_method(r, n::get_role_name).get(), n.get())
+                      .get());
+    }
+    Ref object = call_method(r, n::get_object_individual);
+    Ref degree;
+    if (lukasiewicz_logic()) {
+      Ref deg = call_method(r, n::get_degree);
+      if (degrees::is_numeric(deg.get())) {
+        Ref aux = degrees::numerical_value(deg.get());
+        Ref luk_tnorm = call(global_attr(n::LukasiewiczSolver, n::and_).get(),
+                             new_float(encoded_degree(n.get())), aux);
+        degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), luk_tnorm);
+      } else {
+        degree = lukasiewicz_variable_copy(self, deg.get(), encoded_degree(n.get()));
+      }
+    } else {
+      degree = call_method(r, n::get_degree);
+    }
+    call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role_p, object, degree,
+         self);
+    if (has(getattr(self, n::functional_roles).get(), role_p.get())) {
+      call_method(self, n::merge_fillers, ind, role_p);
+    }
+  });
+  return {};
+}
+
+Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
+  Ref relations = call_method(getattr(ind, n::role_relations).get(), n::get, role_c, new_list());
+  const bool lukasiewicz = lukasiewicz_logic();
+  for_each(relations.get(), [&](P r) {
+    if (lukasiewicz) {
+      call_method(self, n::add_relation_with_role_parent_in_lukasiewicz, r, role_p, n);
+    } else {
+      call_method(self, n::add_relation, ind, role_p, call_method(r, n::get_object_individual),
+                  call_method(r, n::get_degree));
+    }
+  });
+  return {};
+}
+
+Ref add_relation_with_role_parent_in_lukasiewicz(P self, P r, P role_p, P n) {
+  Ref deg = call_method(r, n::get_degree);
+  const double inclusion = encoded_degree(n);
+  Ref degree;
+  if (degrees::is_numeric(deg.get())) {
+    const double aux = PyFloat_AsDouble(degrees::numerical_value(deg.get()).get());
+    if (aux == -1.0 && PyErr_Occurred()) throw_error();
+    const double sum = inclusion - 1.0 + aux;
+    degree = degrees::numeric(sum > 0.0 ? sum : 0.0);
+  } else {
+    degree = lukasiewicz_variable_copy(self, deg.get(), inclusion);
+  }
+  call_method(self, n::add_relation, call_method(r, n::get_subject_individual), role_p,
+              call_method(r, n::get_object_individual), degree);
+  return {};
+}
+
+}  // namespace kb::roles
