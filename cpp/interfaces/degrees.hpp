@@ -14,7 +14,9 @@ inline Ref numeric(double value) {
 inline Ref of_variable(PyObject* variable) {
   return call(global_attr(n::DegreeVariable, n::get_degree).get(), variable);
 }
-inline Ref of_variable(const Ref& variable) { return of_variable(variable.get()); }
+inline Ref of_variable(const Ref& variable) {
+  return of_variable(variable.get());
+}
 
 inline bool is_numeric(PyObject* degree) {
   return truth(call_method(degree, n::is_numeric).get());

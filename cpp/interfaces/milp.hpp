@@ -8,7 +8,9 @@
 namespace kb::milp {
 
 // The knowledge base's program.
-inline Ref of(PyObject* kb) { return getattr(kb, n::milp); }
+inline Ref of(PyObject* kb) {
+  return getattr(kb, n::milp);
+}
 
 // x(key...): the variable of an assertion, a relation, an individual and a concept, ...
 template <class... K>
@@ -17,7 +19,9 @@ Ref get_variable(PyObject* m, const K&... key) {
 }
 
 // VariableType.<member>
-inline Ref variable_type(PyObject* member) { return global_attr(n::VariableType, member); }
+inline Ref variable_type(PyObject* member) {
+  return global_attr(n::VariableType, member);
+}
 
 // A new variable of the given VariableType member (BINARY, SEMI_CONTINUOUS, ...).
 inline Ref get_new_variable(PyObject* m, PyObject* type_member) {
@@ -35,13 +39,17 @@ inline Ref get_number_for_assertion(PyObject* m, PyObject* ass) {
 }
 
 // InequalityType.<member>: EQUAL, GREATER_THAN, LESS_THAN
-inline Ref inequality(PyObject* member) { return global_attr(n::InequalityType, member); }
+inline Ref inequality(PyObject* member) {
+  return global_attr(n::InequalityType, member);
+}
 
 inline Ref term(double coefficient, PyObject* variable) {
   Ref c = check(PyFloat_FromDouble(coefficient));
   return call(global(n::Term).get(), c, variable);
 }
-inline Ref term(double coefficient, const Ref& variable) { return term(coefficient, variable.get()); }
+inline Ref term(double coefficient, const Ref& variable) {
+  return term(coefficient, variable.get());
+}
 
 // Expression(constant, term, ...)
 template <class... T>
@@ -68,6 +76,8 @@ inline void set_constant(PyObject* expression, double constant) {
 }
 
 // ConfigReader.EPSILON, read at use.
-inline Ref epsilon() { return global_attr(n::ConfigReader, n::EPSILON); }
+inline Ref epsilon() {
+  return global_attr(n::ConfigReader, n::EPSILON);
+}
 
 }  // namespace kb::milp

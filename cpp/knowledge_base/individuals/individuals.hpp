@@ -1,0 +1,49 @@
+// Individuals: role assertions with their program constraints, the restrictions stored on an
+// individual, and the bookkeeping of created individuals (role successors, representatives).
+// The handlers are static namespaces: every body takes the knowledge base last.
+#pragma once
+
+#include <utility>
+
+#include "interfaces/milp.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/function.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::individuals {
+
+using P = PyObject*;
+
+// Role assertions
+Ref add_relation(P ind, P role_name, P b, P degree, P kb);
+Ref solve_not_self_rule(P ind, P role_name, P kb);
+Ref solve_relation_restriction(P rel, P restrict, P kb);
+
+// Restrictions
+Ref add_restriction_1(P ind, P role_name, P c, P degree, P kb);
+Ref add_restriction_2(P ind, P role_name, P ind_name, P degree, P kb);
+Ref common_part_add_restriction(P ind, P role_name, P restrict, P kb);
+Ref add_not_self_restriction(P ind, P role, P kb);
+
+// Created individuals
+Ref update_role_successors(P name, P role_name, P kb);
+Ref get_representative(P current_individual, P type, P f_name, P f, P kb);
+
+// The list stored under `role` in one of an individual's maps, or a new empty list.
+inline Ref list_of(P map, P role) {
+  Ref found = get_or_none(map, role);
+  return is_none(found) ? new_list() : std::move(found);
+}
+
+// x(a is a): the nominal variable of an individual, given its text.
+inline Ref nominal_variable(P m, const Ref& text) {
+  return call_method(m, n::get_nominal_variable, text);
+}
+
+// IndividualHandler.<name>, read from the module at every call.
+template <class... A>
+Ref call_handler(P name, const A&... a) {
+  return call(global_attr(n::IndividualHandler, name).get(), a...);
+}
+
+}  // namespace kb::individuals

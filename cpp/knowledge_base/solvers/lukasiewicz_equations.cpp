@@ -1,0 +1,134 @@
+// Lukasiewicz t-norm and t-conorm written into the program. Degree variables lie in [0, 1], so
+// the encodings post no bounds of their own on z; a binary y chooses the piece of the max/min.
+#include <initializer_list>
+#include <vector>
+
+#include "interfaces/milp.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+#include "solvers/solvers.hpp"
+
+namespace kb::solvers::lukasiewicz {
+
+namespace {
+
+struct T {
+  double coefficient;
+  P variable;
+};
+
+// Expression([constant,] Term(c, v), ...), the terms made left to right as Python would make
+// them, so that of two bad operands the first is the one reported.
+Ref expression(P constant, std::initializer_list<T> terms) {
+  std::vector<Ref> made;
+  made.reserve(terms.size());
+  for (const T& t : terms) made.push_back(milp::term(t.coefficient, t.variable));
+  std::vector<PyObject*> args;
+  if (constant) args.push_back(constant);
+  for (const Ref& t : made) args.push_back(t.get());
+  return call_span(global(n::Expression).get(), args);
+}
+Ref expression(double constant, std::initializer_list<T> terms) {
+  Ref c = new_float(constant);
+  return expression(c.get(), terms);
+}
+Ref expression(std::initializer_list<T> terms) {
+  return expression(nullptr, terms);
+}
+
+Ref binary(P m) {
+  return milp::get_new_variable(m, n::BINARY);
+}
+void post(P m, const Ref& expression, PyObject* relation) {
+  milp::add_new_constraint(m, expression, milp::inequality(relation));
+}
+
+// A number operand folded into the constant by the interpreter's own arithmetic.
+Ref one_minus(P x2) {
+  Ref one = new_float(1.0);
+  return check(PyNumber_Subtract(one.get(), x2));
+}
+Ref minus_one_plus(P x2) {
+  Ref minus_one = new_float(-1.0);
+  return check(PyNumber_Add(minus_one.get(), x2));
+}
+
+}  // namespace
+
+// max(n1 + n2 - 1, 0): the integer 0 below zero, the sum itself otherwise.
+Ref and_(P n1, P n2) {
+  Ref sum = check(PyNumber_Add(n1, n2));
+  Ref one = new_int(1);
+  Ref r = check(PyNumber_Subtract(sum.get(), one.get()));
+  Ref zero = new_int(0);
+  if (check(PyObject_RichCompareBool(zero.get(), r.get(), Py_GT))) return zero;
+  return r;
+}
+
+// z = max(0, sum(x) - (N - 1))
+Ref and_equation_1(P x, P z, P m) {
+  Ref y = binary(m);
+  const auto count = static_cast<double>(size(x));
+  Ref exp = milp::expression_from(x);
+  milp::add_term(exp.get(), milp::term(-1.0, z));
+  milp::set_constant(exp.get(), 1.0 - count);
+  post(m, exp, n::LESS_THAN);
+  post(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}), n::GREATER_THAN);
+  Ref exp2 = milp::expression_from(exp.get());
+  milp::add_term(exp2.get(), milp::term(count - 1.0, y));
+  post(m, exp2, n::GREATER_THAN);
+  return {};
+}
+
+// z = max(0, x1 + x2 - 1), x2 a number
+Ref and_equation_2(P z, P x1, P x2, P m) {
+  Ref y = binary(m);
+  post(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}}), n::GREATER_THAN);
+  post(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}, {-1.0, y.get()}}), n::LESS_THAN);
+  post(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}), n::LESS_THAN);
+  return {};
+}
+
+// z = max(0, x1 + x2 - 1), x2 a variable
+Ref and_equation_3(P z, P x1, P x2, P m) {
+  Ref y = binary(m);
+  post(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}}), n::GREATER_THAN);
+  post(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}, {-1.0, y.get()}}), n::LESS_THAN);
+  post(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}), n::LESS_THAN);
+  return {};
+}
+
+// z <= max(0, x1 + x2 - 1): an upper bound only
+Ref and_leq_equation(P z, P x1, P x2, P m) {
+  Ref y = binary(m);
+  post(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}), n::GREATER_THAN);
+  post(m, expression(-1.0, {{1.0, x1}, {1.0, x2}, {-1.0, z}, {1.0, y.get()}}), n::GREATER_THAN);
+  return {};
+}
+
+// z >= x1 + x2 - 1; the floor at 0 comes from the range of z, so no binary is needed
+Ref and_geq_equation_1(P z, P x1, P x2, P m) {
+  post(m, expression(-1.0, {{-1.0, z}, {1.0, x1}, {1.0, x2}}), n::LESS_THAN);
+  return {};
+}
+
+Ref and_geq_equation_2(P z, P x1, P x2, P m) {
+  post(m, expression(minus_one_plus(x2).get(), {{-1.0, z}, {1.0, x1}}), n::LESS_THAN);
+  return {};
+}
+
+// z = min(1, sum(x))
+Ref or_equation(P x, P z, P m) {
+  Ref y = binary(m);
+  const auto count = static_cast<double>(size(x));
+  Ref exp = milp::expression_from(x);
+  milp::add_term(exp.get(), milp::term(-1.0, z));
+  post(m, exp, n::GREATER_THAN);
+  post(m, expression({{1.0, y.get()}, {-1.0, z}}), n::LESS_THAN);
+  Ref exp2 = milp::expression_from(exp.get());
+  milp::add_term(exp2.get(), milp::term(1.0 - count, y));
+  post(m, exp2, n::LESS_THAN);
+  return {};
+}
+
+}  // namespace kb::solvers::lukasiewicz
