@@ -75,6 +75,41 @@ inline void set_constant(PyObject* expression, double constant) {
   call_method(expression, n::set_constant, c);
 }
 
+// Expression(constant, term, ...) whose constant is a Python object (a number the caller
+// passed, a value computed from it, a configuration value), kept as it is.
+template <class... T>
+Ref expression_with(PyObject* constant, const T&... terms) {
+  return call(global(n::Expression).get(), constant, terms...);
+}
+
+// A new binary variable.
+inline Ref binary(PyObject* m) {
+  return get_new_variable(m, n::BINARY);
+}
+
+// Posting: expression >= / <= / = right side (0 when none is given).
+template <class... R>
+void ge(PyObject* m, const Ref& e, const R&... right) {
+  add_new_constraint(m, e, inequality(n::GREATER_THAN), right...);
+}
+template <class... R>
+void le(PyObject* m, const Ref& e, const R&... right) {
+  add_new_constraint(m, e, inequality(n::LESS_THAN), right...);
+}
+template <class... R>
+void eq(PyObject* m, const Ref& e, const R&... right) {
+  add_new_constraint(m, e, inequality(n::EQUAL), right...);
+}
+
+// x(a is a): the nominal variable of an individual, given its text; and the degree to which
+// the node named `node` is not the named individual `name`.
+inline Ref nominal_variable(PyObject* m, PyObject* text) {
+  return call_method(m, n::get_nominal_variable, text);
+}
+inline Ref negated_nominal_variable(PyObject* m, PyObject* node, PyObject* name) {
+  return call_method(m, n::get_negated_nominal_variable, node, name);
+}
+
 // ConfigReader.EPSILON, read at use.
 inline Ref epsilon() {
   return global_attr(n::ConfigReader, n::EPSILON);

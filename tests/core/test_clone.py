@@ -186,7 +186,7 @@ def test_clone_adds_individuals_program_and_abox(kbm, source):
     a, b, i1 = (copy.individuals[n] for n in ("a", "b", "i1"))
     assert a is not PARENT and b is not PARENT and a is not b and str(a) == "a"
     # the sorted sets of the index keep the source's created individuals
-    assert list(copy.concept_individual_list[0])[0] is FILLER and i1 is not FILLER
+    assert next(iter(copy.concept_individual_list[0])) is FILLER and i1 is not FILLER
     assert (
         copy.milp is not source.milp and copy.milp.variables.keys() == source.milp.variables.keys()
     )

@@ -1,6 +1,5 @@
 """Crisp declarations, and general concept inclusions applied to one individual."""
 
-import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
 from quorvant.vellix.concept.modified.triangularly_modified_concept import (

@@ -35,11 +35,6 @@ inline Ref list_of(P map, P role) {
   return is_none(found) ? new_list() : std::move(found);
 }
 
-// x(a is a): the nominal variable of an individual, given its text.
-inline Ref nominal_variable(P m, const Ref& text) {
-  return call_method(m, n::get_nominal_variable, text);
-}
-
 // IndividualHandler.<name>, read from the module at every call.
 template <class... A>
 Ref call_handler(P name, const A&... a) {

@@ -55,7 +55,7 @@ void post_edge_bounds(P ind, P role_name, P b, P degree, P kb, const Ref& rel) {
   if (!equal(str(degree).get(), str(ass_var.get()).get())) {
     post_lower_bound(m.get(), ass_var, degree);
   }
-  Ref b_is_B = nominal_variable(m.get(), str(b));
+  Ref b_is_B = milp::nominal_variable(m.get(), str(b).get());
   milp::add_new_constraint(
       m.get(), milp::expression_of_terms(milp::term(1.0, b_is_B), milp::term(-1.0, ass_var)),
       milp::inequality(n::GREATER_THAN));

@@ -2,6 +2,7 @@
 // an inclusion of degree n turns an edge of degree d into one of degree max(0, n + d - 1).
 #include <algorithm>
 
+#include "core/counters.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
@@ -26,22 +27,15 @@ double encoded_degree(P n) {
   return std::clamp(value, 0.0, 1.0);
 }
 
-void add_to(P counter_owner, PyObject* counter, long amount) {
-  Ref value = getattr(counter_owner, counter);
-  Ref step = new_int(amount);
-  setattr(counter_owner, counter, check(PyNumber_Add(value.get(), step.get())));
-}
-
 // A variable degree x = deg and new_l = max(0, n + x - 1), switched by a binary yn.
 Ref lukasiewicz_variable_copy(P self, P deg, double n) {
-  add_to(self, n::old_01_variables, 2);
-  add_to(self, n::old_binary_variables, 1);
+  core::raise_counter(self, n::old_01_variables, 2);
+  core::raise_counter(self, n::old_binary_variables, 1);
   Ref m = milp::of(self);
   Ref x = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
   Ref new_l = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
   Ref yn = milp::get_new_variable(m.get(), n::BINARY);
-  milp::add_new_constraint(m.get(), milp::expression_of_terms(milp::term(1.0, x)),
-                           milp::inequality(n::EQUAL), deg);
+  milp::eq(m.get(), milp::expression_of_terms(milp::term(1.0, x)), deg);
   milp::add_new_constraint(m.get(),
                            milp::expression(1.0 - n, milp::term(-1.0, x), milp::term(1.0, new_l)),
                            milp::inequality(n::GREATER_THAN));

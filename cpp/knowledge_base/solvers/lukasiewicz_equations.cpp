@@ -36,13 +36,6 @@ Ref expression(std::initializer_list<T> terms) {
   return expression(nullptr, terms);
 }
 
-Ref binary(P m) {
-  return milp::get_new_variable(m, n::BINARY);
-}
-void post(P m, const Ref& expression, PyObject* relation) {
-  milp::add_new_constraint(m, expression, milp::inequality(relation));
-}
-
 // A number operand folded into the constant by the interpreter's own arithmetic.
 Ref one_minus(P x2) {
   Ref one = new_float(1.0);
@@ -67,67 +60,67 @@ Ref and_(P n1, P n2) {
 
 // z = max(0, sum(x) - (N - 1))
 Ref and_equation_1(P x, P z, P m) {
-  Ref y = binary(m);
+  Ref y = milp::binary(m);
   const auto count = static_cast<double>(size(x));
   Ref exp = milp::expression_from(x);
   milp::add_term(exp.get(), milp::term(-1.0, z));
   milp::set_constant(exp.get(), 1.0 - count);
-  post(m, exp, n::LESS_THAN);
-  post(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}), n::GREATER_THAN);
+  milp::le(m, exp);
+  milp::ge(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}));
   Ref exp2 = milp::expression_from(exp.get());
   milp::add_term(exp2.get(), milp::term(count - 1.0, y));
-  post(m, exp2, n::GREATER_THAN);
+  milp::ge(m, exp2);
   return {};
 }
 
 // z = max(0, x1 + x2 - 1), x2 a number
 Ref and_equation_2(P z, P x1, P x2, P m) {
-  Ref y = binary(m);
-  post(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}}), n::GREATER_THAN);
-  post(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}, {-1.0, y.get()}}), n::LESS_THAN);
-  post(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}), n::LESS_THAN);
+  Ref y = milp::binary(m);
+  milp::ge(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}}));
+  milp::le(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}, {-1.0, y.get()}}));
+  milp::le(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}));
   return {};
 }
 
 // z = max(0, x1 + x2 - 1), x2 a variable
 Ref and_equation_3(P z, P x1, P x2, P m) {
-  Ref y = binary(m);
-  post(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}}), n::GREATER_THAN);
-  post(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}, {-1.0, y.get()}}), n::LESS_THAN);
-  post(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}), n::LESS_THAN);
+  Ref y = milp::binary(m);
+  milp::ge(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}}));
+  milp::le(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}, {-1.0, y.get()}}));
+  milp::le(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}));
   return {};
 }
 
 // z <= max(0, x1 + x2 - 1): an upper bound only
 Ref and_leq_equation(P z, P x1, P x2, P m) {
-  Ref y = binary(m);
-  post(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}), n::GREATER_THAN);
-  post(m, expression(-1.0, {{1.0, x1}, {1.0, x2}, {-1.0, z}, {1.0, y.get()}}), n::GREATER_THAN);
+  Ref y = milp::binary(m);
+  milp::ge(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}));
+  milp::ge(m, expression(-1.0, {{1.0, x1}, {1.0, x2}, {-1.0, z}, {1.0, y.get()}}));
   return {};
 }
 
 // z >= x1 + x2 - 1; the floor at 0 comes from the range of z, so no binary is needed
 Ref and_geq_equation_1(P z, P x1, P x2, P m) {
-  post(m, expression(-1.0, {{-1.0, z}, {1.0, x1}, {1.0, x2}}), n::LESS_THAN);
+  milp::le(m, expression(-1.0, {{-1.0, z}, {1.0, x1}, {1.0, x2}}));
   return {};
 }
 
 Ref and_geq_equation_2(P z, P x1, P x2, P m) {
-  post(m, expression(minus_one_plus(x2).get(), {{-1.0, z}, {1.0, x1}}), n::LESS_THAN);
+  milp::le(m, expression(minus_one_plus(x2).get(), {{-1.0, z}, {1.0, x1}}));
   return {};
 }
 
 // z = min(1, sum(x))
 Ref or_equation(P x, P z, P m) {
-  Ref y = binary(m);
+  Ref y = milp::binary(m);
   const auto count = static_cast<double>(size(x));
   Ref exp = milp::expression_from(x);
   milp::add_term(exp.get(), milp::term(-1.0, z));
-  post(m, exp, n::GREATER_THAN);
-  post(m, expression({{1.0, y.get()}, {-1.0, z}}), n::LESS_THAN);
+  milp::ge(m, exp);
+  milp::le(m, expression({{1.0, y.get()}, {-1.0, z}}));
   Ref exp2 = milp::expression_from(exp.get());
   milp::add_term(exp2.get(), milp::term(1.0 - count, y));
-  post(m, exp2, n::LESS_THAN);
+  milp::le(m, exp2);
   return {};
 }
 

@@ -1,17 +1,18 @@
 // Lukasiewicz tableau rules: conjunction, disjunction, existential and universal restrictions.
 // New facts carry the degree of a program variable; the encoders tie those variables together.
-#include <utility>
-#include <vector>
-
 #include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
+#include "solvers/rules_common.hpp"
 #include "solvers/solvers.hpp"
 
 namespace kb::solvers::lukasiewicz {
 
 namespace {
+
+using core::count_rule;
+using core::raise_counter;
 
 Ref program(P kb) {
   return milp::of(kb);
@@ -20,28 +21,6 @@ Ref program(P kb) {
 template <class... A>
 void encode(PyObject* name, const A&... a) {
   call(global_attr(n::LukasiewiczSolver, name).get(), a...);
-}
-void assert_degree(P kb, P ind, P c, const Ref& variable) {
-  call_method(kb, n::add_assertion, ind, c, degrees::of_variable(variable));
-}
-Ref add_relation(P ind, P role, P b, const Ref& variable, P kb) {
-  return call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role, b,
-              degrees::of_variable(variable), kb);
-}
-
-// kb.<counter> += step
-void raise_counter(P kb, PyObject* counter, long step) {
-  Ref value = getattr(kb, counter);
-  Ref by = new_int(step);
-  setattr(kb, counter, check(PyNumber_InPlaceAdd(value.get(), by.get())));
-}
-// kb.rules_applied[KnowledgeBaseRules.<rule>] += 1
-void count_rule(P kb, PyObject* rule) {
-  Ref counts = getattr(kb, n::rules_applied);
-  Ref key = global_attr(n::KnowledgeBaseRules, rule);
-  Ref value = get_item(counts.get(), key.get());
-  Ref one = new_int(1);
-  set_item(counts.get(), key.get(), check(PyNumber_InPlaceAdd(value.get(), one.get())).get());
 }
 
 // ---- conjunction and disjunction ----
@@ -57,7 +36,7 @@ Ref queue_operands(P kb, P ind, P c) {
   Ref v = new_list();
   for_each(getattr(c, n::concepts).get(), [&](P ci) {
     Ref var = milp::get_variable(program(kb).get(), ind, ci);
-    assert_degree(kb, ind, ci, var);
+    assert_with_variable(kb, ind, ci, var);
     list_append(v.get(), var.get());
   });
   return v;
@@ -65,26 +44,13 @@ Ref queue_operands(P kb, P ind, P c) {
 
 // ---- existential restriction ----
 
-// A functional role reuses the filler of the individual's first edge of that role.
-Ref find_or_create_filler(P kb, P a, P role, P c) {
-  if (has(getattr(kb, n::functional_roles).get(), role) &&
-      has(getattr(a, n::role_relations).get(), role)) {
-    Ref edges = get_item(getattr(a, n::role_relations).get(), role);
-    return call_method(item_at(edges.get(), 0).get(), n::get_object_individual);
-  }
-  if (truth(call_method(kb, n::is_concrete_type, c).get())) {
-    return call_method(kb, n::get_new_concrete_individual, a, role);
-  }
-  return call_method(kb, n::get_new_individual, a, role);
-}
-
 // Inverse edges from the filler back to a, each of exactly the forward edge's degree.
 void add_inverse_edges(P kb, P a, P b, P role, const Ref& r_var) {
   Ref inverses = get_or_none(getattr(kb, n::inverse_roles).get(), role);
   if (is_none(inverses)) return;
   for_each(inverses.get(), [&](P inv_role) {
     Ref var = milp::get_variable(program(kb).get(), b, a, inv_role);
-    Ref inverse = add_relation(b, inv_role, a, var, kb);
+    Ref inverse = add_relation_with_variable(b, inv_role, a, var, kb);
     Ref tie = milp::expression_of_terms(milp::term(1.0, r_var), milp::term(-1.0, var));
     milp::add_new_constraint(program(kb).get(), tie, milp::inequality(n::EQUAL));
     call_method(kb, n::solve_role_inclusion_axioms, b, inverse);
@@ -96,21 +62,6 @@ void add_inverse_edges(P kb, P a, P b, P role, const Ref& r_var) {
 Ref role_of(P restrict) {
   return call_method(restrict, n::get_role_name);
 }
-bool is_has_value(P restrict) {
-  return is_instance(restrict, global(n::HasValueRestriction).get());
-}
-
-// The restriction as a concept over `role`: not (some role {o}), or all role C.
-Ref restriction_concept(P role, P restrict) {
-  if (is_has_value(restrict)) {
-    Ref o = call_method(restrict, n::get_individual);
-    Ref has_value = call(global(n::HasValueConcept).get(), role, o);
-    return check(PyNumber_Negative(has_value.get()));
-  }
-  Ref c = call_method(restrict, n::get_concept);
-  return call(global_attr(n::AllSomeConcept, n::all).get(), role, c);
-}
-
 void count_variable_degrees(P rel, P restrict, P kb) {
   Ref rel_degree = call_method(rel, n::get_degree);
   if (!degrees::is_numeric(rel_degree.get()) ||
@@ -123,13 +74,13 @@ void count_variable_degrees(P rel, P restrict, P kb) {
 Ref filler_variable(P b, P restrict, P kb) {
   if (is_has_value(restrict)) {
     Ref o = call_method(restrict, n::get_individual);
-    Ref x = call_method(program(kb).get(), n::get_negated_nominal_variable, str(b), o);
+    Ref x = milp::negated_nominal_variable(program(kb).get(), str(b).get(), o.get());
     count_rule(kb, n::RULE_NOT_HAS_VALUE);
     return x;
   }
   Ref c = call_method(restrict, n::get_concept);
   Ref x = milp::get_variable(program(kb).get(), b, c);
-  assert_degree(kb, b, c.get(), x);
+  assert_with_variable(kb, b, c.get(), x);
   count_rule(kb, n::RULE_LUKASIEWICZ_ALL);
   return x;
 }
@@ -147,23 +98,8 @@ void propagate_over_transitive_role(P rel, P restrict, P kb, P b, const Ref& x_r
   }
   Ref for_all = restriction_concept(role_of(restrict).get(), restrict);
   Ref x_for_all_b = milp::get_variable(program(kb).get(), b, for_all);
-  assert_degree(kb, b, for_all.get(), x_for_all_b);
+  assert_with_variable(kb, b, for_all.get(), x_for_all_b);
   encode(n::and_geq_equation, x_for_all_b, x_for_all, x_rel, program(kb));
-}
-
-// a's first edge of `role` whose object is b (by name, as the program keys individuals).
-Ref edge_to(P a, P role, P b) {
-  Ref edges = get_or_none(getattr(a, n::role_relations).get(), role);
-  if (is_none(edges)) return {};
-  Ref name = str(b);
-  Ref found;
-  any_of(edges.get(), [&](P edge) {
-    Ref object = call_method(edge, n::get_object_individual);
-    if (!equal(str(object.get()).get(), name.get())) return false;
-    found = Ref::borrow(edge);
-    return true;
-  });
-  return found;
 }
 
 // S below R with degree n, S transitive, (a, b): S. For every S-successor c of b,
@@ -176,7 +112,7 @@ void propagate_to_sub_role(P kb, P b, P restrict, P tc, P edge, const Ref& x_for
     raise_counter(kb, n::old_01_variables, 1);
   }
   Ref x_b_all_c = milp::get_variable(program(kb).get(), b, all_concept);
-  assert_degree(kb, b, all_concept.get(), x_b_all_c);
+  assert_with_variable(kb, b, all_concept.get(), x_b_all_c);
   Ref x_edge = milp::get_variable(program(kb).get(), edge);
   Ref two = new_float(2.0);
   Ref constant = check(PyNumber_Subtract(two.get(), degree.get()));
@@ -187,20 +123,20 @@ void propagate_to_sub_role(P kb, P b, P restrict, P tc, P edge, const Ref& x_for
   milp::add_new_constraint(program(kb).get(), bound, milp::inequality(n::GREATER_THAN));
 }
 
-// Only sub-roles with an edge from a to b take part. The record of the pair is consulted only
-// then: a later sub-role edge is copied under R with the same text as a plain R edge, so a plain
-// edge must not use the record up.
-void propagate_to_sub_roles(P rel, P restrict, P kb, P a, P b, const Ref& x_for_all) {
+// Only sub-roles with an edge of their own from a to b take part: an edge of R alone says
+// nothing about the S-successors of b. A transitive R carries the restriction itself (above).
+// Each sub-role edge and restriction are propagated once.
+void propagate_to_sub_roles(P restrict, P kb, P a, P b, const Ref& x_for_all) {
   Ref by_role = getattr(kb, n::roles_with_trans_children);
-  if (!has(by_role.get(), role_of(restrict).get())) return;
-  std::vector<std::pair<Ref, Ref>> edges;
-  for_each(get_item(by_role.get(), role_of(restrict).get()).get(), [&](P tc) {
-    if (Ref edge = edge_to(a, tc, b)) edges.emplace_back(Ref::borrow(tc), std::move(edge));
-  });
-  if (edges.empty() || trans_role_applied(rel, restrict, kb)) return;
-  for (const auto& [tc, edge] : edges) {
-    propagate_to_sub_role(kb, b, restrict, tc.get(), edge.get(), x_for_all);
+  Ref role = role_of(restrict);
+  if (has(getattr(kb, n::transitive_roles).get(), role.get()) || !has(by_role.get(), role.get())) {
+    return;
   }
+  for_each(get_item(by_role.get(), role.get()).get(), [&](P tc) {
+    Ref edge = edge_to(a, tc, b);
+    if (!edge || trans_role_applied(edge.get(), restrict, kb)) return;
+    propagate_to_sub_role(kb, b, restrict, tc, edge.get(), x_for_all);
+  });
 }
 
 }  // namespace
@@ -234,11 +170,11 @@ Ref solve_some(P ass, P kb) {
   count_rule(kb, n::RULE_LUKASIEWICZ_SOME);
   raise_counter(kb, n::old_01_variables, 2);
   raise_counter(kb, n::old_binary_variables, 1);
-  Ref b = find_or_create_filler(kb, a.get(), role.get(), c.get());
+  Ref b = filler_for(kb, a.get(), role.get(), c.get());
   Ref r_var = milp::get_variable(program(kb).get(), a, b, role);
   Ref c_var = milp::get_variable(program(kb).get(), b, c);
-  assert_degree(kb, b.get(), c.get(), c_var);
-  Ref r = add_relation(a.get(), role.get(), b.get(), r_var, kb);
+  assert_with_variable(kb, b.get(), c.get(), c_var);
+  Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
   Ref x_ass = milp::get_variable(program(kb).get(), ass);
   encode(n::and_leq_equation, x_ass, c_var, r_var, program(kb));
   call_method(kb, n::solve_role_inclusion_axioms, a, r);
@@ -254,7 +190,7 @@ Ref solve_all(P rel, P restrict, P kb) {
   Ref x_rel = milp::get_variable(program(kb).get(), rel);
   Ref x_for_all = milp::get_variable(program(kb).get(), a, restrict);
   propagate_over_transitive_role(rel, restrict, kb, b.get(), x_rel, x_for_all);
-  propagate_to_sub_roles(rel, restrict, kb, a.get(), b.get(), x_for_all);
+  propagate_to_sub_roles(restrict, kb, a.get(), b.get(), x_for_all);
   encode(n::and_geq_equation, x_bin_c, x_rel, x_for_all, program(kb));
   return {};
 }

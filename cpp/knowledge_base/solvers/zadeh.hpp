@@ -7,6 +7,13 @@
 
 namespace kb::solvers::zadeh {
 
+// The posting vocabulary of the encoders.
+using milp::binary;
+using milp::eq;
+using milp::expression_with;
+using milp::ge;
+using milp::le;
+
 using P = PyObject*;
 
 // Minimum
@@ -39,35 +46,6 @@ Ref solve_and(P ass, P kb);
 Ref solve_or(P ass, P kb);
 Ref solve_some(P ass, P kb);
 Ref solve_all(P rel, P restrict, P kb);
-
-// The posting vocabulary shared by the encoders: every row is an Expression and a relation,
-// with an optional right side.
-namespace program {
-
-inline Ref binary(P m) {
-  return milp::get_new_variable(m, n::BINARY);
-}
-
-// Expression(constant, term, ...) with a constant that is a Python object (a number the
-// caller passed, a sum computed from it, a configuration value), kept as it is.
-template <class... T>
-Ref expression_with(P constant, const T&... terms) {
-  return call(global(n::Expression).get(), constant, terms...);
-}
-
-template <class... R>
-void ge(P m, const Ref& e, const R&... right) {
-  milp::add_new_constraint(m, e, milp::inequality(n::GREATER_THAN), right...);
-}
-template <class... R>
-void le(P m, const Ref& e, const R&... right) {
-  milp::add_new_constraint(m, e, milp::inequality(n::LESS_THAN), right...);
-}
-inline void eq(P m, const Ref& e) {
-  milp::add_new_constraint(m, e, milp::inequality(n::EQUAL));
-}
-
-}  // namespace program
 
 }  // namespace kb::solvers::zadeh
 

@@ -8,8 +8,6 @@
 
 namespace kb::solvers::zadeh {
 
-using namespace program;
-
 namespace {
 
 Py_ssize_t as_count(const Ref& integer) {

@@ -6,8 +6,6 @@
 
 namespace kb::solvers::zadeh {
 
-using namespace program;
-
 namespace {
 
 // y = 1 only when x1 <= x2, y = 0 only when x1 >= x2 + EPSILON: the selector of both the

@@ -4,6 +4,7 @@
 #include "interfaces/degrees.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
+#include "solvers/rules_common.hpp"
 #include "solvers/zadeh.hpp"
 
 namespace kb::solvers::zadeh {
@@ -20,27 +21,8 @@ Ref solver(PyObject* name) {
   return global_attr(n::ZadehSolver, name);
 }
 
-void raise_counter(P kb, PyObject* counter, long step) {
-  Ref value = getattr(kb, counter);
-  setattr(kb, counter, check(PyNumber_InPlaceAdd(value.get(), new_int(step).get())));
-}
-
-void count_rule(P kb, PyObject* rule) {
-  Ref applied = getattr(kb, n::rules_applied);
-  Ref key = global_attr(n::KnowledgeBaseRules, rule);
-  Ref value = get_item(applied.get(), key.get());
-  Ref next = check(PyNumber_InPlaceAdd(value.get(), new_int(1).get()));
-  set_item(applied.get(), key.get(), next.get());
-}
-
-void assert_with_variable(P kb, P ind, P c, const Ref& var) {
-  call_method(kb, n::add_assertion, ind, c, degrees::of_variable(var));
-}
-
-Ref add_relation(P ind, P role, P b, const Ref& var, P kb) {
-  Ref handler = global_attr(n::IndividualHandler, n::add_relation);
-  return call(handler.get(), ind, role, b, degrees::of_variable(var), kb);
-}
+using core::count_rule;
+using core::raise_counter;
 
 // What conjunction and disjunction share: the operand concept, its individual and the
 // assertion's variable.
@@ -67,33 +49,6 @@ Ref assert_operands(P kb, const Connective& con) {
   return v;
 }
 
-// The first edge of a functional role is reused; otherwise a new individual, concrete for a
-// concrete or fuzzy-number filler.
-Ref filler_for(P kb, P a, P role, P c) {
-  if (has(getattr(kb, n::functional_roles).get(), role)) {
-    Ref relations = getattr(a, n::role_relations);
-    if (has(relations.get(), role)) {
-      Ref rel_set = get_item(relations.get(), role);
-      return call_method(item_at(rel_set.get(), 0).get(), n::get_object_individual);
-    }
-  }
-  if (truth(call_method(kb, n::is_concrete_type, c).get())) {
-    return call_method(kb, n::get_new_concrete_individual, a, role);
-  }
-  return call_method(kb, n::get_new_individual, a, role);
-}
-
-// all role.C, or not (b-some role o) for a negated has-value restriction.
-Ref universal_concept(P restrict, P role, bool has_value) {
-  if (has_value) {
-    Ref o = call_method(restrict, n::get_individual);
-    Ref has_value_concept = call(global(n::HasValueConcept).get(), role, o);
-    return concepts::complement(has_value_concept.get());
-  }
-  Ref c = call_method(restrict, n::get_concept);
-  return call(global_attr(n::AllSomeConcept, n::all).get(), role, c);
-}
-
 // b gets the universal restriction itself, bounded through the edge `edge` of the subject:
 // degree at a <= max(1 - edge degree, degree at b).
 void propagate(P kb, P rel, P edge, P restrict, P b, const Ref& for_all) {
@@ -106,32 +61,18 @@ void propagate(P kb, P rel, P edge, P restrict, P b, const Ref& for_all) {
        milp::of(kb));
 }
 
-// The first edge of role `role` from `a` to `b`, or an empty Ref.
-Ref edge_to(P a, P role, P b) {
-  Ref relations = get_or_none(getattr(a, n::role_relations).get(), role);
-  Ref found;
-  if (is_none(relations)) return found;
-  any_of(relations.get(), [&](P r) {
-    Ref object = call_method(r, n::get_object_individual);
-    if (!equal(object.get(), b)) return false;
-    found = Ref::borrow(r);
-    return true;
-  });
-  return found;
-}
-
 // A transitive sub-role S of the restricted role passes the restriction on only along an
 // S-edge: a needs an edge of S to b itself, whose degree bounds the propagation. An edge of
 // the restricted role alone says nothing about S-successors of b. Each S-edge and restriction
 // are propagated once.
-void propagate_to_sub_roles(P kb, P rel, P restrict, P b, P role, bool has_value) {
+void propagate_to_sub_roles(P kb, P rel, P restrict, P b, P role) {
   Ref children = get_item(getattr(kb, n::roles_with_trans_children).get(), role);
   Ref a = call_method(rel, n::get_subject_individual);
   for_each(children.get(), [&](P tc) {
     Ref edge = edge_to(a.get(), tc, b);
     if (!edge) return;
     if (truth(call_method(kb, n::check_trans_role_applied, edge, restrict).get())) return;
-    propagate(kb, rel, edge.get(), restrict, b, universal_concept(restrict, tc, has_value));
+    propagate(kb, rel, edge.get(), restrict, b, restriction_concept(tc, restrict));
   });
 }
 
@@ -164,7 +105,7 @@ Ref solve_some(P ass, P kb) {
   Ref r_var = x(kb, a, b, role);
   Ref c_var = x(kb, b, c);
   assert_with_variable(kb, b.get(), c.get(), c_var);
-  Ref r = add_relation(a.get(), role.get(), b.get(), r_var, kb);
+  Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
   Ref x_ass = x(kb, ass);
   call(solver(n::and_leq_equation).get(), x_ass, c_var, r_var, milp::of(kb));
   call_method(kb, n::solve_role_inclusion_axioms, a, r);
@@ -173,7 +114,7 @@ Ref solve_some(P ass, P kb) {
                                        getattr(some.get(), n::role), new_set());
   for_each(list_inverse_roles.get(), [&](P inv_role) {
     Ref back = call_method(ass, n::get_individual);
-    Ref inverse = add_relation(b.get(), inv_role, back.get(), r_var, kb);
+    Ref inverse = add_relation_with_variable(b.get(), inv_role, back.get(), r_var, kb);
     call_method(kb, n::solve_role_inclusion_axioms, b, inverse);
   });
   return {};
@@ -185,11 +126,10 @@ Ref solve_all(P rel, P restrict, P kb) {
     raise_counter(kb, n::old_01_variables, 1);
   }
   Ref b = call_method(rel, n::get_object_individual);
-  const bool has_value = is_instance(restrict, global(n::HasValueRestriction).get());
   Ref x_B_in_C;
-  if (has_value) {
+  if (is_has_value(restrict)) {
     Ref o = call_method(restrict, n::get_individual);
-    x_B_in_C = call_method(milp::of(kb).get(), n::get_negated_nominal_variable, str(b.get()), o);
+    x_B_in_C = milp::negated_nominal_variable(milp::of(kb).get(), str(b.get()).get(), o.get());
     count_rule(kb, n::RULE_NOT_HAS_VALUE);
   } else {
     Ref c = call_method(restrict, n::get_concept);
@@ -200,11 +140,11 @@ Ref solve_all(P rel, P restrict, P kb) {
   Ref role = call_method(restrict, n::get_role_name);
   const bool transitive = has(getattr(kb, n::transitive_roles).get(), role.get());
   if (transitive && !truth(call_method(kb, n::check_trans_role_applied, rel, restrict).get())) {
-    propagate(kb, rel, rel, restrict, b.get(), universal_concept(restrict, role.get(), has_value));
+    propagate(kb, rel, rel, restrict, b.get(), restriction_concept(role.get(), restrict));
   }
   // a transitive role's own propagation already covers its transitive sub-roles
   if (!transitive && has(getattr(kb, n::roles_with_trans_children).get(), role.get())) {
-    propagate_to_sub_roles(kb, rel, restrict, b.get(), role.get(), has_value);
+    propagate_to_sub_roles(kb, rel, restrict, b.get(), role.get());
   }
   Ref x_rel = x(kb, rel);
   Ref a = call_method(rel, n::get_subject_individual);

@@ -1,0 +1,74 @@
+// What the tableau rules of every logic share: new facts with variable degrees, the filler of
+// an existential restriction, and the restrictions as concepts.
+#pragma once
+
+#include "core/counters.hpp"
+#include "interfaces/concepts.hpp"
+#include "interfaces/degrees.hpp"
+#include "interfaces/milp.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::solvers {
+
+// kb.add_assertion(ind, c, DegreeVariable.get_degree(var))
+inline void assert_with_variable(PyObject* kb, PyObject* ind, PyObject* c, const Ref& var) {
+  call_method(kb, n::add_assertion, ind, c, degrees::of_variable(var));
+}
+
+// IndividualHandler.add_relation(ind, role, b, DegreeVariable.get_degree(var), kb)
+inline Ref add_relation_with_variable(PyObject* ind, PyObject* role, PyObject* b, const Ref& var,
+                                      PyObject* kb) {
+  return call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role, b,
+              degrees::of_variable(var), kb);
+}
+
+// The filler of a's existential restriction through `role`: the first filler of a functional
+// role that a already has, else a new individual, concrete for a concrete or fuzzy-number C.
+inline Ref filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c) {
+  if (has(getattr(kb, n::functional_roles).get(), role)) {
+    Ref relations = getattr(a, n::role_relations);
+    if (has(relations.get(), role)) {
+      Ref edges = get_item(relations.get(), role);
+      return call_method(item_at(edges.get(), 0).get(), n::get_object_individual);
+    }
+  }
+  if (truth(call_method(kb, n::is_concrete_type, c).get())) {
+    return call_method(kb, n::get_new_concrete_individual, a, role);
+  }
+  return call_method(kb, n::get_new_individual, a, role);
+}
+
+inline bool is_has_value(PyObject* restrict) {
+  return is_instance(restrict, global(n::HasValueRestriction).get());
+}
+
+// The restriction as a concept over `role`: not (some role {o}) for a has-value restriction,
+// else all role C.
+inline Ref restriction_concept(PyObject* role, PyObject* restrict) {
+  if (is_has_value(restrict)) {
+    Ref o = call_method(restrict, n::get_individual);
+    Ref has_value = call(global(n::HasValueConcept).get(), role, o);
+    return concepts::complement(has_value.get());
+  }
+  Ref c = call_method(restrict, n::get_concept);
+  return call(global_attr(n::AllSomeConcept, n::all).get(), role, c);
+}
+
+// a's first edge of `role` whose object is b, compared by name as the program keys individuals;
+// an empty Ref when there is none.
+inline Ref edge_to(PyObject* a, PyObject* role, PyObject* b) {
+  Ref edges = get_or_none(getattr(a, n::role_relations).get(), role);
+  if (is_none(edges)) return {};
+  Ref name = str(b);
+  Ref found;
+  any_of(edges.get(), [&](PyObject* edge) {
+    Ref object = call_method(edge, n::get_object_individual);
+    if (!equal(str(object.get()).get(), name.get())) return false;
+    found = Ref::borrow(edge);
+    return true;
+  });
+  return found;
+}
+
+}  // namespace kb::solvers
