@@ -38,7 +38,7 @@ demo: install
 	$(PY) examples/demo.py
 
 bench: install
-	$(PY) bench/run.py
+	@for script in bench/*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
 
 # The extension built with AddressSanitizer and UndefinedBehaviorSanitizer, staged beside a
 # copy of the Python package and run under the sanitizer runtime.

@@ -1,5 +1,6 @@
 // ABox entry: concept assertions, the labels of created individuals, and role assertions.
 #include "core/core.hpp"
+#include "core/counters.hpp"
 #include "interfaces/concepts.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
@@ -25,9 +26,7 @@ Ref add_assertion_1(P self, P new_ass) {
     return {};
   }
   if (util::debug_print()) util::debug(util::text("Adding assertion: %S", new_ass).get());
-  Ref count = getattr(self, n::num_assertions);
-  Ref one = new_int(1);
-  setattr(self, n::num_assertions, check(PyNumber_Add(count.get(), one.get())));
+  raise_counter(self, n::num_assertions, 1);
   append(getattr(self, n::assertions).get(), new_ass);
 
   Ref c = call_method(new_ass, n::get_concept);

@@ -1,5 +1,6 @@
 // Role assertions: stored on the subject with the bounds of their edge variable, then tied to
 // the role axioms and to the restrictions already stored on the subject.
+#include "core/counters.hpp"
 #include "individuals/individuals.hpp"
 #include "interfaces/concepts.hpp"
 #include "interfaces/degrees.hpp"
@@ -83,12 +84,6 @@ void apply_role_axioms(P ind, P role_name, P b, P kb, const Ref& rel) {
   });
 }
 
-void count_relation(P kb) {
-  Ref count = getattr(kb, n::num_relations);
-  Ref one = new_int(1);
-  setattr(kb, n::num_relations, check(PyNumber_Add(count.get(), one.get())));
-}
-
 // The logic's solver class, asking the logic afresh before each comparison; null for none.
 P solver_of_logic(P kb) {
   const std::pair<P, P> solvers[] = {{n::LUKASIEWICZ, n::LukasiewiczSolver},
@@ -109,7 +104,7 @@ Ref add_relation(P ind, P role_name, P b, P degree, P kb) {
   Ref rel = call(global(n::Relation).get(), role_name, ind, b, degree);
   if (is_duplicate(ind, role_name, b, degree, kb, rels.get(), rel)) return rel;
   if (util::debug_print()) util::debug(util::text("Adding (%S, %S): %S", ind, b, role_name).get());
-  count_relation(kb);
+  core::raise_counter(kb, n::num_relations, 1);
   append(rels.get(), rel.get());
   set_item(relations.get(), role_name, rels.get());
   post_edge_bounds(ind, role_name, b, degree, kb, rel);
