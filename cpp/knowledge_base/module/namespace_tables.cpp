@@ -1,4 +1,5 @@
 // The class bodies of the unpickler and of the six namespace classes, in definition order.
+#include "individuals/blocking.hpp"
 #include "individuals/individuals.hpp"
 #include "module/families.hpp"
 #include "module/table.hpp"
@@ -130,14 +131,14 @@ const Row kCreatedIndividualHandlerRows[] = {
     {Static, "get_representative", "current_individual: CreatedIndividual; type: InequalityType; f_name: typing.Optional[str]; f: TriangularFuzzyNumber; kb: KnowledgeBase", "CreatedIndividual", body<individuals::get_representative>},
     {Static, "unblock_pairwise", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
     {Static, "unblock", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "is_indirectly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_indirectly_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_indirectly_anywhere_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_indirectly_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_indirectly_anywhere_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_directly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_directly_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_directly_anywhere_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
+    {Static, "is_indirectly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_blocked>},
+    {Static, "is_indirectly_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_simple_blocked>},
+    {Static, "is_indirectly_anywhere_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_anywhere_simple_blocked>},
+    {Static, "is_indirectly_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_pairwise_blocked>},
+    {Static, "is_indirectly_anywhere_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_anywhere_pairwise_blocked>},
+    {Static, "is_directly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_blocked>},
+    {Static, "is_directly_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_simple_blocked>},
+    {Static, "is_directly_anywhere_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_anywhere_simple_blocked>},
     {Static, "mark_indirectly_simple_unchecked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
     {Static, "is_directly_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
     {Static, "is_directly_anywhere_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},

@@ -18,5 +18,9 @@ Ref is_atomic_crisp_concept(P self, P c);
 // General concept inclusions applied to an individual
 Ref solve_gci_1(P self, P ind, P gci);
 Ref solve_gci_2(P self, P ind);
+Ref solve_lukasiewicz_gci(P self, P ind, P gci);
+Ref solve_goedel_gci(P self, P ind, P gci);
+Ref solve_kleene_dienes_gci(P self, P ind, P gci);
+Ref solve_zadeh_gci(P self, P ind, P gci);
 
 }  // namespace kb::reasoning

@@ -1,0 +1,311 @@
+// The TBox preprocessing driver: without absorption the whole TBox becomes general concept
+// inclusions; a TBox already lazily unfoldable is copied into the definitions and inclusions;
+// any other is transformed, absorbed axiom by axiom, and what is left applied to every individual.
+#include <cstdint>
+#include <initializer_list>
+
+#include "absorption/absorption.hpp"
+#include "interfaces/util.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::absorption {
+
+namespace {
+
+void trace(const char* text) {
+  if (util::debug_print()) util::debug(new_str(text).get());
+}
+
+Py_ssize_t size_of(P self, P attribute) {
+  return size(getattr(self, attribute).get());
+}
+
+Py_ssize_t named_individuals(P self) {
+  Ref values = call_method(getattr(self, n::individuals).get(), n::values);
+  Ref created = global(n::CreatedIndividual);
+  Py_ssize_t count = 0;
+  for_each(values.get(), [&](P ind) { count += is_instance(ind, created.get()) ? 0 : 1; });
+  return count;
+}
+
+// The ontology summary that the statistics report prints, from the state at entry.
+Ref summary(P self) {
+  const Py_ssize_t classes = size_of(self, n::atomic_concepts);
+  const Py_ssize_t object_properties = size_of(self, n::abstract_roles);
+  const Py_ssize_t data_properties = size_of(self, n::concrete_roles);
+  const Py_ssize_t individuals = named_individuals(self);
+  const Py_ssize_t inclusions =
+      size_of(self, n::axioms_A_is_a_B) + size_of(self, n::axioms_A_is_a_C);
+  const Py_ssize_t equivalences = size_of(self, n::axioms_A_equiv_C) + size_of(self, n::t_synonyms);
+  Ref domains = call_method(self, n::get_number_of_domain_restrictions);
+  Ref ranges = call_method(self, n::get_number_of_range_restrictions);
+  const Py_ssize_t gcis = size_of(self, n::axioms_C_is_a_A) + size_of(self, n::axioms_C_is_a_D) +
+                          size_of(self, n::axioms_C_equiv_D);
+  const Py_ssize_t disjoints = size_of(self, n::t_disjoints);
+  return util::text(
+      "\nclasses = %zd\nobject properties = %zd\ndata properties = %zd\nindividuals = %zd\n"
+      "axioms_A_is_a_C = %zd\naxioms_A_equiv_C = %zd\ndomain restrictions = %S\n"
+      "range restrictions = %S\nGCIs = %zd\ndisjoint concepts = %zd",
+      classes, object_properties, data_properties, individuals, inclusions, equivalences,
+      domains.get(), ranges.get(), gcis, disjoints);
+}
+
+// fn(key, member) for every member of every set of an axiom map, keys in insertion order.
+template <class F>
+void for_each_axiom(P map, F&& fn) {
+  for_each(map, [&](P key) {
+    Ref members = get_item(map, key);
+    for_each(members.get(), [&](P member) { fn(key, member); });
+  });
+}
+
+// A new map with the same keys in the same order, each holding a new set of clones.
+Ref cloned(P map) {
+  Ref copy = new_dict();
+  for_each(map, [&](P key) {
+    Ref members = new_set();
+    for_each(get_item(map, key).get(),
+             [&](P axiom) { set_add(members.get(), call_method(axiom, n::clone).get()); });
+    set_item(copy.get(), key, members.get());
+  });
+  return copy;
+}
+
+void clone_into(P self, P target, P source) {
+  setattr(self, target, cloned(getattr(self, source).get()));
+}
+
+void clear(P self, P attribute) {
+  call_method(getattr(self, attribute).get(), n::clear);
+}
+
+void lazy_unfoldable_path(P self) {
+  trace("Already lazy unfoldable");
+  setattr(self, n::lazy_unfoldable, Py_True);
+  Ref definitions = getattr(self, n::t_definitions);
+  for_each_axiom(getattr(self, n::axioms_A_equiv_C).get(),
+                 [&](P a, P c) { set_item(definitions.get(), a, c); });
+  for (P map : {n::axioms_A_is_a_C, n::axioms_A_is_a_B}) {
+    for_each_axiom(getattr(self, map).get(),
+                   [&](P a, P pcd) { call_method(self, n::add_axiom_to_inc, a, pcd); });
+  }
+  call_method(self, n::solve_domain_and_range_axioms);
+}
+
+bool to_do_left(P self) {
+  for (P map : {n::axioms_to_do_A_is_a_C, n::axioms_to_do_C_is_a_A, n::axioms_to_do_C_is_a_D}) {
+    if (size_of(self, map) != 0) return true;
+  }
+  return false;
+}
+
+// Passes until one writes nothing for the next: each treats what the previous one produced.
+void transformation_loop(P self) {
+  while (to_do_left(self)) {
+    call_method(self, n::gci_transformations_A_is_a_C);
+    call_method(self, n::gci_transformations_C_is_a_A);
+    call_method(self, n::gci_transformations_C_is_a_D);
+    clone_into(self, n::axioms_to_do_A_is_a_C, n::axioms_to_do_tmp_A_is_a_C);
+    clone_into(self, n::axioms_to_do_C_is_a_A, n::axioms_to_do_tmp_C_is_a_A);
+    clone_into(self, n::axioms_to_do_C_is_a_D, n::axioms_to_do_tmp_C_is_a_D);
+    clear(self, n::axioms_to_do_tmp_A_is_a_C);
+    clear(self, n::axioms_to_do_tmp_C_is_a_A);
+    clear(self, n::axioms_to_do_tmp_C_is_a_D);
+  }
+}
+
+void apply_gcis_to_individuals(P self) {
+  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
+  Ref t_G = getattr(self, n::t_G);
+  for_each(individuals.get(), [&](P ind) {
+    for_each(t_G.get(), [&](P gci) { call_method(self, n::solve_gci, ind, gci); });
+  });
+}
+
+void absorption_path(P self) {
+  call_method(self, n::add_axioms_to_tg);
+  setattr(self, n::axioms_to_do_A_is_a_B, new_dict());
+  clone_into(self, n::axioms_to_do_A_is_a_C, n::axioms_A_is_a_C);
+  clone_into(self, n::axioms_to_do_C_is_a_A, n::axioms_C_is_a_A);
+  clone_into(self, n::axioms_to_do_C_is_a_D, n::axioms_C_is_a_D);
+  clear(self, n::axioms_A_is_a_C);
+  clear(self, n::axioms_C_is_a_A);
+  clear(self, n::axioms_C_is_a_D);
+  setattr(self, n::axioms_to_do_tmp_A_is_a_C, new_dict());
+  setattr(self, n::axioms_to_do_tmp_C_is_a_A, new_dict());
+  setattr(self, n::axioms_to_do_tmp_C_is_a_D, new_dict());
+  transformation_loop(self);
+  for (P loop : {n::partition_loop_A_is_a_B, n::partition_loop_A_is_a_C, n::partition_loop_C_is_a_A,
+                 n::partition_loop_C_is_a_D, n::partition_loop_to_do_A_is_a_B,
+                 n::partition_loop_to_do_A_is_a_C}) {
+    call_method(self, loop);
+  }
+  call_method(self, n::exit_condition);
+  apply_gcis_to_individuals(self);
+  call_method(self, n::solve_domain_and_range_axioms);
+}
+
+// What a pass step does with an axiom that its transformation left as it was.
+enum class Refile : std::uint8_t { AIsAC, CIsAA, CIsAD };
+
+void refile(P self, P tau, Refile kind) {
+  if (kind == Refile::AIsAC) {
+    Ref a = call_method(tau, n::get_defined_concept);
+    call_method(self, n::add_axiom_to_A_is_a_C, a, tau, getattr(self, n::axioms_A_is_a_C));
+    return;
+  }
+  Ref subsumer = call_method(tau, n::get_subsumer);
+  Ref subsumed = call_method(tau, n::get_subsumed);
+  Ref degree = call_method(tau, n::get_degree);
+  Ref logic_type = call_method(tau, n::get_type);
+  P method = kind == Refile::CIsAA ? n::add_axiom_to_C_is_a_A : n::add_axiom_to_C_is_a_D;
+  call_method(self, method, subsumer, subsumed, degree, logic_type);
+}
+
+bool transformed(P self, P tau, Refile kind) {
+  if (kind == Refile::AIsAC) return truth(call_method(self, n::gci_transformation, tau).get());
+  P atomic = kind == Refile::CIsAA ? Py_True : Py_False;
+  return truth(call_method(self, n::gci_transformation, tau, atomic).get());
+}
+
+// The to-do map itself is walked: the transformations write only to the next-pass maps.
+void transformation_step(P self, const char* name, P to_do, Refile kind) {
+  if (util::debug_print()) {
+    Ref separator = global_attr(n::constants, n::SEPARATOR);
+    util::debug(util::text("%S%s%S", separator.get(), name, separator.get()).get());
+  }
+  Ref map = getattr(self, to_do);
+  Ref sets = call_method(map.get(), n::values);
+  for_each(sets.get(), [&](P members) {
+    Ref axioms = check(PySequence_List(members));
+    for_each(axioms.get(), [&](P tau) {
+      if (!transformed(self, tau, kind)) refile(self, tau, kind);
+    });
+  });
+}
+
+// One absorption tried on an axiom: the method, and the flag passed after the axiom if any.
+struct Attempt {
+  P method;
+  P atomic = nullptr;
+};
+
+bool absorbed(P self, P tau, std::initializer_list<Attempt> attempts) {
+  for (const Attempt& attempt : attempts) {
+    Ref result = attempt.atomic ? call_method(self, attempt.method, tau, attempt.atomic)
+                                : call_method(self, attempt.method, tau);
+    if (truth(result.get())) return true;
+  }
+  return false;
+}
+
+// The absorptions may change the walked map: its keys and sets are taken now, the members of
+// each set when it is reached. Returns the map walked.
+Ref partition_loop(P self, P walked, std::initializer_list<Attempt> attempts) {
+  Ref map = getattr(self, walked);
+  Ref copy = call(reinterpret_cast<P>(&PyDict_Type), map);
+  Ref sets = call_method(copy.get(), n::values);
+  for_each(sets.get(), [&](P members) {
+    Ref axioms = check(PySequence_List(members));
+    for_each(axioms.get(), [&](P tau) { absorbed(self, tau, attempts); });
+  });
+  return map;
+}
+
+}  // namespace
+
+Ref preprocess_tbox(P self) {
+  if (util::debug_print()) setattr(self, n::t_box_information, summary(self));
+  Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
+  if (equal(optimizations.get(), new_int(0).get())) {
+    trace("No Absorption...");
+    call_method(self, n::represent_tbox_with_gcis);
+    return {};
+  }
+  if (truth(call_method(self, n::is_lazy_unfoldable).get())) {
+    lazy_unfoldable_path(self);
+    return {};
+  }
+  absorption_path(self);
+  return {};
+}
+
+Ref is_lazy_unfoldable(P self) {
+  for (P map : {n::axioms_C_is_a_A, n::axioms_C_is_a_D, n::axioms_C_equiv_D}) {
+    if (size_of(self, map) != 0) return py_bool(false);
+  }
+  Ref equivalences = getattr(self, n::axioms_A_equiv_C);
+  Ref is_a_b = getattr(self, n::axioms_A_is_a_B);
+  Ref is_a_c = getattr(self, n::axioms_A_is_a_C);
+  const bool not_unique = any_of(equivalences.get(), [&](P a) {
+    return has(is_a_b.get(), a) || has(is_a_c.get(), a) ||
+           size(get_item(equivalences.get(), a).get()) > 1;
+  });
+  if (not_unique) return py_bool(false);
+  Ref disjoints = getattr(self, n::t_disjoints);
+  const bool both_defined = any_of(disjoints.get(), [&](P a) {
+    return any_of(get_item(disjoints.get(), a).get(),
+                  [&](P b) { return has(equivalences.get(), a) && has(equivalences.get(), b); });
+  });
+  return py_bool(!both_defined);
+}
+
+Ref gci_transformations_A_is_a_C(P self) {
+  transformation_step(self, "gci_transformations_A_is_a_C", n::axioms_to_do_A_is_a_C,
+                      Refile::AIsAC);
+  return {};
+}
+
+Ref gci_transformations_C_is_a_A(P self) {
+  transformation_step(self, "gci_transformations_C_is_a_A", n::axioms_to_do_C_is_a_A,
+                      Refile::CIsAA);
+  return {};
+}
+
+Ref gci_transformations_C_is_a_D(P self) {
+  transformation_step(self, "gci_transformations_C_is_a_D", n::axioms_to_do_C_is_a_D,
+                      Refile::CIsAD);
+  return {};
+}
+
+Ref partition_loop_A_is_a_B(P self) {
+  partition_loop(self, n::axioms_A_is_a_B,
+                 {{n::synonym_absorption_A_is_a_B}, {n::concept_absorption, Py_True}});
+  return {};
+}
+
+Ref partition_loop_A_is_a_C(P self) {
+  partition_loop(self, n::axioms_A_is_a_C,
+                 {{n::concept_absorption, Py_False}, {n::role_absorption}});
+  return {};
+}
+
+Ref partition_loop_C_is_a_A(P self) {
+  partition_loop(self, n::axioms_C_is_a_A,
+                 {{n::concept_absorption, Py_True},
+                  {n::definition_absorption},
+                  {n::role_absorption, Py_True}});
+  return {};
+}
+
+Ref partition_loop_C_is_a_D(P self) {
+  partition_loop(self, n::axioms_C_is_a_D,
+                 {{n::concept_absorption, Py_False}, {n::role_absorption, Py_False}});
+  return {};
+}
+
+Ref partition_loop_to_do_A_is_a_B(P self) {
+  Ref walked =
+      partition_loop(self, n::axioms_to_do_A_is_a_B, {{n::synonym_absorption_to_do_A_is_a_B}});
+  call_method(walked.get(), n::clear);
+  return {};
+}
+
+Ref partition_loop_to_do_A_is_a_C(P self) {
+  Ref walked = partition_loop(self, n::axioms_to_do_A_is_a_C, {{n::definition_absorption_to_do}});
+  call_method(walked.get(), n::clear);
+  return {};
+}
+
+}  // namespace kb::absorption

@@ -1,0 +1,73 @@
+// String values become integers: each distinct value gets its rank (from 1) in code-point
+// order, every string feature becomes an integer feature whose range encloses the ranks, and
+// the program learns which string each code stands for. Runs once per knowledge base.
+#include "datatypes/datatypes.hpp"
+#include "interfaces/milp.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::datatypes {
+
+namespace {
+
+// Dense ranks 1..m in `order`; an equal neighbour keeps the rank of its first occurrence.
+long rank_strings(P self, P sorted) {
+  Ref order = getattr(self, n::order);
+  long rank = 0;
+  Ref previous;
+  for_each(sorted, [&](P current) {
+    if (!previous || !equal(current, previous.get())) {
+      ++rank;
+      set_item(order.get(), current, new_int(rank).get());
+    }
+    previous = Ref::borrow(current);
+  });
+  return rank;
+}
+
+void retype_string_features(P self, long m) {
+  Ref features = call_method(getattr(self, n::concrete_features).get(), n::values);
+  Ref string_type = global_attr(n::ConcreteFeatureType, n::STRING);
+  Ref integer_type = global_attr(n::ConcreteFeatureType, n::INTEGER);
+  for_each(features.get(), [&](P feature) {
+    if (!equal(call_method(feature, n::get_type).get(), string_type.get())) return;
+    call_method(feature, n::set_type, integer_type);
+    call_method(feature, n::set_range, new_int(0), new_int(m + 1));
+  });
+}
+
+// The concept holds the rank; the program gets the code counted from 0. A value without a
+// rank (a variable's text) leaves the concept without a value and fails at the code.
+void renumber_concepts(P self) {
+  Ref order = getattr(self, n::order);
+  Ref m = milp::of(self);
+  Ref one = new_int(1);
+  for_each(getattr(self, n::temp_string_concept_list).get(), [&](P c) {
+    KB_ASSERT(is_instance(c, global(n::HasValueInterface).get()));
+    Ref old_value = str(getattr(c, n::value).get());
+    Ref aux = get_or_none(order.get(), old_value.get());
+    setattr(c, n::value, aux);
+    Ref code = check(PyNumber_Subtract(aux.get(), one.get()));
+    call_method(m.get(), n::add_string_value, old_value, code);
+  });
+}
+
+}  // namespace
+
+Ref convert_strings_into_integers(P self) {
+  Ref strings = getattr(self, n::temp_string_list);
+  if (is_none(strings)) return {};
+  Ref sorted = check(PySequence_List(strings.get()));
+  check(PyList_Sort(sorted.get()));
+  setattr(self, n::temp_string_list, sorted);
+  if (size(sorted.get()) > 0) {
+    const long m = rank_strings(self, sorted.get());
+    retype_string_features(self, m);
+    renumber_concepts(self);
+  }
+  setattr(self, n::temp_string_list, Py_None);
+  setattr(self, n::temp_string_concept_list, Py_None);
+  return {};
+}
+
+}  // namespace kb::datatypes

@@ -1,0 +1,65 @@
+// Blocking of created individuals: the indirect tests (a blockable ancestor is directly
+// blocked) and the direct simple tests (an ancestor's or an earlier individual's label covers
+// the individual's own). Answers are cached on the individual.
+#pragma once
+
+#include "runtime/call.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/function.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/names.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::individuals {
+
+using P = PyObject*;
+
+// Indirect blocking
+Ref is_indirectly_blocked(P current_individual, P kb);
+Ref is_indirectly_simple_blocked(P current_individual, P kb);
+Ref is_indirectly_anywhere_simple_blocked(P current_individual, P kb);
+Ref is_indirectly_pairwise_blocked(P current_individual, P kb);
+Ref is_indirectly_anywhere_pairwise_blocked(P current_individual, P kb);
+
+// Direct blocking
+Ref is_directly_blocked(P current_individual, P kb);
+Ref is_directly_simple_blocked(P current_individual, P kb);
+Ref is_directly_anywhere_simple_blocked(P current_individual, P kb);
+
+namespace blocking {
+
+// CreatedIndividualHandler.<name>(a...), read from the module at every call.
+template <class... A>
+Ref call_created_handler(P name, const A&... a) {
+  return call(global_attr(n::CreatedIndividualHandler, name).get(), a...);
+}
+
+// value == <Enum>.<member>
+inline bool is_member(P value, P enumeration, P member) {
+  return equal(value, global_attr(enumeration, member).get());
+}
+
+// ind.<field> == CreatedIndividualBlockingType.<member>
+inline bool state_is(P ind, P field, P member) {
+  return is_member(getattr(ind, field).get(), n::CreatedIndividualBlockingType, member);
+}
+
+inline void set_state(P ind, P field, P member) {
+  setattr(ind, field, global_attr(n::CreatedIndividualBlockingType, member));
+}
+
+// ind.depth < limit
+inline bool shallower_than(P ind, long limit) {
+  Ref bound = check(PyLong_FromLong(limit));
+  return check(PyObject_RichCompareBool(getattr(ind, n::depth).get(), bound.get(), Py_LT));
+}
+
+// The ancestor walk goes on while the parent exists and takes part in blocking.
+inline bool blockable_ancestor(const Ref& ancestor) {
+  return ancestor && !is_none(ancestor) &&
+         truth(call_method(ancestor.get(), n::is_blockable).get());
+}
+
+}  // namespace blocking
+
+}  // namespace kb::individuals

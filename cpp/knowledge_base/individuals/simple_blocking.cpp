@@ -1,0 +1,158 @@
+// Direct blocking: a created individual is blocked when another individual's label covers its
+// own. The simple test looks for the blocker among the ancestors, nearest first; the anywhere
+// test takes the latest earlier individual that the label search offers.
+#include "individuals/blocking.hpp"
+#include "interfaces/util.hpp"
+
+namespace kb::individuals {
+
+namespace {
+
+using namespace blocking;
+
+void trace(const char* text) {
+  if (util::debug_print()) util::debug(util::text("%s", text).get());
+}
+
+void trace_status(const char* text, P ind) {
+  if (!util::debug_print()) return;
+  Ref status = getattr(ind, n::directly_blocked);
+  util::debug(util::text("%s%S", text, status.get()).get());
+}
+
+// Answers from the cache when it holds a decision; empty when a search must run.
+Ref cached_answer(P ind) {
+  if (state_is(ind, n::directly_blocked, n::BLOCKED)) {
+    if (util::debug_print()) {
+      Ref blocker = getattr(ind, n::blocking_ancestor);
+      util::debug(util::text("Already directly blocked by %S", blocker.get()).get());
+    }
+    return py_bool(true);
+  }
+  if (state_is(ind, n::directly_blocked, n::NOT_BLOCKED)) {
+    trace("Already checked if directly blocked, node is not blocked");
+    return py_bool(false);
+  }
+  return {};
+}
+
+Ref not_blocked(P ind, const char* text) {
+  trace(text);
+  set_state(ind, n::directly_blocked, n::NOT_BLOCKED);
+  return py_bool(false);
+}
+
+void trace_start(const char* text, P ind) {
+  if (util::debug_print()) util::debug(util::text("%s%S", text, ind).get());
+}
+
+// The blocker's list of blocked children holds each name once.
+void record_block(P ind, P blocker, P kb, const char* block_text) {
+  set_state(ind, n::directly_blocked, n::BLOCKED);
+  setattr(ind, n::blocking_ancestor, str(blocker));
+  Ref children = getattr(kb, n::directly_blocked_children);
+  Ref key = getattr(ind, n::blocking_ancestor);
+  Ref blocked_children = get_or_none(children.get(), key.get());
+  if (is_none(blocked_children)) blocked_children = new_list();
+  Ref name = getattr(ind, n::name);
+  if (!has(blocked_children.get(), name.get())) append(blocked_children.get(), name.get());
+  set_item(children.get(), str(blocker).get(), blocked_children.get());
+  if (util::debug_print()) util::debug(util::text("%S%s%S", name.get(), block_text, blocker).get());
+  call_method(ind, n::mark_indirectly_blocked);
+}
+
+bool labels_match(P ind, P other, P kb) {
+  return truth(call_created_handler(n::match_concept_labels, ind, other, kb).get());
+}
+
+void search_blocking_ancestor(P ind, P kb) {
+  Ref ancestor = call_method(ind, n::get_parent);
+  while (blockable_ancestor(ancestor)) {
+    if (util::debug_print()) {
+      Ref name = getattr(ancestor.get(), n::name);
+      Ref depth = getattr(ancestor.get(), n::depth);
+      util::debug(
+          util::text("Compare with created individual %S of depth %S", name.get(), depth.get())
+              .get());
+    }
+    if (labels_match(ind, ancestor.get(), kb)) {
+      record_block(ind, ancestor.get(), kb, " IS DIRECTLY blocked by ");
+      return;
+    }
+    if (util::debug_print()) {
+      Ref name = getattr(ind, n::name);
+      util::debug(util::text("%S IS NOT directly blocked by %S", name.get(), ancestor.get()).get());
+    }
+    ancestor = call_method(ancestor.get(), n::get_parent);
+  }
+}
+
+// Of the candidates, ordered by creation, the one created last blocks.
+void search_anywhere_blocker(P ind, P kb) {
+  Ref anc = call_created_handler(n::matching_individual, ind, kb);
+  if (util::debug_print()) {
+    util::debug(util::text("Anywhere blocking: Found individuals: %S", anc.get()).get());
+  }
+  if (size(anc.get()) > 0) {
+    Ref candidate_ind = call_method(anc.get(), n::pop);
+    record_block(ind, candidate_ind.get(), kb, " IS DIRECTLY ANYWHERE blocked by ");
+  } else if (util::debug_print()) {
+    Ref name = getattr(ind, n::name);
+    util::debug(util::text("%S IS NOT directly ANYWHERE blocked", name.get()).get());
+  }
+}
+
+}  // namespace
+
+Ref is_directly_blocked(P current_individual, P kb) {
+  Ref type = getattr(kb, n::blocking_type);
+  auto type_is = [&](P member) { return is_member(type.get(), n::BlockingDynamicType, member); };
+  P test = nullptr;
+  if (type_is(n::NO_BLOCKING)) {
+    return py_bool(false);
+  } else if (type_is(n::SUBSET_BLOCKING) || type_is(n::SET_BLOCKING)) {
+    test = n::is_directly_simple_blocked;
+  } else if (type_is(n::ANYWHERE_SUBSET_BLOCKING) || type_is(n::ANYWHERE_SET_BLOCKING)) {
+    test = n::is_directly_anywhere_simple_blocked;
+  } else if (type_is(n::DOUBLE_BLOCKING)) {
+    test = n::is_directly_pairwise_blocked;
+  } else {
+    test = n::is_directly_anywhere_pairwise_blocked;
+  }
+  return call_created_handler(test, current_individual, kb);
+}
+
+Ref is_directly_simple_blocked(P current_individual, P kb) {
+  trace_status("Directly Simple blocking status ", current_individual);
+  if (shallower_than(current_individual, 3)) {
+    return not_blocked(current_individual, "Depth < 3, node is not blocked");
+  }
+  if (Ref cached = cached_answer(current_individual)) return cached;
+  set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
+  trace_start("Testing direct blocking: ", current_individual);
+  search_blocking_ancestor(current_individual, kb);
+  return py_bool(state_is(current_individual, n::directly_blocked, n::BLOCKED));
+}
+
+Ref is_directly_anywhere_simple_blocked(P current_individual, P kb) {
+  trace_status("Directly Anywhere Simple blocking status ", current_individual);
+  Ref node_id = call_method(current_individual, n::get_integer_id);
+  Ref one = new_int(1);
+  if (check(PyObject_RichCompareBool(node_id.get(), one.get(), Py_LE))) {
+    if (util::debug_print()) {
+      util::debug(util::text("Node ID : %S <= 1 : node is not blocked", node_id.get()).get());
+    }
+    set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
+    return py_bool(false);
+  }
+  if (shallower_than(current_individual, 2)) {
+    return not_blocked(current_individual, "Depth < 2, node is not blocked");
+  }
+  if (Ref cached = cached_answer(current_individual)) return cached;
+  set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
+  trace_start("Testing direct anywhere blocking: ", current_individual);
+  search_anywhere_blocker(current_individual, kb);
+  return py_bool(state_is(current_individual, n::directly_blocked, n::BLOCKED));
+}
+
+}  // namespace kb::individuals

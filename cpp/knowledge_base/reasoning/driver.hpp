@@ -1,0 +1,48 @@
+// The reasoning driver: preparation of a filled knowledge base, the main loop over its ABox, the
+// deferred expansion of existential assertions into new individuals, and the final solve.
+#pragma once
+
+#include "interfaces/util.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/function.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::reasoning::driver {
+
+using P = PyObject*;
+
+// Preparation and the main loop
+Ref solve_kb(P self);
+Ref solve_abox(P self);
+Ref solve_assertions(P self);
+
+// Hands an assertion to what expands it, by the type of its concept. False when the assertion
+// was queued for existential expansion, so that its visit ends without being completed.
+bool dispatch(P self, P ass, P ci, P c_type);
+
+// Existential expansion and new individuals
+Ref solve_one_exist_assertion(P self);
+Ref get_new_individual_1(P self);
+Ref get_new_individual_2(P self, P parent, P f_name);
+Ref get_new_individual_common_code(P self, P parent, P f_name);
+Ref get_new_concrete_individual(P self, P parent, P f_name);
+Ref check_trans_role_applied(P self, P rel, P restrict);
+
+// Solving
+Ref optimize(P self, P e);
+
+// The trace banner: the separator, the text and the separator again, as one debug line.
+inline void banner(const char* text) {
+  Ref separator = global_attr(n::constants, n::SEPARATOR);
+  util::debug(util::text("%S%s%S", separator.get(), text, separator.get()).get());
+}
+
+// map[key] = map.get(key, []) + [item], as a new list.
+inline void park(P map, P key, P item) {
+  Ref stored = get_or_none(map, key);
+  Ref parked = is_none(stored) ? new_list() : check(PySequence_List(stored.get()));
+  list_append(parked.get(), item);
+  set_item(map, key, parked.get());
+}
+
+}  // namespace kb::reasoning::driver

@@ -1,0 +1,130 @@
+// Expansion of queued existential and has-value assertions, one per call, and the individuals
+// that reasoning creates.
+#include "reasoning/driver.hpp"
+
+namespace kb::reasoning::driver {
+
+namespace {
+
+void drop_head(P queue) {
+  check(PySequence_DelItem(queue, 0));
+}
+
+bool blocked(P self, P subject) {
+  if (util::debug_print()) {
+    util::debug(util::text("Testing if created individual %S is blocked.", subject).get());
+  }
+  Ref test = global_attr(n::CreatedIndividualHandler, n::is_blocked);
+  return truth(call(test.get(), subject, self).get());
+}
+
+// Fillers draw on the same counter as concrete individuals, which are also created outside
+// this expansion, so the counter can step over the limit: at or above it nothing is expanded.
+bool limit_reached(P self) {
+  Ref count = getattr(self, n::num_defined_individuals);
+  Ref limit = global_attr(n::ConfigReader, n::MAX_INDIVIDUALS);
+  if (!check(PyObject_RichCompareBool(count.get(), limit.get(), Py_GE))) return false;
+  util::error(util::text("Error: Maximal number of individuals created: %S", count.get()).get());
+  return true;
+}
+
+// "i" + a number not below the count of created individuals; names the user already gave are
+// skipped, so that a new individual never replaces a registered one.
+Ref free_name(P self, P count) {
+  Ref individuals = getattr(self, n::individuals);
+  Ref number = Ref::borrow(count);
+  Ref one = new_int(1);
+  while (true) {
+    Ref name = util::text("i%S", number.get());
+    if (!has(individuals.get(), name.get())) return name;
+    number = check(PyNumber_Add(number.get(), one.get()));
+  }
+}
+
+void raise_max_depth(P self, P b) {
+  Ref depth = call_method(b, n::get_depth);
+  Ref max_depth = getattr(self, n::max_depth);
+  if (check(PyObject_RichCompareBool(depth.get(), max_depth.get(), Py_GT))) {
+    setattr(self, n::max_depth, call_method(b, n::get_depth));
+  }
+}
+
+}  // namespace
+
+Ref solve_one_exist_assertion(P self) {
+  Ref queue = getattr(self, n::exist_assertions);
+  while (size(queue.get()) != 0) {
+    Ref ass = item_at(queue.get(), 0);
+    if (util::debug_print()) banner("Processing Existential Assertion");
+    if (util::debug_print()) util::debug(str(ass.get()).get());
+    if (truth(call_method(self, n::is_assertion_processed, ass).get())) {
+      if (util::debug_print()) {
+        util::debug(
+            util::text("Assertion (without the degree): %S already processed.", ass.get()).get());
+      }
+      drop_head(queue.get());
+      continue;
+    }
+    Ref subject = call_method(ass.get(), n::get_individual);
+    if (truth(call_method(subject.get(), n::is_blockable).get()) && blocked(self, subject.get())) {
+      Ref name = str(call_method(ass.get(), n::get_individual).get());
+      park(getattr(self, n::blocked_exist_assertions).get(), name.get(), ass.get());
+      drop_head(queue.get());
+      continue;
+    }
+    if (!limit_reached(self)) {
+      if (util::debug_print()) util::debug(new_str("NO blocking").get());
+      call_method(self, n::rule_some, ass);
+    }
+    call_method(self, n::mark_process_assertion, ass);
+    drop_head(queue.get());
+    return {};
+  }
+  return {};
+}
+
+Ref get_new_individual_1(P self) {
+  return call_method(self, n::get_new_individual, Py_None, Py_None);
+}
+
+Ref get_new_individual_2(P self, P parent, P f_name) {
+  Ref b = call_method(self, n::get_new_individual_common_code, parent, f_name);
+  call_method(self, n::add_individual, str(b.get()), b);
+  return b;
+}
+
+Ref get_new_concrete_individual(P self, P parent, P f_name) {
+  Ref b = call_method(self, n::get_new_individual_common_code, parent, f_name);
+  call_method(b.get(), n::set_concrete_individual);
+  call_method(self, n::add_created_individual, str(b.get()), b);
+  return b;
+}
+
+Ref get_new_individual_common_code(P self, P parent, P f_name) {
+  Ref count = getattr(self, n::num_defined_individuals);
+  Ref one = new_int(1);
+  count = check(PyNumber_Add(count.get(), one.get()));
+  setattr(self, n::num_defined_individuals, count);
+  Ref ind_name = free_name(self, count.get());
+  Ref b = call(global(n::CreatedIndividual).get(), ind_name, parent, f_name);
+  Ref successors = global_attr(n::CreatedIndividualHandler, n::update_role_successors);
+  call(successors.get(), ind_name, f_name, self);
+  raise_max_depth(self, b.get());
+  return b;
+}
+
+Ref check_trans_role_applied(P self, P rel, P restrict) {
+  Ref name = call_method(restrict, n::get_name_without_degree);
+  Ref rule = util::text("%S %S", rel, name.get());
+  Ref applied = getattr(self, n::applied_trans_role_rules);
+  const bool already_applied = has(applied.get(), rule.get());
+  if (!already_applied) append(applied.get(), rule.get());
+  if (util::debug_print()) {
+    util::debug(
+        util::text("Checking rule applied %S is %s", rule.get(), already_applied ? "True" : "False")
+            .get());
+  }
+  return py_bool(already_applied);
+}
+
+}  // namespace kb::reasoning::driver

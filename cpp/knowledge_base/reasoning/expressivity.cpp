@@ -1,0 +1,163 @@
+// The expressivity of the knowledge base as a description-logic name, and the blocking
+// strategy chosen from the role box, the TBox left by preprocessing and the switches.
+#include <string>
+
+#include "interfaces/milp.hpp"
+#include "interfaces/util.hpp"
+#include "reasoning/services.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::reasoning {
+
+namespace {
+
+bool non_empty(P self, P container) {
+  return size(getattr(self, container).get()) > 0;
+}
+
+bool has_nominals(P c) {
+  return truth(call_method(c, n::has_nominals).get());
+}
+
+// Whether a getter's concept, on some item of `items`, has nominals.
+bool any_item_has_nominals(P items, P getter) {
+  return any_of(items, [&](P item) { return has_nominals(call_method(item, getter).get()); });
+}
+
+// The same over the items of every value of a dict.
+template <class F>
+bool any_in_values(P self, P dict, F&& test) {
+  Ref values = call_method(getattr(self, dict).get(), n::values);
+  return any_of(values.get(), test);
+}
+
+bool any_inclusion_has_nominals(P inclusions, bool subsumer_too) {
+  return any_of(inclusions, [&](P gci) {
+    if (has_nominals(call_method(gci, n::get_subsumed).get())) return true;
+    return subsumer_too && has_nominals(call_method(gci, n::get_subsumer).get());
+  });
+}
+
+void set_blocking(P self, P type, bool dynamic) {
+  setattr(self, n::blocking_type, global_attr(n::BlockingDynamicType, type));
+  setattr(self, n::blocking_dynamic, py_bool(dynamic));
+}
+
+void trace(const char* text) {
+  if (util::debug_print()) util::debug(util::text("%s", text).get());
+}
+
+// Without an inverse and functional pair: no blocking for an acyclic TBox without general
+// inclusions, else simple blocking, by set equality once a transitive or functional role exists.
+void choose_simple_blocking(P self) {
+  if (!non_empty(self, n::t_G) && truth(call_method(self, n::is_tbox_acyclic).get())) {
+    setattr(self, n::blocking_type, global_attr(n::BlockingDynamicType, n::NO_BLOCKING));
+    trace("NO_BLOCKING");
+    return;
+  }
+  const bool dynamic = non_empty(self, n::inverse_roles) || non_empty(self, n::domain_restrictions);
+  setattr(self, n::blocking_dynamic, py_bool(dynamic));
+  trace(dynamic ? "Dynamic Blocking = True" : "Dynamic Blocking = False");
+  const bool anywhere = truth(global_attr(n::ConfigReader, n::ANYWHERE_SIMPLE_BLOCKING).get());
+  P type = nullptr;
+  if (!non_empty(self, n::transitive_roles) && !non_empty(self, n::functional_roles)) {
+    type = !anywhere ? n::SUBSET_BLOCKING
+                     : (dynamic ? n::ANYWHERE_SET_BLOCKING : n::ANYWHERE_SUBSET_BLOCKING);
+  } else {
+    type = anywhere ? n::ANYWHERE_SET_BLOCKING : n::SET_BLOCKING;
+  }
+  setattr(self, n::blocking_type, global_attr(n::BlockingDynamicType, type));
+  if (util::debug_print()) util::debug(type);
+}
+
+}  // namespace
+
+Ref get_language(P self) {
+  return getattr(self, n::language);
+}
+
+Ref compute_language(P self) {
+  std::string language = non_empty(self, n::transitive_roles) ? "S" : "ALC";
+  if (non_empty(self, n::roles_with_parents) || non_empty(self, n::symmetric_roles)) {
+    language += "H";
+  }
+  if (truth(call_method(self, n::has_nominals_in_tbox).get()) ||
+      truth(call_method(self, n::has_nominals_in_abox).get())) {
+    language += "B";
+  }
+  if (non_empty(self, n::inverse_functional_roles) || non_empty(self, n::inverse_roles) ||
+      non_empty(self, n::symmetric_roles)) {
+    language += "I";
+  }
+  if (non_empty(self, n::inverse_functional_roles) || non_empty(self, n::functional_roles)) {
+    language += "F";
+  }
+  if (truth(getattr(self, n::concrete_fuzzy_concepts).get())) language += "(D)";
+  Ref text =
+      check(PyUnicode_FromStringAndSize(language.data(), static_cast<Py_ssize_t>(language.size())));
+  setattr(self, n::language, text);
+  if (util::debug_print()) util::debug(util::text("Expressivity = %U", text.get()).get());
+  Ref flag = language.find('B') != std::string::npos
+                 ? py_bool(true)
+                 : call_method(self, n::has_functional_abstract_roles);
+  call_method(milp::of(self).get(), n::set_nominal_variables, flag);
+  return {};
+}
+
+Ref has_functional_abstract_roles(P self) {
+  Ref abstract_roles = getattr(self, n::abstract_roles);
+  return py_bool(any_of(getattr(self, n::functional_roles).get(),
+                        [&](P role) { return has(abstract_roles.get(), role); }));
+}
+
+Ref has_nominals_in_abox(P self) {
+  return py_bool(any_item_has_nominals(getattr(self, n::assertions).get(), n::get_concept));
+}
+
+// The containers in a fixed order; the subsumers of the inclusions C is-a A are not searched.
+Ref has_nominals_in_tbox(P self) {
+  const bool found =
+      any_in_values(self, n::axioms_A_equiv_C,
+                    [](P concepts) { return any_of(concepts, has_nominals); }) ||
+      any_in_values(self, n::axioms_A_is_a_C,
+                    [](P pcds) { return any_item_has_nominals(pcds, n::get_definition); }) ||
+      any_of(getattr(self, n::axioms_C_equiv_D).get(),
+             [](P eq) {
+               return has_nominals(call_method(eq, n::get_c1).get()) ||
+                      has_nominals(call_method(eq, n::get_c2).get());
+             }) ||
+      any_in_values(self, n::axioms_C_is_a_A,
+                    [](P gcis) { return any_inclusion_has_nominals(gcis, false); }) ||
+      any_in_values(self, n::axioms_C_is_a_D,
+                    [](P gcis) { return any_inclusion_has_nominals(gcis, true); }) ||
+      any_inclusion_has_nominals(getattr(self, n::t_G).get(), true) ||
+      any_in_values(self, n::t_definitions, has_nominals) ||
+      any_in_values(self, n::t_inclusions,
+                    [](P pcds) { return any_item_has_nominals(pcds, n::get_definition); });
+  return py_bool(found);
+}
+
+Ref compute_blocking_type(P self) {
+  if (util::debug_print()) {
+    Ref separator = global_attr(n::constants, n::SEPARATOR);
+    util::debug(util::text("%SBlocking Type%S", separator.get(), separator.get()).get());
+  }
+  Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
+  Ref zero = new_int(0);
+  if (equal(optimizations.get(), zero.get())) {
+    set_blocking(self, n::DOUBLE_BLOCKING, true);
+    trace("No optimization: DOUBLE_BLOCKING + dynamicblocking");
+  } else if (!non_empty(self, n::inverse_roles) || !non_empty(self, n::functional_roles)) {
+    choose_simple_blocking(self);
+  } else if (!truth(global_attr(n::ConfigReader, n::ANYWHERE_DOUBLE_BLOCKING).get())) {
+    set_blocking(self, n::DOUBLE_BLOCKING, true);
+    trace("DOUBLE_BLOCKING + dynamicblocking");
+  } else {
+    set_blocking(self, n::ANYWHERE_DOUBLE_BLOCKING, true);
+    trace("ANYWHERE PAIRWISE BLOCKING + dynamicblocking");
+  }
+  return {};
+}
+
+}  // namespace kb::reasoning

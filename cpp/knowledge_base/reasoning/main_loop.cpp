@@ -1,0 +1,115 @@
+// The main loop: pass after pass over the live list of assertions, each visited assertion posting
+// its own constraint and going to the rule of its concept type; existential assertions are
+// expanded one per pass, after everything else of that pass.
+#include "interfaces/milp.hpp"
+#include "reasoning/driver.hpp"
+
+namespace kb::reasoning::driver {
+
+namespace {
+
+bool is_zero_degree(P ass) {
+  Ref deg = call_method(ass, n::get_lower_limit);
+  return truth(call_method(deg.get(), n::is_numeric).get()) &&
+         truth(call_method(deg.get(), n::is_number_zero).get());
+}
+
+bool is_blockable(P ind) {
+  return truth(call_method(ind, n::is_blockable).get());
+}
+
+void trace_blocking_status(P ind) {
+  Ref direct = getattr(ind, n::directly_blocked);
+  util::debug(util::text("Direct Blocking status %S", direct.get()).get());
+  Ref indirect = getattr(ind, n::indirectly_blocked);
+  util::debug(util::text("Indirect Blocking status %S", indirect.get()).get());
+}
+
+// An assertion of an indirectly blocked individual waits, unprocessed, until the individual is
+// unblocked and its parked assertions are handed back.
+bool park_if_indirectly_blocked(P self, P ass) {
+  Ref ind = call_method(ass, n::get_individual);
+  if (!is_blockable(ind.get())) return false;
+  Ref test = global_attr(n::CreatedIndividualHandler, n::is_indirectly_blocked);
+  if (!truth(call(test.get(), ind, self).get())) return false;
+  Ref name = str(call_method(ass, n::get_individual).get());
+  if (util::debug_print()) {
+    util::debug(new_str("Skipping assertion (it has an indirectly blocked individual)").get());
+  }
+  park(getattr(self, n::blocked_assertions).get(), name.get(), ass);
+  return true;
+}
+
+// The nominal nodes of the individual, the processed mark and the label.
+void complete(P self, P ass, P ind, P ci) {
+  Ref ind_name = str(ind);
+  Ref nodes = get_or_none(getattr(self, n::labels_with_nodes).get(), ind_name.get());
+  if (!is_none(nodes)) {
+    for_each(nodes.get(), [&](P node) { call_method(self, n::rule_ass_nom, ind, ci, node); });
+  }
+  call_method(self, n::mark_process_assertion, ass);
+  call_method(ind, n::add_concept, ci);
+  if (util::debug_print()) banner("Assertion completed");
+}
+
+void visit(P self, P ass) {
+  if (util::debug_print()) {
+    banner("Processing assertion");
+    util::debug(str(ass).get());
+  }
+  if (is_zero_degree(ass)) {
+    call_method(self, n::mark_process_assertion, ass);
+    if (util::debug_print()) banner("Assertion completed");
+    return;
+  }
+  call_method(self, n::get_correct_version_of_individual, ass);
+  if (util::debug_print()) {
+    Ref ind = call_method(ass, n::get_individual);
+    if (is_blockable(ind.get())) trace_blocking_status(ind.get());
+  }
+  if (park_if_indirectly_blocked(self, ass)) return;
+  milp::add_new_constraint(milp::of(self).get(), ass);
+  if (truth(call_method(self, n::is_assertion_processed, ass).get())) {
+    if (util::debug_print()) {
+      util::debug(util::text("Assertion (without the degree): %S already processed.", ass).get());
+    }
+    return;
+  }
+  Ref ind = call_method(ass, n::get_individual);
+  Ref ci = call_method(ass, n::get_concept);
+  call_method(self, n::add_negated_equations, ind, ci);
+  Ref c_type = call_method(ass, n::get_type);
+  if (dispatch(self, ass, ci.get(), c_type.get())) complete(self, ass, ind.get(), ci.get());
+}
+
+// One walk of the live list by index: its length is read again before each step, so that what
+// the visits append is visited in the same pass.
+void pass(P self) {
+  Ref assertions = getattr(self, n::assertions);
+  for (Py_ssize_t i = 0; i < size(assertions.get()); ++i) {
+    Ref ass = item_at(assertions.get(), i);
+    visit(self, ass.get());
+  }
+  call_method(assertions.get(), n::clear);
+}
+
+bool work_left(P self) {
+  return size(getattr(self, n::assertions).get()) != 0 ||
+         size(getattr(self, n::exist_assertions).get()) != 0;
+}
+
+}  // namespace
+
+Ref solve_assertions(P self) {
+  if (truth(getattr(self, n::KB_UNSAT).get())) {
+    raise(global(n::InconsistentOntologyException).get(), "Unsatisfiable fuzzy KB");
+  }
+  do {
+    pass(self);
+    call_method(self, n::solve_one_exist_assertion);
+  } while (work_left(self));
+  call_method(self, n::solve_concrete_value_assertions);
+  return {};
+}
+
+}  // namespace kb::reasoning::driver

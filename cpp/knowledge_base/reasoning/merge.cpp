@@ -1,0 +1,180 @@
+// Functional roles: the fillers of a functional role of one individual are merged into one.
+// A merge keeps the named individual when a named and a created one meet, else the first
+// argument; the other one's relations, pending assertions and program variables pass to the
+// survivor, and the registry maps every name of the merged-away individual to the survivor.
+#include <utility>
+
+#include "interfaces/milp.hpp"
+#include "interfaces/util.hpp"
+#include "reasoning/services.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::reasoning {
+
+namespace {
+
+bool is_created(P ind) {
+  return is_instance(ind, global(n::CreatedIndividual).get());
+}
+
+// A created first argument gives way to a named second one.
+bool second_survives(P a, P b) {
+  return is_created(a) && !is_created(b);
+}
+
+// The object registered under ind's name when it is another one (registered anew when the
+// name is free); empty when ind is the registered object itself.
+Ref registered_version(P self, P ind) {
+  Ref name = str(ind);
+  Ref ind2 = get_or_none(getattr(self, n::individuals).get(), name.get());
+  if (ind2.get() == ind) return {};
+  if (is_none(ind2)) ind2 = call_method(self, n::get_individual, name);
+  return ind2;
+}
+
+// Every name under which `gone` is registered now denotes `survivor`.
+void register_survivor(P individuals, P gone, P survivor) {
+  Ref names = new_list();
+  for_each(call_method(individuals, n::items).get(), [&](P item) {
+    if (item_at(item, 1).get() == gone) list_append(names.get(), item_at(item, 0).get());
+  });
+  for_each(names.get(), [&](P name) { set_item(individuals, name, survivor); });
+}
+
+// x(a is a) + x(b is b) <= 1 and a recorded as a carrier of b's nominal label.
+void merge_named(P self, P a_name, P b_name) {
+  Ref m = milp::of(self);
+  Ref x_a_is_a = milp::nominal_variable(m.get(), a_name);
+  Ref x_b_is_b = call_method(m.get(), n::get_nominal_variable, b_name, b_name);
+  milp::le(m.get(), milp::expression(-1.0, milp::term(1.0, x_a_is_a), milp::term(1.0, x_b_is_b)));
+  call_method(self, n::add_labels_with_nodes, b_name, a_name);
+}
+
+void redirect_relations_to(P self, P b, P a) {
+  for_each(call_method(getattr(self, n::individuals).get(), n::values).get(), [&](P i) {
+    for_each(call_method(getattr(i, n::role_relations).get(), n::values).get(), [&](P array) {
+      for_each(array, [&](P r) {
+        if (equal(call_method(r, n::get_object_individual).get(), b)) {
+          call_method(r, n::set_object_individual, a);
+        }
+      });
+    });
+  });
+}
+
+// b's relations to fillers outside blocking move to the end of a's lists; those to created
+// fillers stay with b, and a role left without relations leaves b's map.
+void move_relations(P b, P a) {
+  Ref to_remove = new_set();
+  Ref b_relations = getattr(b, n::role_relations);
+  Ref a_relations = getattr(a, n::role_relations);
+  for_each(call_method(b_relations.get(), n::items).get(), [&](P item) {
+    Ref role = item_at(item, 0);
+    Ref new_rels = new_list();
+    Ref a_rels = get_or_none(a_relations.get(), role.get());
+    if (is_none(a_rels)) a_rels = new_list();
+    for_each(item_at(item, 1).get(), [&](P r) {
+      Ref filler = call_method(r, n::get_object_individual);
+      if (!truth(call_method(filler.get(), n::is_blockable).get())) {
+        call_method(r, n::set_subject_individual, a);
+        append(a_rels.get(), r);
+      } else {
+        append(new_rels.get(), r);
+      }
+    });
+    if (size(a_rels.get()) > 0) set_item(a_relations.get(), role.get(), a_rels.get());
+    if (size(new_rels.get()) == 0) {
+      add(to_remove.get(), role.get());
+    } else {
+      set_item(b_relations.get(), role.get(), new_rels.get());
+    }
+  });
+  for_each(to_remove.get(), [&](P role) { check(PyObject_DelItem(b_relations.get(), role)); });
+}
+
+// Pending assertions are matched by their individual's name.
+void repoint_assertions(P self, P b_name, P a) {
+  for (P list : {n::assertions, n::exist_assertions}) {
+    for_each(getattr(self, list).get(), [&](P ass) {
+      if (equal(str(call_method(ass, n::get_individual).get()).get(), b_name)) {
+        call_method(ass, n::set_individual, a);
+      }
+    });
+  }
+}
+
+}  // namespace
+
+Ref get_correct_version_of_individual_1(P self, P ass) {
+  Ref ind = call_method(ass, n::get_individual);
+  Ref ind2 = registered_version(self, ind.get());
+  if (!ind2) return {};
+  if (!truth(call_method(ind.get(), n::is_blockable).get())) {
+    call_method(ass, n::set_individual, ind2);
+  }
+  return {};
+}
+
+Ref get_correct_version_of_individual_2(P self, P rel) {
+  Ref ind = call_method(rel, n::get_object_individual);
+  Ref ind2 = registered_version(self, ind.get());
+  if (!ind2) return {};
+  if (!truth(call_method(ind.get(), n::is_blockable).get())) {
+    call_method(rel, n::set_object_individual, ind2);
+  }
+  return {};
+}
+
+// Entries registered under a name that is not their own stand for a merged-away individual.
+Ref solve_functional_roles(P self) {
+  for_each(getattr(self, n::functional_roles).get(), [&](P role) {
+    Ref individuals = getattr(self, n::individuals);
+    for_each(call_method(individuals.get(), n::items).get(), [&](P item) {
+      Ref name = item_at(item, 0);
+      Ref ind = item_at(item, 1);
+      if (!equal(str(ind.get()).get(), name.get())) return;
+      call_method(self, n::merge_fillers, ind, role);
+    });
+  });
+  return {};
+}
+
+// The later fillers are merged one by one into the survivor of the merges so far.
+Ref merge_fillers(P self, P ind, P func_role) {
+  Ref rels = get_or_none(getattr(ind, n::role_relations).get(), func_role);
+  if (is_none(rels)) return {};
+  Ref individuals = getattr(self, n::individuals);
+  Ref first = call_method(item_at(rels.get(), 0).get(), n::get_object_individual);
+  Ref a = get_or_none(individuals.get(), str(first.get()).get());
+  Ref later = check(PySequence_GetSlice(rels.get(), 1, PY_SSIZE_T_MAX));
+  for_each(later.get(), [&](P rel) {
+    Ref b_name = str(call_method(rel, n::get_object_individual).get());
+    Ref b = get_or_none(individuals.get(), b_name.get());
+    if (!check(PyObject_RichCompareBool(a.get(), b.get(), Py_NE))) return;
+    const bool b_survives = second_survives(a.get(), b.get());
+    call_method(self, n::merge, a, b);
+    if (b_survives) std::swap(a, b);
+    register_survivor(individuals.get(), b.get(), a.get());
+  });
+  return {};
+}
+
+Ref merge(P self, P a, P b) {
+  if (second_survives(a, b)) std::swap(a, b);
+  Ref a_name = str(a);
+  Ref b_name = str(b);
+  if (util::debug_print()) {
+    util::debug(util::text("Merging individual %U into %U", b_name.get(), a_name.get()).get());
+  }
+  if (!is_created(a) && !is_created(b)) merge_named(self, a_name.get(), b_name.get());
+  redirect_relations_to(self, b, a);
+  move_relations(b, a);
+  repoint_assertions(self, b_name.get(), a);
+  call_method(milp::of(self).get(), n::change_variable_names, b_name, a_name,
+              py_bool(is_created(b)));
+  call_method(b, n::prune);
+  return {};
+}
+
+}  // namespace kb::reasoning

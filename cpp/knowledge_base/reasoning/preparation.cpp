@@ -1,0 +1,29 @@
+// Preparation of a filled knowledge base, and the one expansion of its ABox.
+#include "reasoning/driver.hpp"
+
+namespace kb::reasoning::driver {
+
+Ref solve_kb(P self) {
+  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
+  if (is_none(logic)) call_method(self, n::set_logic, global_attr(n::FuzzyLogic, n::LUKASIEWICZ));
+  call_method(self, n::compute_language);
+  call_method(self, n::convert_strings_into_integers);
+  call_method(self, n::solve_inverse_roles);
+  call_method(self, n::solve_role_inclusion_axioms);
+  call_method(self, n::solve_reflexive_roles);
+  call_method(self, n::solve_functional_roles);
+  call_method(self, n::preprocess_tbox);
+  if (util::debug_print()) call_method(self, n::print_tbox);
+  call_method(self, n::compute_blocking_type);
+  setattr(self, n::KB_LOADED, Py_True);
+  return {};
+}
+
+Ref solve_abox(P self) {
+  if (truth(getattr(self, n::ABOX_EXPANDED).get())) return {};
+  call_method(self, n::solve_assertions);
+  setattr(self, n::ABOX_EXPANDED, Py_True);
+  return {};
+}
+
+}  // namespace kb::reasoning::driver

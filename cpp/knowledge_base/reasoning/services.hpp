@@ -1,0 +1,36 @@
+// Reasoning driver services: sigma counts, functional roles and merging, domain and range
+// axioms, expressivity and the choice of the blocking type.
+#pragma once
+
+#include "runtime/function.hpp"
+
+namespace kb::reasoning {
+
+using P = PyObject*;
+
+// Sigma-count cardinalities
+Ref solve_cardinality_list(P self);
+Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C);
+Ref add_sigma_count_equation(P self, P x_sigma, P xw_in_Ci);
+
+// Functional roles and merging
+Ref get_correct_version_of_individual_1(P self, P ass);
+Ref get_correct_version_of_individual_2(P self, P rel);
+Ref solve_functional_roles(P self);
+Ref merge_fillers(P self, P ind, P func_role);
+Ref merge(P self, P a, P b);
+
+// Domain and range axioms
+Ref solve_domain_and_range_axioms(P self);
+Ref rule_domain_lazy_unfolding(P self, P domain_role, P rel);
+Ref rule_range_lazy_unfolding(P self, P range_role, P rel);
+
+// Expressivity and blocking type
+Ref get_language(P self);
+Ref compute_language(P self);
+Ref has_functional_abstract_roles(P self);
+Ref has_nominals_in_abox(P self);
+Ref has_nominals_in_tbox(P self);
+Ref compute_blocking_type(P self);
+
+}  // namespace kb::reasoning

@@ -1,0 +1,69 @@
+// Sigma counts: the count of i1's C-successors through r is the sum, over the candidates that
+// are r-successors of i1, of the conjunction of the edge's degree with the successor's degree
+// in C. Encoded once every individual and relation exists.
+#include <algorithm>
+#include <vector>
+
+#include "interfaces/degrees.hpp"
+#include "interfaces/milp.hpp"
+#include "reasoning/services.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::reasoning {
+
+namespace {
+
+// The solver whose conjunction the logic uses: Lukasiewicz, else the minimum.
+P conjunction_solver() {
+  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
+  const bool lukasiewicz = equal(logic.get(), global_attr(n::FuzzyLogic, n::LUKASIEWICZ).get());
+  return lukasiewicz ? n::LukasiewiczSolver : n::ZadehSolver;
+}
+
+}  // namespace
+
+Ref solve_cardinality_list(P self) {
+  Ref m = milp::of(self);
+  for_each(getattr(m.get(), n::cardinalities).get(), [&](P sc) {
+    Ref x_sigma = call_method(sc, n::get_variable);
+    Ref i1 = call_method(sc, n::get_individual);
+    Ref candidates = call_method(sc, n::get_individuals);
+    Ref r = call_method(sc, n::get_role);
+    Ref c = call_method(sc, n::get_concept);
+    call_method(self, n::_KnowledgeBase__solve_cardinality, x_sigma, i1, candidates, r, c);
+  });
+  return {};
+}
+
+// An individual that stands in the candidates more than once (as after a merge, under each of
+// its names) is one successor and is counted once.
+Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C) {
+  Ref xw_in_Ci = new_list();
+  Ref m = milp::of(self);
+  std::vector<Ref> counted;
+  for_each(O, [&](P i2) {
+    if (std::ranges::any_of(counted, [&](const Ref& c) { return c.get() == i2; })) return;
+    if (!truth(call_method(m.get(), n::exists_variable, i1, i2, r).get())) return;
+    counted.push_back(Ref::borrow(i2));
+    Ref x_ass = milp::get_variable(m.get(), i1, i2, r);
+    Ref xw_in_C = milp::get_variable(m.get(), i2, C);
+    Ref x_and = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+    list_append(xw_in_Ci.get(), x_and.get());
+    call(global_attr(conjunction_solver(), n::and_equation).get(), x_and, xw_in_C, x_ass, m);
+  });
+  call_method(self, n::_KnowledgeBase__add_sigma_count_equation, x_sigma, xw_in_Ci);
+  return {};
+}
+
+// x_sigma = the sum of the conjunctions; with no successor the empty sum makes it 0.
+Ref add_sigma_count_equation(P self, P x_sigma, P xw_in_Ci) {
+  Ref terms = new_list();
+  for_each(xw_in_Ci, [&](P x) { list_append(terms.get(), milp::term(1.0, x).get()); });
+  Ref args = check(PySequence_Tuple(terms.get()));
+  Ref sum = check(PyObject_Call(global(n::Expression).get(), args.get(), nullptr));
+  milp::eq(milp::of(self).get(), sum, degrees::of_variable(x_sigma));
+  return {};
+}
+
+}  // namespace kb::reasoning

@@ -1,0 +1,168 @@
+// Atomic concepts and their complements: the TBox maps of A are applied to an individual only
+// when an assertion of A (or of not A) on it is expanded.
+#include "rules/rules.hpp"
+
+namespace kb::rules {
+
+namespace {
+
+using core::count_rule;
+using core::raise_counter;
+
+// The entry of `name` in the knowledge base's map `attr`; None when there is none.
+Ref entry_of(P self, P attr, P name) {
+  return get_or_none(getattr(self, attr).get(), name);
+}
+
+// first - second, compared with the relation named.
+void post_difference(P m, const Ref& first, const Ref& second, P relation) {
+  Ref e = milp::expression_of_terms(milp::term(1.0, first), milp::term(-1.0, second));
+  milp::add_new_constraint(m, e, milp::inequality(relation));
+}
+
+// The constraint that ties C to A for an inclusion A isA C of degree n other than
+// Kleene-Dienes; a degree of exactly 1.0 needs no binary variable whatever the type.
+void tie_inclusion(P m, P type, P n, const Ref& ind_c, const Ref& ind_a) {
+  Ref one = new_float(1.0);
+  if (equal(n, one.get())) {
+    post_difference(m, ind_c, ind_a, n::GREATER_THAN);
+  } else if (equal(type, global_attr(n::LogicOperatorType, n::LUKASIEWICZ).get())) {
+    call(static_of(n::LukasiewiczSolver, n::and_geq_equation).get(), ind_c, ind_a, n, m);
+  } else if (equal(type, global_attr(n::LogicOperatorType, n::GOEDEL).get())) {
+    call(static_of(n::ZadehSolver, n::and_geq_equation).get(), ind_c, ind_a, n, m);
+  } else if (equal(type, global_attr(n::LogicOperatorType, n::ZADEH).get())) {
+    post_difference(m, ind_c, ind_a, n::GREATER_THAN);
+  }
+}
+
+void unfold_inclusion(P self, P ind, P a, P pcd, const Ref& ind_a) {
+  Ref type = call_method(pcd, n::get_type);
+  if (equal(type.get(), global_attr(n::LogicOperatorType, n::KLEENE_DIENES).get())) {
+    Ref definition = call_method(pcd, n::get_definition);
+    Ref kd = call(static_of(n::ImpliesConcept, n::kleene_dienes_implies).get(), a, definition);
+    Ref degree =
+        call(static_of(n::DegreeNumeric, n::get_degree).get(), call_method(pcd, n::get_degree));
+    call_method(self, n::add_assertion, ind, kd, degree);
+    return;
+  }
+  raise_counter(self, n::old_01_variables, 1);
+  raise_counter(self, n::old_binary_variables, 1);
+  Ref definition = call_method(pcd, n::get_definition);
+  Ref ind_c = x(self, ind, definition);
+  assert_with_variable(self, ind, definition.get(), ind_c);
+  Ref degree = call_method(pcd, n::get_degree);
+  tie_inclusion(milp::of(self).get(), type.get(), degree.get(), ind_c, ind_a);
+}
+
+void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a) {
+  Ref syns = entry_of(self, n::t_synonyms, a_name);
+  if (is_none(syns)) return;
+  if (util::debug_print()) util::debug(util::text("Lazy unfolding for synonyms: %S", a_name).get());
+  for_each(syns.get(), [&](P syn) {
+    if (util::debug_print()) util::debug(util::text("Synonym with: %S", syn).get());
+    Ref c = get_item(getattr(self, n::atomic_concepts).get(), syn);
+    Ref var_c = x(self, ind, c);
+    assert_with_variable(self, ind, c.get(), var_c);
+    post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
+    raise_counter(self, n::old_01_variables, 1);
+  });
+}
+
+void unfold_definition(P self, P ind, P a_name, const Ref& var_a) {
+  Ref c = entry_of(self, n::t_definitions, a_name);
+  if (is_none(c)) return;
+  Ref var_c = x(self, ind, c);
+  assert_with_variable(self, ind, c.get(), var_c);
+  post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
+}
+
+// The exclusion between A and each disjoint D is posted once per (A, individual, D), as the
+// names of the variables in `disjoint_variables` record; D is asserted at every unfolding.
+void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
+  Ref disj_concs = entry_of(self, n::t_disjoints, a_name);
+  if (is_none(disj_concs)) return;
+  if (util::debug_print()) {
+    util::debug(util::text("Lazy unfolding Disjoint axioms: %S", a_name).get());
+  }
+  Ref cache = getattr(self, n::disjoint_variables);
+  Ref hs2 = get_or_none(cache.get(), a_name);
+  if (is_none(hs2)) hs2 = new_set();
+  for_each(disj_concs.get(), [&](P name) {
+    if (util::debug_print()) util::debug(util::text("Disjoint with: %S", name).get());
+    raise_counter(self, n::old_binary_variables, 1);
+    Ref var_disj = x(self, ind, name);
+    Ref d = call(global(n::AtomicConcept).get(), name);
+    assert_with_variable(self, ind, d.get(), var_disj);
+    Ref var_name = str(var_disj.get());
+    if (has(hs2.get(), var_name.get())) return;
+    call(static_of(n::ZadehSolver, n::and_equation).get(), var_a, var_disj, milp::of(self));
+    add(hs2.get(), var_name.get());
+  });
+  set_item(cache.get(), a_name, hs2.get());
+}
+
+}  // namespace
+
+Ref rule_atomic(P self, P ass) {
+  count_rule(self, n::RULE_ATOMIC);
+  raise_counter(self, n::old_01_variables, 1);
+  call_method(self, n::rule_lazy_unfolding, ass);
+  return {};
+}
+
+Ref rule_lazy_unfolding(P self, P ass) {
+  Ref ind = call_method(ass, n::get_individual);
+  Ref a = call_method(ass, n::get_concept);
+  Ref a_name = str(a.get());
+  Ref var_a = x(self, ind, a);
+  Ref pcds = entry_of(self, n::t_inclusions, a_name.get());
+  if (!is_none(pcds)) {
+    for_each(pcds.get(), [&](P pcd) { unfold_inclusion(self, ind.get(), a.get(), pcd, var_a); });
+  }
+  unfold_synonyms(self, ind.get(), a_name.get(), var_a);
+  unfold_definition(self, ind.get(), a_name.get(), var_a);
+  unfold_disjoints(self, ind.get(), a_name.get(), var_a);
+  return {};
+}
+
+Ref rule_complemented_atomic(P self, P ass) {
+  count_rule(self, n::RULE_COMPLEMENT);
+  Ref ind = call_method(ass, n::get_individual);
+  Ref not_a = call_method(ass, n::get_concept);
+  Ref x_a_not_a = x(self, ass);
+  Ref a = concepts::complement(not_a.get());
+  Ref x_a_is_a = x(self, ind, a);
+  Ref e = milp::expression(1.0, milp::term(-1.0, x_a_is_a), milp::term(-1.0, x_a_not_a));
+  milp::eq(milp::of(self).get(), e);
+  call_method(self, n::rule_complemented_lazy_unfolding, ass);
+  return {};
+}
+
+// Only synonyms and the definition carry over to not A; inclusions and disjointness do not.
+Ref rule_complemented_lazy_unfolding(P self, P ass) {
+  Ref ind = call_method(ass, n::get_individual);
+  Ref not_a = call_method(ass, n::get_concept);
+  Ref x_a_not_a = x(self, ass);
+  Ref a_name = str(concepts::complement(not_a.get()).get());
+  Ref m = milp::of(self);
+  Ref syns = entry_of(self, n::t_synonyms, a_name.get());
+  if (!is_none(syns)) {
+    for_each(syns.get(), [&](P syn) {
+      Ref s = get_item(getattr(self, n::atomic_concepts).get(), syn);
+      Ref not_c = concepts::complement(s.get());
+      Ref x_not_c = x(self, ind, not_c);
+      assert_with_variable(self, ind.get(), not_c.get(), x_not_c);
+      post_difference(m.get(), x_not_c, x_a_not_a, n::EQUAL);
+      raise_counter(self, n::old_01_variables, 1);
+    });
+  }
+  Ref c = entry_of(self, n::t_definitions, a_name.get());
+  if (is_none(c)) return {};
+  Ref not_c = concepts::complement(c.get());
+  Ref x_a_not_c = x(self, ind, not_c);
+  assert_with_variable(self, ind.get(), not_c.get(), x_a_not_c);
+  post_difference(m.get(), x_a_not_a, x_a_not_c, n::EQUAL);
+  return {};
+}
+
+}  // namespace kb::rules

@@ -1,0 +1,77 @@
+// Tableau rules: what each kind of concept assertion adds to the program and to the ABox.
+// Every body takes the knowledge base first and the visited assertion after it.
+#pragma once
+
+#include "core/counters.hpp"
+#include "interfaces/concepts.hpp"
+#include "interfaces/degrees.hpp"
+#include "interfaces/milp.hpp"
+#include "interfaces/util.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/function.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::rules {
+
+using P = PyObject*;
+
+// Atomic concepts and lazy unfolding
+Ref rule_atomic(P self, P ass);
+Ref rule_lazy_unfolding(P self, P ass);
+Ref rule_complemented_atomic(P self, P ass);
+Ref rule_complemented_lazy_unfolding(P self, P ass);
+
+// Conjunction and disjunction
+Ref rule_and(P self, P ass);
+Ref rule_or(P self, P ass);
+Ref rule_goedel_and(P self, P ass);
+Ref rule_goedel_or(P self, P ass);
+Ref rule_lukasiewicz_and(P self, P ass);
+Ref rule_lukasiewicz_or(P self, P ass);
+
+// Top, bottom and self
+Ref rule_top(P self, P ass);
+Ref rule_bottom(P self, P ass);
+Ref rule_self(P self, P ass);
+Ref rule_complemented_self(P self, P ass);
+
+// Existential, universal and has-value restrictions
+Ref rule_some(P self, P ass);
+Ref rule_has_value(P self, P ass);
+Ref rule_all(P self, P ass);
+Ref rule_complemented_has_value(P self, P ass);
+
+// Nominals
+Ref add_labels_with_nodes(P self, P node, P ind_name);
+Ref rule_ass_nom(P self, P a, P c, P v);
+Ref rule_n2(P self);
+Ref rule_n3(P self);
+
+// <Namespace>.<name>, read from the module at every call: LukasiewiczSolver.solve_and, ...
+inline Ref static_of(P space, P name) {
+  return global_attr(space, name);
+}
+
+// isinstance(o, <module global class_name>)
+inline bool is_a(P o, P class_name) {
+  return is_instance(o, global(class_name).get());
+}
+
+// x(key...) in the knowledge base's program.
+template <class... K>
+Ref x(P self, const K&... key) {
+  return milp::get_variable(milp::of(self).get(), key...);
+}
+
+// self.add_assertion(ind, c, DegreeVariable.get_degree(var))
+inline void assert_with_variable(P self, P ind, P c, const Ref& var) {
+  call_method(self, n::add_assertion, ind, c, degrees::of_variable(var));
+}
+
+// constants.KNOWLEDGE_BASE_SEMANTICS == FuzzyLogic.<member>, read afresh.
+inline bool logic_is(P member) {
+  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
+  return equal(logic.get(), global_attr(n::FuzzyLogic, member).get());
+}
+
+}  // namespace kb::rules

@@ -1,0 +1,103 @@
+// Whether the TBox is acyclic: a dependency graph over the atomic concepts, from each concept
+// to those in its inclusions and definition and in the domains and ranges of the roles used
+// there (and of their ancestors). A synonym met on such a link makes the TBox cyclic at once.
+#include "runtime/containers.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/ops.hpp"
+#include "tbox/tbox.hpp"
+
+namespace kb::tbox {
+
+namespace {
+
+// The node of a concept name: its number, or None for a name that is no atomic concept.
+Ref node(P A_t_C, P name) {
+  return get_or_none(A_t_C, name);
+}
+
+// Links v to every atomic concept of c; true when one of them is a synonym of `synonyms_of`.
+bool link_atoms(P self, P g, P A_t_C, P v, P c, P synonyms_of) {
+  Ref synonyms = get_or_none(getattr(self, n::t_synonyms).get(), synonyms_of);
+  return any_of(call_method(c, n::get_atomic_concepts).get(), [&](P b) {
+    Ref b_name = str(b);
+    if (!is_none(synonyms) && has(synonyms.get(), b_name.get())) return true;
+    call_method(g, n::add_edge, v, node(A_t_C, b_name.get()));
+    return false;
+  });
+}
+
+bool linked_roles(P self, P g, P A_t_C, P c, P v) {
+  Ref roles = call_method(c, n::get_roles);
+  return truth(call_method(self, n::add_tdr_links, g, A_t_C, roles, v).get());
+}
+
+}  // namespace
+
+Ref get_A_t_C(P self) {
+  Ref numbering = new_dict();
+  Py_ssize_t next = 0;
+  for_each(getattr(self, n::atomic_concepts).get(), [&](P name) {
+    set_item(numbering.get(), name, check(PyLong_FromSsize_t(next++)).get());
+  });
+  return numbering;
+}
+
+Ref add_tinc_links(P self, P g, P A_t_C, P use_tdr) {
+  Ref inclusions = getattr(self, n::t_inclusions);
+  const bool follow_roles = truth(use_tdr);
+  return py_bool(any_of(inclusions.get(), [&](P a) {
+    Ref v1 = node(A_t_C, a);
+    return any_of(get_item(inclusions.get(), a).get(), [&](P pcd) {
+      Ref c = call_method(pcd, n::get_definition);
+      if (link_atoms(self, g, A_t_C, v1.get(), c.get(), a)) return true;
+      return follow_roles && linked_roles(self, g, A_t_C, c.get(), v1.get());
+    });
+  }));
+}
+
+Ref add_tdef_links(P self, P g, P A_t_C, P use_tdr) {
+  Ref definitions = getattr(self, n::t_definitions);
+  const bool follow_roles = truth(use_tdr);
+  return py_bool(any_of(definitions.get(), [&](P a) {
+    Ref v1 = node(A_t_C, a);
+    Ref c = get_item(definitions.get(), a);
+    if (link_atoms(self, g, A_t_C, v1.get(), c.get(), a)) return true;
+    return follow_roles && linked_roles(self, g, A_t_C, c.get(), v1.get());
+  }));
+}
+
+Ref add_tdr_links(P self, P g, P A_t_C, P used_roles, P v) {
+  Ref roles = call(reinterpret_cast<PyObject*>(&PySet_Type), used_roles);
+  Ref all_parents = getattr(self, n::roles_with_all_parents);
+  for_each(used_roles, [&](P used_role) {
+    add(roles.get(), used_role);
+    Ref parents = get_or_none(all_parents.get(), used_role);
+    if (!is_none(parents)) for_each(parents.get(), [&](P p) { add(roles.get(), p); });
+  });
+  Ref domains = getattr(self, n::domain_restrictions);
+  Ref ranges = getattr(self, n::range_restrictions);
+  return py_bool(any_of(roles.get(), [&](P s) {
+    Ref restrictions = new_set();
+    for (P map : {domains.get(), ranges.get()}) {
+      Ref found = get_or_none(map, s);
+      if (!is_none(found)) call_method(restrictions.get(), n::update, found);
+    }
+    // the synonyms are those of the restriction concept itself
+    return any_of(restrictions.get(),
+                  [&](P d) { return link_atoms(self, g, A_t_C, v, d, str(d).get()); });
+  }));
+}
+
+Ref is_tbox_acyclic(P self) {
+  Ref g = call(global(n::DiGraph).get());
+  Ref numbering = call_method(self, n::get_A_t_C);
+  if (truth(call_method(self, n::add_tinc_links, g, numbering, Py_True).get())) {
+    return py_bool(false);
+  }
+  if (truth(call_method(self, n::add_tdef_links, g, numbering, Py_True).get())) {
+    return py_bool(false);
+  }
+  return py_bool(!truth(call_method(g.get(), n::has_cycle).get()));
+}
+
+}  // namespace kb::tbox

@@ -1,0 +1,78 @@
+"""String values of concrete features ranked into integers."""
+
+import pytest
+from quorvant.vellix.concept.value_concept import ValueConcept
+from quorvant.vellix.concrete_feature import ConcreteFeature
+from quorvant.vellix.milp.variable import Variable
+from quorvant.vellix.util.constants import ConcreteFeatureType, VariableType
+
+
+@pytest.fixture
+def strings(kb):
+    """Two string features and an integer one; the program's string codes are recorded."""
+    kb.concrete_features = {
+        "s": ConcreteFeature("s"),
+        "n": ConcreteFeature("n", 0, 10),
+        "t": ConcreteFeature("t"),
+    }
+    kb.told = []
+    kb.milp.add_string_value = lambda text, code: kb.told.append((text, code))
+
+    def collect(*values):
+        concepts = [ValueConcept.exact_value("s", v) for v in values]
+        kb.temp_string_list.extend(str(v) for v in values)
+        kb.temp_string_concept_list.extend(concepts)
+        return concepts
+
+    return kb, collect
+
+
+def features(kb):
+    return {n: (f.get_type(), f.get_k1(), f.get_k2()) for n, f in kb.concrete_features.items()}
+
+
+@pytest.mark.parametrize(
+    "values, ranks",
+    [
+        (["b", "a", "b", "c"], {"a": 1, "b": 2, "c": 3}),
+        # by code point: capitals before small letters, "10" before "9"
+        (["a", "Z", "9", "10"], {"10": 1, "9": 2, "Z": 3, "a": 4}),
+    ],
+)
+def test_ranks(strings, values, ranks):
+    kb, collect = strings
+    concepts = collect(*values)
+    kb.convert_strings_into_integers()
+    assert kb.order == ranks
+    assert [c.value for c in concepts] == [ranks[v] for v in values]
+    # the program counts from 0, once per restriction
+    assert kb.told == [(v, ranks[v] - 1) for v in values]
+    m = len(ranks)
+    assert features(kb) == {
+        "s": (ConcreteFeatureType.INTEGER, 0, m + 1),
+        "n": (ConcreteFeatureType.INTEGER, 0, 10),
+        "t": (ConcreteFeatureType.INTEGER, 0, m + 1),
+    }
+    assert kb.temp_string_list is None and kb.temp_string_concept_list is None
+    # once only
+    kb.convert_strings_into_integers()
+    assert len(kb.told) == len(values)
+
+
+def test_no_strings(strings):
+    kb, _ = strings
+    before = features(kb)
+    kb.convert_strings_into_integers()
+    assert features(kb) == before and kb.order == {} and kb.told == []
+    assert kb.temp_string_list is None and kb.temp_string_concept_list is None
+
+
+def test_a_value_without_rank(strings):
+    kb, collect = strings
+    collect("a")
+    unranked = ValueConcept.exact_value("s", Variable("x", VariableType.INTEGER))
+    kb.temp_string_concept_list.append(unranked)
+    with pytest.raises(TypeError):
+        kb.convert_strings_into_integers()
+    assert unranked.value is None and kb.told == [("a", 0)]
+    assert kb.temp_string_list == ["a"] and kb.temp_string_concept_list is not None

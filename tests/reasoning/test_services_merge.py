@@ -1,0 +1,142 @@
+"""Fillers of functional roles merged into one individual, and assertions and relations brought
+up to date with the registry afterwards."""
+
+import pytest
+from quorvant.vellix.assertion.assertion import Assertion
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.individual.created_individual import CreatedIndividual
+from quorvant.vellix.relation import Relation
+
+A = AtomicConcept("A")
+
+
+def d(x):
+    return DegreeNumeric.get_degree(x)
+
+
+@pytest.fixture
+def kb(kbm):
+    """Nominal labels belong to the nominal rules: recorded here."""
+
+    class Recording(kbm.KnowledgeBase):
+        def add_labels_with_nodes(self, node, ind_name):
+            self.labels.append((node, ind_name))
+
+    kb = Recording()
+    kb.labels = []
+    return kb
+
+
+def created(kb, name, parent, role):
+    ind = CreatedIndividual(name, parent, role)
+    kb.add_individual(name, ind)
+    return ind
+
+
+def test_named_fillers(kb, traces):
+    x, a, b, c = (kb.get_individual(n) for n in "xabc")
+    to_a = kb.add_relation(x, "f", a, d(1.0))
+    to_b = kb.add_relation(x, "f", b, d(1.0))
+    b_to_c = kb.add_relation(b, "r", c, d(0.7))
+    b_to_new = kb.add_relation(b, "s", created(kb, "i1", b, "s"), d(1.0))
+    a_to_c = kb.add_relation(a, "r", c, d(0.2))
+    pending = Assertion(b, A, d(0.5))
+    kb.assertions.append(pending)
+    posted = len(kb.milp.constraints)
+    traces.clear()
+    kb.merge_fillers(x, "f")
+    # b's edge to the named c moved to the end of a's list, with a as subject
+    assert a.role_relations == {"r": [a_to_c, b_to_c]}
+    assert b_to_c.get_subject_individual() is a
+    # the edge from x now leads to a; b is pruned and its name denotes a
+    assert to_b.get_object_individual() is a and to_a.get_object_individual() is a
+    assert b.role_relations == {} and b_to_new.get_subject_individual() is b
+    assert kb.individuals["b"] is a and pending.get_individual() is a
+    assert kb.labels == [("b", "a")]
+    assert kb.milp.merges == [("b", "a", False)]
+    # x(a is a) + x(b is b) <= 1, as -1 + x(a is a) + x(b is b) <= 0, before the rows that
+    # the renaming of b's variables adds
+    row = kb.milp.constraints[posted]
+    x_a, x_b = kb.milp.get_nominal_variable("a"), kb.milp.get_nominal_variable("b")
+    assert (row.constant, row.names, row.coefficients, row.type.name) == (
+        -1.0,
+        (x_a.name, x_b.name),
+        (1.0, 1.0),
+        "LESS_THAN",
+    )
+    assert traces == ["Merging individual b into a"]
+
+
+@pytest.mark.parametrize("named_first", [True, False])
+def test_named_survives_a_created_one(kb, named_first):
+    a = kb.get_individual("a")
+    c = created(kb, "i1", a, "f")
+    kb.merge(*((a, c) if named_first else (c, a)))
+    assert kb.milp.merges == [("i1", "a", True)]
+    assert kb.labels == [] and kb.milp.constraints == []
+
+
+def test_two_created_ones_keep_the_first(kb):
+    a = kb.get_individual("a")
+    c1, c2 = created(kb, "i1", a, "f"), created(kb, "i2", a, "f")
+    kb.merge(c2, c1)
+    assert kb.milp.merges == [("i1", "i2", True)]
+
+
+def test_named_later_filler_survives_created_first_one(kb):
+    # A created first filler gives way to a named one: every name of the merged fillers must
+    # then denote the named survivor, and the last filler is merged into it.
+    x, b = kb.get_individual("x"), kb.get_individual("b")
+    c1, c2 = created(kb, "i1", x, "f"), created(kb, "i2", x, "f")
+    for filler in (c1, b, c2):
+        kb.add_relation(x, "f", filler, d(1.0))
+    kb.merge_fillers(x, "f")
+    assert [kb.individuals[n] for n in ("i1", "b", "i2")] == [b, b, b]
+    assert kb.milp.merges == [("i1", "b", True), ("i2", "b", True)]
+    assert [r.get_object_individual() for r in x.role_relations["f"]] == [b, b, b]
+
+
+def test_fillers_that_denote_one_individual_are_not_merged(kb):
+    x, a = kb.get_individual("x"), kb.get_individual("a")
+    kb.add_relation(x, "f", a, d(1.0))
+    kb.add_relation(x, "f", kb.get_individual("b"), d(1.0))
+    kb.individuals["b"] = a
+    kb.merge_fillers(x, "f")
+    kb.merge_fillers(x, "g")
+    assert kb.milp.merges == []
+
+
+def test_functional_roles_visit_individuals_under_their_own_names(kbm):
+    seen = []
+
+    class Recording(kbm.KnowledgeBase):
+        def merge_fillers(self, ind, func_role):
+            seen.append((str(ind), func_role))
+
+    kb = Recording()
+    x, _ = kb.get_individual("x"), kb.get_individual("y")
+    kb.individuals["alias"] = x
+    kb.functional_roles = {"f"}
+    kb.solve_functional_roles()
+    assert seen == [("x", "f"), ("y", "f")]
+
+
+def test_correct_version(kb):
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    kb.individuals["b"] = a
+    on_b, on_a = Assertion(b, A, d(1.0)), Assertion(a, A, d(1.0))
+    rel = Relation("r", b, b, d(1.0))
+    kb.get_correct_version_of_individual(on_b)
+    kb.get_correct_version_of_individual(on_a)
+    kb.get_correct_version_of_individual(rel)
+    assert on_b.get_individual() is a and on_a.get_individual() is a
+    assert rel.get_object_individual() is a and rel.get_subject_individual() is b
+    # a created individual is never replaced; a free name is registered anew
+    stray = CreatedIndividual("b", a, "r")
+    on_stray = Assertion(stray, A, d(1.0))
+    kb.get_correct_version_of_individual(on_stray)
+    assert on_stray.get_individual() is stray
+    lost = Assertion(kb.individuals.pop("a"), A, d(1.0))
+    kb.get_correct_version_of_individual(lost)
+    assert lost.get_individual() is kb.individuals["a"] is not a

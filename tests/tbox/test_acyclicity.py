@@ -1,0 +1,53 @@
+"""Whether the TBox is acyclic: the dependency graph over atomic concepts and synonyms."""
+
+import pytest
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
+from quorvant.vellix.util.constants import LogicOperatorType
+
+A, B, D = (AtomicConcept(name) for name in "ABD")
+
+
+def include(kb, name, concept):
+    pcd = PrimitiveConceptDefinition(name, concept, LogicOperatorType.LUKASIEWICZ, 1.0)
+    kb.t_inclusions.setdefault(name, set()).add(pcd)
+
+
+@pytest.fixture
+def kb(kbm):
+    kb = kbm.KnowledgeBase()
+    for name in "ABD":
+        kb.get_concept(name)
+    return kb
+
+
+def test_empty_tbox_is_acyclic(kb):
+    assert kb.is_tbox_acyclic() is True
+    assert kb.get_A_t_C() == {"A": 0, "B": 1, "D": 2}
+
+
+def test_inclusions_both_ways_make_a_cycle(kb):
+    include(kb, "A", B)
+    assert kb.is_tbox_acyclic() is True
+    include(kb, "B", A)
+    assert kb.is_tbox_acyclic() is False
+
+
+def test_domains_of_used_roles_and_their_ancestors_are_followed(kb):
+    include(kb, "A", AllSomeConcept.some("r", B))
+    kb.role_implies("r", "s")
+    kb.create_roles_with_all_parents()
+    kb.role_range("s", D)
+    include(kb, "D", A)  # A -> D through the ancestor's range, D -> A
+    assert kb.is_tbox_acyclic() is False
+
+
+@pytest.mark.parametrize("where", ["inclusion", "definition"])
+def test_a_synonym_on_a_link_makes_the_tbox_cyclic(kb, where):
+    kb.t_synonyms["A"] = {"B"}
+    if where == "inclusion":
+        include(kb, "A", B)
+    else:
+        kb.t_definitions["A"] = AllSomeConcept.some("r", B)
+    assert kb.is_tbox_acyclic() is False
