@@ -23,6 +23,13 @@ inline void error(PyObject* text) {
   call(global_attr(n::Util, n::error).get(), text);
 }
 
+// One debug line: constants.SEPARATOR, the heading, constants.SEPARATOR (callers test
+// debug_print first).
+inline void banner(const char* heading) {
+  Ref separator = global_attr(n::constants, n::SEPARATOR);
+  debug(check(PyUnicode_FromFormat("%S%s%S", separator.get(), heading, separator.get())).get());
+}
+
 // A report text from a format in the manner of PyUnicode_FromFormat (%S is str() of an object).
 template <class... A>
 Ref text(const char* format, A... a) {

@@ -171,10 +171,7 @@ bool transformed(P self, P tau, Refile kind) {
 
 // The to-do map itself is walked: the transformations write only to the next-pass maps.
 void transformation_step(P self, const char* name, P to_do, Refile kind) {
-  if (util::debug_print()) {
-    Ref separator = global_attr(n::constants, n::SEPARATOR);
-    util::debug(util::text("%S%s%S", separator.get(), name, separator.get()).get());
-  }
+  if (util::debug_print()) util::banner(name);
   Ref map = getattr(self, to_do);
   Ref sets = call_method(map.get(), n::values);
   for_each(sets.get(), [&](P members) {

@@ -14,10 +14,7 @@ namespace kb::datatypes {
 
 namespace {
 
-void banner(const char* text) {
-  Ref separator = global_attr(n::constants, n::SEPARATOR);
-  util::debug(util::text("%S%s%S", separator.get(), text, separator.get()).get());
-}
+using util::banner;
 
 // A blocked created individual needs no encoding: its blocker stands for it.
 bool is_blocked(P kb, P ind) {
@@ -76,10 +73,7 @@ void solve_negated(P kb, P b, P ass) {
       break;
     }
   }
-  if (util::debug_print()) {
-    Ref separator = global_attr(n::constants, n::SEPARATOR);
-    util::debug(util::text("%S%S", separator.get(), separator.get()).get());
-  }
+  if (util::debug_print()) util::banner("");
 }
 
 // The filler of a feature is the object of the individual's first relation through it; a

@@ -22,11 +22,7 @@ inline bool count_in(Items items, std::initializer_list<size_t> counts) {
   return false;
 }
 
-// A class name: an instance test against the class as the module imported it.
-inline bool is_a(PyObject* o, PyObject* class_name) {
-  Ref cls = global(class_name);
-  return is_instance(o, cls.get());
-}
+// A class name: an instance test against the class as the module imported it (is_a).
 // "float": an instance test against constants.NUMBER.
 inline bool is_number(PyObject* o) {
   Ref number = global_attr(n::constants, n::NUMBER);

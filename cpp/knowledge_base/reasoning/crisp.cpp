@@ -1,4 +1,5 @@
 // Crisp declarations: recorded by the MILP helper; under classical semantics everything is crisp.
+#include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "reasoning/reasoning.hpp"
 #include "runtime/ops.hpp"
@@ -8,8 +9,7 @@ namespace kb::reasoning {
 namespace {
 
 bool classical_logic() {
-  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
-  return equal(logic.get(), global_attr(n::FuzzyLogic, n::CLASSICAL).get());
+  return logic_is(n::CLASSICAL);
 }
 
 }  // namespace

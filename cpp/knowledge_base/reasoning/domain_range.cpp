@@ -2,6 +2,7 @@
 // whose axioms reach r with inclusion degree n > 0, a gets s's domain concepts and b its range
 // concepts to at least the conjunction of x(a,b:r) and n.
 #include "interfaces/degrees.hpp"
+#include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "reasoning/services.hpp"
 #include "runtime/containers.hpp"
@@ -31,9 +32,7 @@ bool indirectly_blocked(P self, P ind) {
 
 // x_c >= the conjunction of x_rel and the inclusion degree, in the logic of the knowledge base.
 void post_at_least_conjunction(P m, const Ref& x_c, const Ref& x_rel, const Ref& degree) {
-  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
-  const bool lukasiewicz = equal(logic.get(), global_attr(n::FuzzyLogic, n::LUKASIEWICZ).get());
-  P solver = lukasiewicz ? n::LukasiewiczSolver : n::ZadehSolver;
+  P solver = logic_is(n::LUKASIEWICZ) ? n::LukasiewiczSolver : n::ZadehSolver;
   call(global_attr(solver, n::and_geq_equation).get(), x_c, x_rel, degree, m);
 }
 

@@ -31,11 +31,7 @@ Ref check_trans_role_applied(P self, P rel, P restrict);
 // Solving
 Ref optimize(P self, P e);
 
-// The trace banner: the separator, the text and the separator again, as one debug line.
-inline void banner(const char* text) {
-  Ref separator = global_attr(n::constants, n::SEPARATOR);
-  util::debug(util::text("%S%s%S", separator.get(), text, separator.get()).get());
-}
+using util::banner;
 
 // map[key] = map.get(key, []) + [item], as a new list.
 inline void park(P map, P key, P item) {

@@ -140,8 +140,7 @@ Ref has_nominals_in_tbox(P self) {
 
 Ref compute_blocking_type(P self) {
   if (util::debug_print()) {
-    Ref separator = global_attr(n::constants, n::SEPARATOR);
-    util::debug(util::text("%SBlocking Type%S", separator.get(), separator.get()).get());
+    util::banner("Blocking Type");
   }
   Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
   Ref zero = new_int(0);

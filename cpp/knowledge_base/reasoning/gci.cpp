@@ -21,9 +21,7 @@ bool is_modified_concrete(P c) {
 }
 
 void banner(const char* text) {
-  if (!util::debug_print()) return;
-  Ref separator = global_attr(n::constants, n::SEPARATOR);
-  util::debug(util::text("%S%s%S", separator.get(), text, separator.get()).get());
+  if (util::debug_print()) util::banner(text);
 }
 
 // The opening banner and the line "D <word> C >= l" (without the degree when none is given).

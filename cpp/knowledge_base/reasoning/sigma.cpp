@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interfaces/degrees.hpp"
+#include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "reasoning/services.hpp"
 #include "runtime/containers.hpp"
@@ -16,9 +17,7 @@ namespace {
 
 // The solver whose conjunction the logic uses: Lukasiewicz, else the minimum.
 P conjunction_solver() {
-  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
-  const bool lukasiewicz = equal(logic.get(), global_attr(n::FuzzyLogic, n::LUKASIEWICZ).get());
-  return lukasiewicz ? n::LukasiewiczSolver : n::ZadehSolver;
+  return logic_is(n::LUKASIEWICZ) ? n::LukasiewiczSolver : n::ZadehSolver;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/counters.hpp"
 #include "interfaces/degrees.hpp"
+#include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
 #include "roles/roles.hpp"
@@ -15,8 +16,7 @@ namespace kb::roles {
 namespace {
 
 bool lukasiewicz_logic() {
-  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
-  return equal(logic.get(), global_attr(n::FuzzyLogic, n::LUKASIEWICZ).get());
+  return logic_is(n::LUKASIEWICZ);
 }
 
 // The inclusion degree the encodings use: composed degrees can fall below 0 (or rise above 1

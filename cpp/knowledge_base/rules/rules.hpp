@@ -5,6 +5,7 @@
 #include "core/counters.hpp"
 #include "interfaces/concepts.hpp"
 #include "interfaces/degrees.hpp"
+#include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
 #include "runtime/containers.hpp"
@@ -52,11 +53,6 @@ inline Ref static_of(P space, P name) {
   return global_attr(space, name);
 }
 
-// isinstance(o, <module global class_name>)
-inline bool is_a(P o, P class_name) {
-  return is_instance(o, global(class_name).get());
-}
-
 // x(key...) in the knowledge base's program.
 template <class... K>
 Ref x(P self, const K&... key) {
@@ -66,12 +62,6 @@ Ref x(P self, const K&... key) {
 // self.add_assertion(ind, c, DegreeVariable.get_degree(var))
 inline void assert_with_variable(P self, P ind, P c, const Ref& var) {
   call_method(self, n::add_assertion, ind, c, degrees::of_variable(var));
-}
-
-// constants.KNOWLEDGE_BASE_SEMANTICS == FuzzyLogic.<member>, read afresh.
-inline bool logic_is(P member) {
-  Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
-  return equal(logic.get(), global_attr(n::FuzzyLogic, member).get());
 }
 
 }  // namespace kb::rules

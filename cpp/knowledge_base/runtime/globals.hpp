@@ -20,6 +20,14 @@ Ref global_attr(PyObject* name, PyObject* attr);
 bool debug_enabled() noexcept;
 void set_debug_enabled(bool on) noexcept;
 
+// isinstance(o, <module global class_name>)
+inline bool is_a(PyObject* o, PyObject* class_name) {
+  Ref cls = global(class_name);
+  const int r = PyObject_IsInstance(o, cls.get());
+  if (r < 0) throw_error();
+  return r;
+}
+
 }  // namespace kb
 
 // `assert cond`: a bare AssertionError; `cond` is not even evaluated when assertions are disabled.
