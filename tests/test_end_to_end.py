@@ -182,7 +182,7 @@ TABLE = [
 
 # A Goedel inclusion below degree 1 is applied through the Goedel implication rule, which is
 # still to come: these rows must fail with NotImplementedError until it is built.
-PENDING = {"gci_goedel_0.6"}
+PENDING: set[str] = set()
 WAITING = pytest.mark.xfail(raises=NotImplementedError, strict=True, reason="rule still to come")
 
 ROWS = [

@@ -131,8 +131,3 @@ def test_argument_errors(kb, kbm, call, message):
         call(kb, kbm.KnowledgeBase)
     assert str(error.value) == message
     assert vars(kb) == before
-
-
-def test_unbuilt_body_names_the_function(kbm):
-    with pytest.raises(NotImplementedError, match=r"^_RestrictedKBUnpickler\.find_class is not"):
-        kbm._RestrictedKBUnpickler.find_class(None, "m", "n")

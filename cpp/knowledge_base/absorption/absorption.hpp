@@ -3,7 +3,11 @@
 // inclusions left over.
 #pragma once
 
+#include "interfaces/util.hpp"
 #include "runtime/function.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/names.hpp"
+#include "runtime/ops.hpp"
 
 namespace kb::absorption {
 
@@ -25,5 +29,82 @@ Ref partition_loop_A_is_a_C(P self);
 Ref partition_loop_to_do_A_is_a_C(P self);
 Ref partition_loop_C_is_a_A(P self);
 Ref partition_loop_C_is_a_D(P self);
+
+// Concept absorption
+Ref concept_absorption_1(P self, P pcd, P atomic);
+Ref concept_absorption_2(P self, P tau, P atomic);
+
+// Role absorption
+Ref role_absorption_1(P self, P tau);
+Ref role_absorption_2(P self, P tau, P atomic);
+
+// GCI transformation
+Ref gci_transformation_1(P self, P tau, P atomic);
+Ref gci_transformation_2(P self, P pcd);
+
+// Nominal absorption
+Ref nominal_absorption(P self, P conc1, P conc2, P degree);
+
+// Synonym absorption
+Ref synonym_absorption_A_is_a_B(P self, P pcd1);
+Ref synonym_absorption_to_do_A_is_a_B(P self, P pcd1);
+
+// Definition absorption
+Ref definition_absorption(P self, P gci);
+Ref definition_absorption_to_do(P self, P pcd);
+
+// Leftover axioms and the whole TBox as general concept inclusions
+Ref exit_condition(P self);
+Ref exit_condition_C_is_a_X(P self, P gci);
+Ref exit_condition_A_is_a_X(P self, P pcd);
+Ref represent_tbox_with_gcis(P self);
+
+// Helpers shared by the absorptions.
+
+// A degree number that compares equal to 1.0 exactly.
+inline bool is_one(P number) {
+  Ref one = check(PyFloat_FromDouble(1.0));
+  return equal(number, one.get());
+}
+
+inline bool has_definition(P self, P name) {
+  Ref definitions = getattr(self, n::t_definitions);
+  return check(PySequence_Contains(definitions.get(), name));
+}
+
+// t == LogicOperatorType.<member>
+inline bool logic_type_is(P t, P member) {
+  return equal(t, global_attr(n::LogicOperatorType, member).get());
+}
+
+// A concept's type == ConceptType.<member>
+inline bool is_type(P type, P member) {
+  return equal(type, global_attr(n::ConceptType, member).get());
+}
+
+// <cls>.<ctor>(*items)
+inline Ref apply(P cls, P ctor, P items) {
+  Ref function = global_attr(cls, ctor);
+  Ref args = check(PySequence_Tuple(items));
+  return check(PyObject_Call(function.get(), args.get(), nullptr));
+}
+
+// The clones of the operands of an operator concept, in order.
+inline Ref operand_clones(P conc) {
+  Ref result = check(PyList_New(0));
+  Ref operands = getattr(conc, n::concepts);
+  Ref it = check(PyObject_GetIter(operands.get()));
+  while (Ref item = Ref::steal(PyIter_Next(it.get()))) {
+    Ref copy = call_method(item.get(), n::clone);
+    check(PyList_Append(result.get(), copy.get()));
+  }
+  if (PyErr_Occurred()) throw_error();
+  return result;
+}
+
+template <class... A>
+void debug_trace(const char* format, A... a) {
+  if (util::debug_print()) util::debug(util::text(format, a...).get());
+}
 
 }  // namespace kb::absorption

@@ -2,7 +2,9 @@
 // ranking of string values into integers.
 #pragma once
 
+#include "interfaces/milp.hpp"
 #include "runtime/function.hpp"
+#include "runtime/ops.hpp"
 
 namespace kb::datatypes {
 
@@ -10,5 +12,80 @@ using P = PyObject*;
 
 Ref solve_concrete_value_assertions(P self);
 Ref convert_strings_into_integers(P self);
+
+// Helpers shared by every value rule: the feature, its range, the filler and its variables.
+Ref get_feature(P f_name, P kb);
+Ref get_bounds(P t);
+Ref get_created_individual_and_variables(P ind, P role, P t, P k, P kb);
+Ref get_xb(P b, P t, P kb);
+
+// Positive value rules and their encoders.
+Ref apply_rule(P ass, P kb, P type);
+Ref apply_at_least_value_rule(P ass, P kb);
+Ref apply_at_most_value_rule(P ass, P kb);
+Ref apply_exact_value_rule(P ass, P kb);
+Ref rule_simple_restriction(P n, P kb, P x_b, P x_is_c, P x_f, P k, P type);
+Ref rule_feature_function(P ind, P t, P fun, P kb, P x_b, P x_is_c, P x_f, P k, P type);
+Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P kb);
+Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P type);
+Ref write_fuzzy_number_equation(P x_f, P x_b, P x_b_prime, P type, P kb);
+
+// Negated value rules and their encoders.
+Ref apply_not_rule(P b, P ass, P kb, P type);
+Ref apply_not_at_least_value_rule(P b, P ass, P kb);
+Ref apply_not_at_most_value_rule(P b, P ass, P kb);
+Ref apply_not_exact_value_rule(P b, P ass, P kb);
+Ref rule_not_simple_restriction(P n, P kb, P x_b, P x_f, P x_is_c, P k, P type);
+Ref write_not_feature_equation(P deg, P x_b, P x_f, P x_is_c, P k, P type, P kb);
+Ref rule_not_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P k, P type);
+Ref write_not_fuzzy_number_equation(P x_b, P x_b_prime, P x_b_prime_is_f, P x_f, P x_is_c, P x_is_f,
+                                    P k, P type, P kb);
+Ref geq_equation(P y, P x1, P x2, P milp);
+
+// Knowledge base operations: intake, complement rules and the feature range.
+Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name);
+Ref add_negated_datatype_restriction(P self, P ass);
+Ref rule_complemented_at_most_datatype_restriction(P self, P b, P ass);
+Ref rule_complemented_at_least_datatype_restriction(P self, P b, P ass);
+Ref rule_complemented_exact_datatype_restriction(P self, P b, P ass);
+Ref restrict_range_1(P self, P x_b, P k1, P k2);
+Ref restrict_range_2(P self, P x_b, P x_f, P k1, P k2);
+
+// Arithmetic on the Python numbers the rules receive, so an integer stays an integer.
+namespace num {
+inline Ref neg(PyObject* a) {
+  return check(PyNumber_Negative(a));
+}
+inline Ref plus(PyObject* a, PyObject* b) {
+  return check(PyNumber_Add(a, b));
+}
+inline Ref minus(PyObject* a, PyObject* b) {
+  return check(PyNumber_Subtract(a, b));
+}
+inline Ref times(PyObject* a, PyObject* b) {
+  return check(PyNumber_Multiply(a, b));
+}
+}  // namespace num
+
+// constants.MAXVAL, constants.MAXVAL2, read at use.
+inline Ref maxval() {
+  return global_attr(n::constants, n::MAXVAL);
+}
+inline Ref maxval2() {
+  return global_attr(n::constants, n::MAXVAL2);
+}
+// A term whose coefficient is a Python number computed by the caller.
+inline Ref term_with(const Ref& coefficient, PyObject* variable) {
+  return call(global(n::Term).get(), coefficient, variable);
+}
+// isinstance(o, constants.NUMBER)
+inline bool is_number(PyObject* o) {
+  return is_instance(o, global_attr(n::constants, n::NUMBER).get());
+}
+// ConcreteFeatureType.<member> == t.get_type()
+inline bool feature_type_is(PyObject* t, PyObject* member) {
+  return equal(call_method(t, n::get_type).get(),
+               global_attr(n::ConcreteFeatureType, member).get());
+}
 
 }  // namespace kb::datatypes

@@ -63,3 +63,28 @@ inline bool blockable_ancestor(const Ref& ancestor) {
 }  // namespace blocking
 
 }  // namespace kb::individuals
+
+namespace kb::individuals {
+
+// Pairwise blocking and the combined test
+Ref is_directly_pairwise_blocked(P current_individual, P kb);
+Ref is_directly_anywhere_pairwise_blocked(P current_individual, P kb);
+Ref is_blocked(P current_individual, P kb);
+
+// Label matching and anywhere candidates
+Ref matching_individual(P current_individual, P kb);
+Ref match_concept_labels(P current_individual, P b, P kb);
+Ref match_subset_concept_labels(P current_individual, P b);
+Ref match_set_concept_labels(P current_individual, P b);
+
+// Unblocking under dynamic blocking
+Ref unblock(P current_individual, P kb);
+Ref unblock_simple(P ind, P kb);
+Ref unblock_pairwise(P current_individual, P kb);
+Ref unblock_children(P self, P ancestor);
+Ref unblock_individual(P self, P node_name);
+Ref unblock_directly_blocked(P current_individual, P kb);
+Ref unblock_indirectly_blocked(P current_individual, P kb);
+Ref mark_indirectly_simple_unchecked(P current_individual, P kb);
+
+}  // namespace kb::individuals

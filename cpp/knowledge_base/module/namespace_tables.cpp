@@ -1,8 +1,10 @@
 // The class bodies of the unpickler and of the six namespace classes, in definition order.
+#include "datatypes/datatypes.hpp"
 #include "individuals/blocking.hpp"
 #include "individuals/individuals.hpp"
 #include "module/families.hpp"
 #include "module/table.hpp"
+#include "persistence/persistence.hpp"
 #include "solvers/solvers.hpp"
 #include "solvers/zadeh.hpp"
 
@@ -14,32 +16,32 @@ using enum Kind;
 
 // clang-format off
 const Row kUnpicklerRows[] = {
-    {Instance, "find_class", "self; module: str; name: str", nullptr, NOT_BUILT},
+    {Instance, "find_class", "self; module: str; name: str", nullptr, persistence::find_class},
 };
 
 const Row kDatatypeReasonerRows[] = {
-    {Static, "get_feature", "f_name: str; kb: KnowledgeBase", "ConcreteFeature", NOT_BUILT},
-    {Static, "get_bounds", "t: ConcreteFeature", "typing.Optional[list[float]]", NOT_BUILT},
-    {Static, "get_created_individual_and_variables", "ind: Individual; role: str; t: ConcreteFeature; k: list[float]; kb: KnowledgeBase", "list[typing.Any]", NOT_BUILT},
-    {Static, "rule_not_triangular_fuzzy_number", "b: CreatedIndividual; kb: KnowledgeBase; f_name: str; x_b: Variable; x_f: Variable; x_is_c: Variable; n: TriangularFuzzyNumber; k: list[float]; type: InequalityType", "None", NOT_BUILT},
-    {Static, "rule_triangular_fuzzy_number", "b: CreatedIndividual; kb: KnowledgeBase; f_name: str; x_b: Variable; x_f: Variable; x_is_c: Variable; n: TriangularFuzzyNumber; type: InequalityType", "None", NOT_BUILT},
-    {Static, "rule_feature_function", "ind: Individual; t: ConcreteFeature; fun: FeatureFunction; kb: KnowledgeBase; x_b: Variable; x_is_c: Variable; x_f: Variable; k: list[float]; type: InequalityType", "None", NOT_BUILT},
-    {Static, "write_fuzzy_number_equation", "x_f: Variable; x_b: Variable; x_b_prime: Variable; type: InequalityType; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "write_feature_equation", "ind: Individual; fun: FeatureFunction; x_b: Variable; x_is_c: Variable; x_f: Variable; k: list[float]; type: InequalityType; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "rule_simple_restriction", "n: typing.Any; kb: KnowledgeBase; x_b: Variable; x_is_c: Variable; x_f: Variable; k: list[float]; type: InequalityType", "None", NOT_BUILT},
-    {Static, "apply_rule", "ass: Assertion; kb: KnowledgeBase; type: InequalityType", "None", NOT_BUILT},
-    {Static, "apply_at_least_value_rule", "ass: Assertion; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "apply_at_most_value_rule", "ass: Assertion; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "apply_exact_value_rule", "ass: Assertion; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "get_xb", "b: CreatedIndividual; t: ConcreteFeature; kb: KnowledgeBase", "Variable", NOT_BUILT},
-    {Static, "rule_not_simple_restriction", "n: typing.Any; kb: KnowledgeBase; x_b: Variable; x_f: Variable; x_is_c: Variable; k: list[float]; type: InequalityType", "None", NOT_BUILT},
-    {Static, "write_not_feature_equation", "deg: DegreeExpression; x_b: Variable; x_f: Variable; x_is_c: Variable; k: list[float]; type: InequalityType; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "write_not_fuzzy_number_equation", "x_b: Variable; x_b_prime: Variable; x_b_prime_is_f: Variable; x_f: Variable; x_is_c: Variable; x_is_f: Variable; k: list[float]; type: InequalityType; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "geq_equation", "y: Variable; x1: Variable; x2: Variable; milp: MILPHelper", "None", NOT_BUILT},
-    {Static, "apply_not_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase; type: InequalityType", "None", NOT_BUILT},
-    {Static, "apply_not_at_least_value_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "apply_not_at_most_value_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "apply_not_exact_value_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase", "None", NOT_BUILT},
+    {Static, "get_feature", "f_name: str; kb: KnowledgeBase", "ConcreteFeature", body<datatypes::get_feature>},
+    {Static, "get_bounds", "t: ConcreteFeature", "typing.Optional[list[float]]", body<datatypes::get_bounds>},
+    {Static, "get_created_individual_and_variables", "ind: Individual; role: str; t: ConcreteFeature; k: list[float]; kb: KnowledgeBase", "list[typing.Any]", body<datatypes::get_created_individual_and_variables>},
+    {Static, "rule_not_triangular_fuzzy_number", "b: CreatedIndividual; kb: KnowledgeBase; f_name: str; x_b: Variable; x_f: Variable; x_is_c: Variable; n: TriangularFuzzyNumber; k: list[float]; type: InequalityType", "None", body<datatypes::rule_not_triangular_fuzzy_number>},
+    {Static, "rule_triangular_fuzzy_number", "b: CreatedIndividual; kb: KnowledgeBase; f_name: str; x_b: Variable; x_f: Variable; x_is_c: Variable; n: TriangularFuzzyNumber; type: InequalityType", "None", body<datatypes::rule_triangular_fuzzy_number>},
+    {Static, "rule_feature_function", "ind: Individual; t: ConcreteFeature; fun: FeatureFunction; kb: KnowledgeBase; x_b: Variable; x_is_c: Variable; x_f: Variable; k: list[float]; type: InequalityType", "None", body<datatypes::rule_feature_function>},
+    {Static, "write_fuzzy_number_equation", "x_f: Variable; x_b: Variable; x_b_prime: Variable; type: InequalityType; kb: KnowledgeBase", "None", body<datatypes::write_fuzzy_number_equation>},
+    {Static, "write_feature_equation", "ind: Individual; fun: FeatureFunction; x_b: Variable; x_is_c: Variable; x_f: Variable; k: list[float]; type: InequalityType; kb: KnowledgeBase", "None", body<datatypes::write_feature_equation>},
+    {Static, "rule_simple_restriction", "n: typing.Any; kb: KnowledgeBase; x_b: Variable; x_is_c: Variable; x_f: Variable; k: list[float]; type: InequalityType", "None", body<datatypes::rule_simple_restriction>},
+    {Static, "apply_rule", "ass: Assertion; kb: KnowledgeBase; type: InequalityType", "None", body<datatypes::apply_rule>},
+    {Static, "apply_at_least_value_rule", "ass: Assertion; kb: KnowledgeBase", "None", body<datatypes::apply_at_least_value_rule>},
+    {Static, "apply_at_most_value_rule", "ass: Assertion; kb: KnowledgeBase", "None", body<datatypes::apply_at_most_value_rule>},
+    {Static, "apply_exact_value_rule", "ass: Assertion; kb: KnowledgeBase", "None", body<datatypes::apply_exact_value_rule>},
+    {Static, "get_xb", "b: CreatedIndividual; t: ConcreteFeature; kb: KnowledgeBase", "Variable", body<datatypes::get_xb>},
+    {Static, "rule_not_simple_restriction", "n: typing.Any; kb: KnowledgeBase; x_b: Variable; x_f: Variable; x_is_c: Variable; k: list[float]; type: InequalityType", "None", body<datatypes::rule_not_simple_restriction>},
+    {Static, "write_not_feature_equation", "deg: DegreeExpression; x_b: Variable; x_f: Variable; x_is_c: Variable; k: list[float]; type: InequalityType; kb: KnowledgeBase", "None", body<datatypes::write_not_feature_equation>},
+    {Static, "write_not_fuzzy_number_equation", "x_b: Variable; x_b_prime: Variable; x_b_prime_is_f: Variable; x_f: Variable; x_is_c: Variable; x_is_f: Variable; k: list[float]; type: InequalityType; kb: KnowledgeBase", "None", body<datatypes::write_not_fuzzy_number_equation>},
+    {Static, "geq_equation", "y: Variable; x1: Variable; x2: Variable; milp: MILPHelper", "None", body<datatypes::geq_equation>},
+    {Static, "apply_not_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase; type: InequalityType", "None", body<datatypes::apply_not_rule>},
+    {Static, "apply_not_at_least_value_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase", "None", body<datatypes::apply_not_at_least_value_rule>},
+    {Static, "apply_not_at_most_value_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase", "None", body<datatypes::apply_not_at_most_value_rule>},
+    {Static, "apply_not_exact_value_rule", "b: CreatedIndividual; ass: Assertion; kb: KnowledgeBase", "None", body<datatypes::apply_not_exact_value_rule>},
 };
 
 const Row kLukasiewiczSolverRows[] = {
@@ -116,7 +118,7 @@ const Row kIndividualHandlerRows[] = {
     {Static, "add_relation", "ind: Individual; role_name: str; b: Individual; degree: Degree; kb: KnowledgeBase", "typing.Optional[Relation]", body<individuals::add_relation>},
     {Static, "solve_not_self_rule", "ind: Individual; role_name: str; kb: KnowledgeBase", "None", body<individuals::solve_not_self_rule>},
     {Static, "solve_relation_restriction", "rel: Relation; restrict: Restriction; kb: KnowledgeBase", "None", body<individuals::solve_relation_restriction>},
-    {Static, "unblock_simple", "ind: Individual; kb: KnowledgeBase", "None", NOT_BUILT},
+    {Static, "unblock_simple", "ind: Individual; kb: KnowledgeBase", "None", body<individuals::unblock_simple>},
     {StaticStub, "add_restriction", "ind: Individual; role_name: str; c: Concept; degree: Degree; kb: KnowledgeBase", "None", nullptr},
     {StaticStub, "add_restriction", "ind: Individual; role_name: str; ind_name: str; degree: Degree; kb: KnowledgeBase", "None", nullptr},
     {Dispatcher, "add_restriction", "*args", nullptr, families::individual_handler::add_restriction},
@@ -129,8 +131,8 @@ const Row kIndividualHandlerRows[] = {
 const Row kCreatedIndividualHandlerRows[] = {
     {Static, "update_role_successors", "name: str; role_name: typing.Optional[str]; kb: KnowledgeBase", "None", body<individuals::update_role_successors>},
     {Static, "get_representative", "current_individual: CreatedIndividual; type: InequalityType; f_name: typing.Optional[str]; f: TriangularFuzzyNumber; kb: KnowledgeBase", "CreatedIndividual", body<individuals::get_representative>},
-    {Static, "unblock_pairwise", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "unblock", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
+    {Static, "unblock_pairwise", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", body<individuals::unblock_pairwise>},
+    {Static, "unblock", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", body<individuals::unblock>},
     {Static, "is_indirectly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_blocked>},
     {Static, "is_indirectly_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_simple_blocked>},
     {Static, "is_indirectly_anywhere_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_indirectly_anywhere_simple_blocked>},
@@ -139,16 +141,16 @@ const Row kCreatedIndividualHandlerRows[] = {
     {Static, "is_directly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_blocked>},
     {Static, "is_directly_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_simple_blocked>},
     {Static, "is_directly_anywhere_simple_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_anywhere_simple_blocked>},
-    {Static, "mark_indirectly_simple_unchecked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "is_directly_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_directly_anywhere_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "is_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "matching_individual", "current_individual: CreatedIndividual; kb: KnowledgeBase", "SortedSet[CreatedIndividual]", NOT_BUILT},
-    {Static, "match_concept_labels", "current_individual: CreatedIndividual; b: CreatedIndividual; kb: KnowledgeBase", "bool", NOT_BUILT},
-    {Static, "match_subset_concept_labels", "current_individual: CreatedIndividual; b: CreatedIndividual", "bool", NOT_BUILT},
-    {Static, "match_set_concept_labels", "current_individual: CreatedIndividual; b: CreatedIndividual", "bool", NOT_BUILT},
-    {Static, "unblock_directly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
-    {Static, "unblock_indirectly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", NOT_BUILT},
+    {Static, "mark_indirectly_simple_unchecked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", body<individuals::mark_indirectly_simple_unchecked>},
+    {Static, "is_directly_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_pairwise_blocked>},
+    {Static, "is_directly_anywhere_pairwise_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_directly_anywhere_pairwise_blocked>},
+    {Static, "is_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::is_blocked>},
+    {Static, "matching_individual", "current_individual: CreatedIndividual; kb: KnowledgeBase", "SortedSet[CreatedIndividual]", body<individuals::matching_individual>},
+    {Static, "match_concept_labels", "current_individual: CreatedIndividual; b: CreatedIndividual; kb: KnowledgeBase", "bool", body<individuals::match_concept_labels>},
+    {Static, "match_subset_concept_labels", "current_individual: CreatedIndividual; b: CreatedIndividual", "bool", body<individuals::match_subset_concept_labels>},
+    {Static, "match_set_concept_labels", "current_individual: CreatedIndividual; b: CreatedIndividual", "bool", body<individuals::match_set_concept_labels>},
+    {Static, "unblock_directly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", body<individuals::unblock_directly_blocked>},
+    {Static, "unblock_indirectly_blocked", "current_individual: CreatedIndividual; kb: KnowledgeBase", "None", body<individuals::unblock_indirectly_blocked>},
 };
 // clang-format on
 

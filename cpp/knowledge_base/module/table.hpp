@@ -23,8 +23,7 @@ enum class Kind : std::uint8_t {
 
 // `params` lists the parameters, separated by "; ", each as `name` or `name: annotation text`;
 // a dispatcher's variable argument list is written `*args`. `returns` is the return annotation
-// text, or null for a function without one. A row whose body is still to come names no body
-// (the marker below), and calling it raises NotImplementedError naming the function.
+// text, or null for a function without one.
 struct Row {
   Kind kind;
   const char* name;
@@ -32,8 +31,6 @@ struct Row {
   const char* returns;
   Body body;
 };
-
-#define NOT_BUILT nullptr
 
 struct ClassSpec {
   const char* name;

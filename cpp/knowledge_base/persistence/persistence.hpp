@@ -10,4 +10,33 @@ using P = PyObject*;
 Ref show_statistics(P self);
 Ref print_tbox(P self);
 
+// Statements of the knowledge-base syntax.
+Ref save_to_file(P self, P file_name);
+Ref save_absorbed_tbox_to_file(P self, P output);
+Ref save_tbox_to_file(P self, P output);
+Ref save_tbox_common_part_to_file(P self, P output);
+
+// The pickle store and its allow-list unpickler.
+Ref write_object_to_file(P self, P file_path);
+Ref read_object_from_file(P cls, P file_path);
+Ref find_class(Function& fn, std::span<PyObject* const> args);
+
+// A built-in of the interpreter (open, print), read at use.
+Ref builtin(PyObject* name);
+
+// A file opened through the built-in open(). close() ends it on the normal path, and its error
+// reaches the caller; a scope left by an error closes it on the way out, as a with-statement does.
+class OpenFile {
+ public:
+  OpenFile(P path, const char* mode);
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+  P get() const noexcept { return file_.get(); }
+  void close();
+
+ private:
+  Ref file_;
+};
+
 }  // namespace kb::persistence

@@ -65,3 +65,30 @@ inline void assert_with_variable(P self, P ind, P c, const Ref& var) {
 }
 
 }  // namespace kb::rules
+
+namespace kb::rules {
+
+// Implications
+Ref rule_goedel_implication(P self, P ass);
+Ref rule_zadeh_implication(P self, P ass);
+Ref rule_complemented_goedel_implication(P self, P ass);
+Ref rule_complemented_zadeh_implication(P self, P ass);
+
+// Concrete, fuzzy-number and modified concepts
+Ref compute_variables_old_calculus(P self, P fcc);
+Ref rule_concrete(P self, P ass);
+Ref rule_complemented_concrete(P self, P ass);
+Ref rule_fuzzy_number(P self, P ass);
+Ref rule_complemented_fuzzy_number(P self, P ass);
+Ref rule_modified(P self, P ass);
+Ref rule_complemented_modified(P self, P ass);
+
+// Rough approximations
+Ref rule_upper_approximation(P self, P ass);
+Ref rule_lower_approximation(P self, P ass);
+Ref rule_tight_upper_approximation(P self, P ass);
+Ref rule_tight_lower_approximation(P self, P ass);
+Ref rule_loose_upper_approximation(P self, P ass);
+Ref rule_loose_lower_approximation(P self, P ass);
+
+}  // namespace kb::rules

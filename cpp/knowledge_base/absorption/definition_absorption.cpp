@@ -1,0 +1,110 @@
+// Definition absorption: C ⊑ A together with A ⊑ C becomes the definition A = C, unfolded lazily.
+#include "absorption/absorption.hpp"
+#include "interfaces/logic.hpp"
+#include "runtime/containers.hpp"
+
+namespace kb::absorption {
+
+namespace {
+
+bool differs(P x, P y) {
+  return check(PyObject_RichCompareBool(x, y, Py_NE));
+}
+
+// Inclusions stored under the name in the map; none for a missing key.
+Py_ssize_t stored_count(P self, P map, P name) {
+  Ref found = get_or_none(getattr(self, map).get(), name);
+  return is_none(found) ? 0 : size(found.get());
+}
+
+bool has_key(P self, P map, P name) {
+  return contains(getattr(self, map).get(), name);
+}
+
+void define(P self, P a, P conc) {
+  set_item(getattr(self, n::t_definitions).get(), a, conc);
+}
+
+// The general inclusion's own degree and type that exclude it outside classical logic.
+bool excluded(P d, P number, P implication) {
+  if (logic_is(n::CLASSICAL)) return false;
+  if (!is_one(number) || logic_type_is(implication, n::ZADEH)) return true;
+  return !truth(call_method(d, n::is_numeric).get()) ||
+         logic_type_is(implication, n::KLEENE_DIENES);
+}
+
+}  // namespace
+
+Ref definition_absorption(P self, P gci) {
+  Ref a = str(call_method(gci, n::get_subsumer).get());
+  Ref aux = str(call_method(gci, n::get_subsumed).get());
+  Ref implication = call_method(gci, n::get_type);
+  Ref d = call_method(gci, n::get_degree);
+  Ref number = call_method(d.get(), n::get_numerical_value);
+  if (excluded(d.get(), number.get(), implication.get())) return py_bool(false);
+  Ref subsumed = call_method(gci, n::get_subsumed);
+  // first: a candidate of axioms_A_is_a_C; otherwise one kept for lazy unfolding
+  auto absorbed = [&](P pcd, bool first) {
+    Ref conc = call_method(pcd, n::get_definition);
+    if (differs(subsumed.get(), conc.get())) return false;
+    if (has_key(self, n::t_definitions, a.get())) return false;
+    if (first) {
+      if (has_key(self, n::t_inclusions, a.get())) return false;
+      if (truth(call_method(self, n::disjoint_with_defined_concept, a).get())) return false;
+    } else if (stored_count(self, n::t_inclusions, a.get()) > 1) {
+      return false;
+    }
+    define(self, a.get(), conc.get());
+    if (first) {
+      call_method(self, n::remove_A_is_a_X, a, pcd, Py_False);
+    } else {
+      call_method(self, n::remove_A_is_a_X, a, pcd, getattr(self, n::t_inclusions));
+    }
+    call_method(self, n::remove_C_is_a_A, aux, gci);
+    debug_trace("Definition Absorbed: %S = %S", a.get(), conc.get());
+    return true;
+  };
+  Ref candidates = get_or_none(getattr(self, n::axioms_A_is_a_C).get(), a.get());
+  if (!is_none(candidates) &&
+      any_of(candidates.get(), [&](P pcd) { return absorbed(pcd, true); })) {
+    return py_bool(true);
+  }
+  if (!has_key(self, n::t_inclusions, a.get())) return py_bool(false);
+  Ref kept = get_item(getattr(self, n::t_inclusions).get(), a.get());
+  return py_bool(any_of(kept.get(), [&](P pcd) { return absorbed(pcd, false); }));
+}
+
+Ref definition_absorption_to_do(P self, P pcd) {
+  Ref a = call_method(pcd, n::get_defined_concept);
+  Ref implication = call_method(pcd, n::get_type);
+  Ref number = call_method(pcd, n::get_degree);
+  if (!logic_is(n::CLASSICAL) &&
+      (!is_one(number.get()) || logic_type_is(implication.get(), n::ZADEH))) {
+    return py_bool(false);
+  }
+  Ref conc = call_method(pcd, n::get_definition);
+  Ref key = str(conc.get());
+  if (!has_key(self, n::axioms_C_is_a_A, key.get())) return py_bool(false);
+  Ref candidates = get_item(getattr(self, n::axioms_C_is_a_A).get(), key.get());
+  const bool done = any_of(candidates.get(), [&](P gci) {
+    Ref d = call_method(gci, n::get_degree);
+    if (differs(call_method(gci, n::get_subsumed).get(), conc.get())) return false;
+    if (differs(str(call_method(gci, n::get_subsumer).get()).get(), a.get())) return false;
+    if (!logic_is(n::CLASSICAL)) {
+      if (!truth(call_method(d.get(), n::is_numeric).get())) return false;
+      if (!is_one(call_method(d.get(), n::get_numerical_value).get())) return false;
+      if (logic_type_is(call_method(gci, n::get_type).get(), n::KLEENE_DIENES)) return false;
+    }
+    if (has_key(self, n::t_definitions, a.get())) return false;
+    if (stored_count(self, n::t_inclusions, a.get()) > 1) return false;
+    define(self, a.get(), conc.get());
+    call_method(self, n::remove_A_is_a_X, a, pcd, getattr(self, n::axioms_to_do_A_is_a_C));
+    call_method(self, n::remove_A_is_a_X, a, pcd, getattr(self, n::t_inclusions));
+    call_method(self, n::remove_C_is_a_A, key, gci);
+    debug_trace("Definition Absorbed: %S = %S", a.get(), conc.get());
+    return true;
+  });
+  return py_bool(done);
+}
+
+}  // namespace kb::absorption

@@ -1,0 +1,87 @@
+// The axioms no absorption took, entered into t_G in implication form: ⊤ ⊑ (C → D).
+#include "absorption/absorption.hpp"
+#include "interfaces/concepts.hpp"
+#include "runtime/containers.hpp"
+
+namespace kb::absorption {
+
+namespace {
+
+Ref new_gci(P subsumer, P subsumed, P degree, P type) {
+  return call(global(n::GeneralConceptInclusion).get(), subsumer, subsumed, degree, type);
+}
+
+// The entry for C ⊑ D of type t and degree l, whose subsumed concept is not top; Zadeh keeps a
+// Łukasiewicz implication in full degree.
+Ref implication_form(P c, P d, P l, P t) {
+  Ref top = call(global_attr(n::TruthConcept, n::get_top).get());
+  P implication = n::lukasiewicz_implies;
+  Ref degree = Ref::borrow(l);
+  if (logic_type_is(t, n::GOEDEL)) {
+    implication = n::goedel_implies;
+  } else if (logic_type_is(t, n::KLEENE_DIENES)) {
+    implication = n::kleene_dienes_implies;
+  } else if (!logic_type_is(t, n::LUKASIEWICZ)) {
+    degree = call(global_attr(n::DegreeNumeric, n::get_one).get());
+  }
+  Ref conc = call(global_attr(n::ImpliesConcept, implication).get(), c, d);
+  return new_gci(conc.get(), top.get(), degree.get(), t);
+}
+
+void enter(P self, P gci) {
+  append(getattr(self, n::t_G).get(), gci);
+}
+
+template <class F>
+void for_each_member(P self, P map, F&& fn) {
+  Ref axioms = getattr(self, map);
+  for_each(axioms.get(), [&](P key) {
+    Ref members = get_item(axioms.get(), key);
+    for_each(members.get(), fn);
+  });
+}
+
+}  // namespace
+
+Ref exit_condition(P self) {
+  if (util::debug_print()) util::banner("Exit condition");
+  for (P map : {n::axioms_A_is_a_B, n::axioms_A_is_a_C}) {
+    for_each_member(self, map, [&](P pcd) { call_method(self, n::exit_condition_A_is_a_X, pcd); });
+  }
+  for (P map : {n::axioms_C_is_a_A, n::axioms_C_is_a_D}) {
+    for_each_member(self, map, [&](P gci) { call_method(self, n::exit_condition_C_is_a_X, gci); });
+  }
+  return {};
+}
+
+Ref exit_condition_C_is_a_X(P self, P gci) {
+  Ref c = call_method(gci, n::get_subsumed);
+  Ref d = call_method(gci, n::get_subsumer);
+  if (concepts::type_is(c.get(), n::TOP)) {
+    enter(self, gci);
+    return {};
+  }
+  Ref t = call_method(gci, n::get_type);
+  Ref l = call_method(gci, n::get_degree);
+  enter(self, implication_form(c.get(), d.get(), l.get(), t.get()).get());
+  return {};
+}
+
+Ref exit_condition_A_is_a_X(P self, P pcd) {
+  Ref a = call_method(self, n::get_concept, call_method(pcd, n::get_defined_concept));
+  Ref c = call_method(pcd, n::get_definition);
+  Ref t = call_method(pcd, n::get_type);
+  Ref number = call_method(pcd, n::get_degree);
+  Ref degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), number);
+  Ref inclusion = new_gci(c.get(), a.get(), degree.get(), t.get());
+  if (concepts::type_is(a.get(), n::TOP)) {
+    enter(self, inclusion.get());
+    return {};
+  }
+  Ref type = call_method(inclusion.get(), n::get_type);
+  Ref l = call_method(inclusion.get(), n::get_degree);
+  enter(self, implication_form(a.get(), c.get(), l.get(), type.get()).get());
+  return {};
+}
+
+}  // namespace kb::absorption

@@ -1,0 +1,85 @@
+// Without absorption every concept axiom becomes an inclusion of t_G, applied to every
+// individual.
+#include "absorption/absorption.hpp"
+#include "runtime/containers.hpp"
+
+namespace kb::absorption {
+
+namespace {
+
+struct Entries {
+  P self;
+  Ref t_G = getattr(self, n::t_G);
+
+  Ref concept_of(P name) const { return call_method(self, n::get_concept, name); }
+
+  void add(P subsumer, P subsumed, P degree, P type) const {
+    Ref gci = call(global(n::GeneralConceptInclusion).get(), subsumer, subsumed, degree, type);
+    append(t_G.get(), gci.get());
+  }
+
+  // subsumed ⊑ subsumer in degree one, Łukasiewicz.
+  void add_full(P subsumer, P subsumed) const {
+    Ref one = call(global_attr(n::DegreeNumeric, n::get_one).get());
+    Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
+    add(subsumer, subsumed, one.get(), lukasiewicz.get());
+  }
+};
+
+// fn(key, member) over a map of sets, keys in insertion order.
+template <class F>
+void for_each_pair(P self, P map, F&& fn) {
+  Ref axioms = getattr(self, map);
+  for_each(axioms.get(), [&](P key) {
+    Ref members = get_item(axioms.get(), key);
+    for_each(members.get(), [&](P member) { fn(key, member); });
+  });
+}
+
+void primitive_definitions(const Entries& e, P map) {
+  for_each_pair(e.self, map, [&](P a, P pcd) {
+    Ref definition = call_method(pcd, n::get_definition);
+    Ref number = call_method(pcd, n::get_degree);
+    Ref degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), number);
+    Ref type = call_method(pcd, n::get_type);
+    e.add(definition.get(), e.concept_of(a).get(), degree.get(), type.get());
+  });
+}
+
+void stored_inclusions(const Entries& e, P map) {
+  for_each_pair(e.self, map, [&](P, P gci) { append(e.t_G.get(), gci); });
+}
+
+}  // namespace
+
+Ref represent_tbox_with_gcis(P self) {
+  const Entries e{self};
+  for_each_pair(self, n::t_synonyms,
+                [&](P a, P b) { e.add_full(e.concept_of(b).get(), e.concept_of(a).get()); });
+  primitive_definitions(e, n::axioms_A_is_a_B);
+  for_each_pair(self, n::axioms_A_equiv_C, [&](P a, P c) {
+    e.add_full(e.concept_of(a).get(), c);
+    e.add_full(c, e.concept_of(a).get());
+  });
+  primitive_definitions(e, n::axioms_A_is_a_C);
+  for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P ce) {
+    call_method(self, n::define_equivalent_concepts, call_method(ce, n::get_c1),
+                call_method(ce, n::get_c2));
+  });
+  stored_inclusions(e, n::axioms_C_is_a_A);
+  stored_inclusions(e, n::axioms_C_is_a_D);
+  for_each_pair(self, n::t_disjoints, [&](P a, P b) {
+    Ref conjunction = call(global_attr(n::OperatorConcept, n::goedel_and).get(), e.concept_of(a),
+                           e.concept_of(b));
+    Ref bottom = call(global_attr(n::TruthConcept, n::get_bottom).get());
+    e.add_full(bottom.get(), conjunction.get());
+  });
+  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
+  for_each(individuals.get(), [&](P ind) {
+    for_each(e.t_G.get(), [&](P gci) { call_method(self, n::solve_gci, ind, gci); });
+  });
+  call_method(self, n::solve_domain_and_range_axioms);
+  return {};
+}
+
+}  // namespace kb::absorption

@@ -1,0 +1,114 @@
+// OWA and quantified OWA concepts: the weights apply to the member degrees sorted downwards.
+#include <vector>
+
+#include "aggregation/aggregation.hpp"
+#include "interfaces/concepts.hpp"
+
+namespace kb::aggregation {
+
+namespace {
+
+double number(P o) {
+  const double v = PyFloat_AsDouble(o);
+  if (v == -1.0 && PyErr_Occurred()) throw_error();
+  return v;
+}
+
+// x(ind:ci) of every member, each member asserted with its own variable.
+Ref member_variables(P self, P m, P ind, P c) {
+  Ref x = new_list();
+  for_each(getattr(c, n::concepts).get(), [&](P ci) {
+    Ref xi = milp::get_variable(m, ind, ci);
+    list_append(x.get(), xi.get());
+    assert_member(self, ind, ci, xi);
+  });
+  return x;
+}
+
+// w1*y1 + ... + wn*yn added to `e`, y the members' degrees sorted downwards.
+void add_sorted_terms(P m, P c, P x, const Ref& e, bool negated) {
+  Ref y = call_method(m, n::get_ordered_permutation, x);
+  Ref weights = getattr(c, n::weights);
+  const Py_ssize_t count = size(y.get());
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    Ref w = item_at(weights.get(), i);
+    if (negated) w = check(PyNumber_Negative(w.get()));
+    milp::add_term(e.get(), term_of(w.get(), item_at(y.get(), i).get()));
+  }
+}
+
+void sorted_encoding(P self, P ind, P c) {
+  Ref m = milp::of(self);
+  Ref x = member_variables(self, m.get(), ind, c);
+  Ref e = call(global(n::Expression).get());
+  add_sorted_terms(m.get(), c, x.get(), e, false);
+  Ref degree = degrees::of_variable(milp::get_variable(m.get(), ind, c));
+  milp::eq(m.get(), e, degree);
+}
+
+// x(ind:c) = a * sum of the xi + b * sum over pairs of min(xi, xj): weights in equal steps
+// from the first and the last weight, with no sorting.
+void pairwise_minimum_encoding(P self, P ind, P c) {
+  Ref m = milp::of(self);
+  Ref members = getattr(c, n::concepts);
+  Ref weights = getattr(c, n::weights);
+  const Py_ssize_t count = size(members.get());
+  const double w1 = number(item_at(weights.get(), 0).get());
+  const double wn = number(item_at(weights.get(), count - 1).get());
+  const double a = 1.0 / static_cast<double>(count) - (wn - w1) / 2.0;
+  Ref e = call(global(n::Expression).get());
+  std::vector<Ref> x;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    Ref ci = item_at(members.get(), i);
+    x.push_back(milp::get_variable(m.get(), ind, ci));
+    assert_member(self, ind, ci.get(), x.back());
+    milp::add_term(e.get(), milp::term(a, x.back()));
+  }
+  if (count == 1) raise(PyExc_ZeroDivisionError, "float division by zero");
+  const double b = (wn - w1) / static_cast<double>(count - 1);
+  for (size_t i = 0; i + 1 < x.size(); ++i) {
+    for (size_t j = i + 1; j < x.size(); ++j) {
+      Ref min_var = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+      zadeh(n::and_equation, min_var, x[i], x[j], m);
+      milp::add_term(e.get(), milp::term(b, min_var));
+    }
+  }
+  Ref degree = degrees::of_variable(milp::get_variable(m.get(), ind, c));
+  milp::eq(m.get(), e, degree);
+}
+
+}  // namespace
+
+Ref solve_owa_assertion(P self, P ind, P c) {
+  Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
+  Ref zero = new_int(0);
+  if (equal(optimizations.get(), zero.get())) {
+    sorted_encoding(self, ind, c);
+  } else {
+    pairwise_minimum_encoding(self, ind, c);
+  }
+  return {};
+}
+
+Ref solve_owa_complemented_assertion(P self, P ind, P curr_concept) {
+  KB_ASSERT(is_a(call_method(curr_concept, n::get_atom).get(), n::OwaConcept) ||
+            is_a(call_method(curr_concept, n::get_atom).get(), n::QowaConcept));
+  Ref c = call_method(curr_concept, n::get_atom);
+  Ref m = milp::of(self);
+  Ref x_A_in_not_WS = milp::get_variable(m.get(), ind, curr_concept);
+  Ref x = new_list();
+  for_each(getattr(c.get(), n::concepts).get(), [&](P ci) {
+    Ref not_ci = concepts::complement(ci);
+    Ref xi = milp::get_variable(m.get(), ind, ci);
+    Ref x_not_i = milp::get_variable(m.get(), ind, not_ci);
+    list_append(x.get(), xi.get());
+    assert_member(self, ind, not_ci.get(), x_not_i);
+  });
+  Ref e = milp::expression(1.0, milp::term(-1.0, x_A_in_not_WS));
+  add_sorted_terms(m.get(), c.get(), x.get(), e, true);
+  milp::eq(m.get(), e);
+  call_method(self, n::rule_complemented, ind, curr_concept);
+  return {};
+}
+
+}  // namespace kb::aggregation

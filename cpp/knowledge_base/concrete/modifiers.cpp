@@ -1,0 +1,118 @@
+// Modified concepts: the inner concept is asserted with its own variable as
+// degree and the modified degree is tied to it, segment by segment, through
+// fresh binaries.
+#include "concrete/concrete.hpp"
+
+namespace kb::concrete {
+namespace {
+
+// A modified concrete concept is itself the modified concept, its `modified`
+// the inner one.
+bool is_modified_concrete(P c) {
+  return is_a(c, n::ModifiedConcreteConcept);
+}
+
+struct Degrees {
+  Ref inner, modified;
+};
+
+Ref assert_inner(P self, P ind, P inner) {
+  Ref x_inner = milp::get_variable(milp::of(self).get(), ind, inner);
+  call_method(self, n::add_assertion, ind, inner, degrees::of_variable(x_inner));
+  return x_inner;
+}
+
+}  // namespace
+
+Ref solve_modifier_complemented_assertion(P self, P ind, P cc, P degree) {
+  KB_ASSERT(is_a(cc, n::OperatorConcept));
+  KB_ASSERT([&] {
+    Ref atom = call_method(cc, n::get_atom);
+    return is_a(atom.get(), n::ModifiedConcept) || is_modified_concrete(atom.get());
+  }());
+  Ref ass = call(global(n::Assertion).get(), ind, cc, degree);
+  call_method(self, n::rule_complemented_complex_assertion, ass);
+  return {};
+}
+
+// Through (0, 0), (a, b) and (1, 1): y = 0 for inner degrees up to a, y = 1
+// from a on. The variable of the modified degree is keyed by a triangularly
+// modified concept for both kinds.
+Ref solve_linear_modifier_assertion(P self, P ind, P con, P modifier) {
+  Ref m = milp::of(self);
+  Degrees x;
+  if (is_modified_concrete(con)) {
+    x.inner = assert_inner(self, ind, getattr(con, n::modified).get());
+    x.modified = milp::get_variable(m.get(), ind, con);
+  } else {
+    x.inner = assert_inner(self, ind, con);
+    Ref built = call(global(n::TriangularlyModifiedConcept).get(), con, modifier);
+    x.modified = milp::get_variable(m.get(), ind, built);
+  }
+  const Fields f{modifier};
+  Ref y = milp::binary(m.get());
+  milp::le(m.get(), milp::expression_of_terms(one(x.inner), milp::term(-1.0, y)), f(n::a));
+  milp::ge(m.get(), milp::expression_of_terms(term(div(neg(f(n::a)), f(n::b)), x.modified),
+                                              one(x.inner), term(div(f(n::a), f(n::b)), y)));
+  milp::le(m.get(), milp::expression_of_terms(term(div(neg(f(n::a)), f(n::b)), x.modified),
+                                              one(x.inner), milp::term(-1.0, y)));
+  milp::ge(m.get(), milp::expression_of_terms(one(x.inner), term(neg(f(n::a)), y)));
+  milp::le(m.get(),
+           milp::expression_of_terms(term(sub(f(n::a), num(1.0)), x.modified),
+                                     term(sub(num(1.0), f(n::b)), x.inner),
+                                     term(sum(sub(f(n::b), f(n::a)), num(2.0)), y)),
+           num(2.0));
+  milp::ge(m.get(),
+           milp::expression_of_terms(term(sub(f(n::a), num(1.0)), x.modified),
+                                     term(sub(num(1.0), f(n::b)), x.inner),
+                                     term(sub(sub(f(n::b), f(n::a)), num(2.0)), y)),
+           num(-2.0));
+  return {};
+}
+
+// Rising from a to b, falling from b to c, 0 elsewhere: the triangular concrete
+// encoding over the range [0, 1] of the inner degree.
+Ref solve_triangular_modifier_assertion(P self, P individual, P cc, P modifier) {
+  Ref m = milp::of(self);
+  P mp = m.get();
+  Degrees x;
+  if (is_modified_concrete(cc)) {
+    x.inner = assert_inner(self, individual, getattr(cc, n::modified).get());
+    x.modified = milp::get_variable(mp, individual, cc);
+  } else {
+    Ref built = call(global(n::TriangularlyModifiedConcept).get(), cc, modifier);
+    x.inner = assert_inner(self, individual, cc);
+    x.modified = milp::get_variable(mp, individual, built);
+  }
+  const Fields f{modifier};
+  Ref y1 = milp::binary(mp);
+  Ref y2 = milp::binary(mp);
+  Ref y3 = milp::binary(mp);
+  Ref y4 = milp::binary(mp);
+  const Ref& xc = x.inner;
+  milp::eq(mp, milp::expression_of_terms(one(y1), one(y2), one(y3), one(y4)), num(1.0));
+  milp::ge(mp, milp::expression_of_terms(one(xc), term(neg(f(n::a)), y2)));
+  milp::ge(mp, milp::expression_of_terms(one(xc), term(neg(f(n::b)), y3)));
+  milp::ge(mp, milp::expression_of_terms(one(xc), term(neg(f(n::c)), y4)));
+  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num(1.0), f(n::a)), y1)), num(1.0));
+  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num(1.0), f(n::b)), y2)), num(1.0));
+  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num(1.0), f(n::c)), y3)), num(1.0));
+  milp::le(mp, milp::expression_of_terms(one(x.modified), one(y1), one(y4)), num(1.0));
+  milp::le(mp,
+           milp::expression_of_terms(one(xc), term(sub(f(n::a), f(n::b)), x.modified),
+                                     term(sub(num(1.0), f(n::a)), y2)),
+           num(1.0));
+  milp::ge(mp,
+           milp::expression_of_terms(one(xc), term(sub(f(n::a), f(n::b)), x.modified),
+                                     term(neg(f(n::b)), y2)),
+           sub(f(n::a), f(n::b)));
+  milp::le(mp,
+           milp::expression_of_terms(one(xc), term(sub(f(n::c), f(n::b)), x.modified),
+                                     term(sub(num(1.0), f(n::b)), y3)),
+           sub(sum(num(1.0), f(n::c)), f(n::b)));
+  milp::ge(mp, milp::expression_of_terms(one(xc), term(sub(f(n::c), f(n::b)), x.modified),
+                                         term(neg(f(n::c)), y3)));
+  return {};
+}
+
+}  // namespace kb::concrete

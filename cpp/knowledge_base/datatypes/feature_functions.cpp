@@ -1,0 +1,85 @@
+// A positive restriction against a feature function: every feature of the function gets a
+// filler tied to the assertion's degree, then the filler's value is compared with the function.
+#include "datatypes/datatypes.hpp"
+#include "interfaces/degrees.hpp"
+#include "runtime/containers.hpp"
+
+namespace kb::datatypes {
+
+namespace {
+
+Ref rule(P name) {
+  return global_attr(n::DatatypeReasoner, name);
+}
+
+// The filler of one feature of the function, made and ranged when the individual has none.
+void tie_feature(P ind, P feature, P kb, P x_is_c) {
+  Ref ti = call(rule(n::get_feature).get(), feature, kb);
+  Ref ki = call(rule(n::get_bounds).get(), ti);
+  Ref m = milp::of(kb);
+  Ref binary = milp::variable_type(n::BINARY);
+  Ref relations = getattr(ind, n::role_relations);
+  Ref bi;
+  Ref x_fi;
+  const bool is_new = !has(relations.get(), feature);
+  if (!is_new) {
+    bi = call_method(item_at(get_item(relations.get(), feature).get(), 0).get(),
+                     n::get_object_individual);
+    x_fi = milp::get_variable(m.get(), ind, bi, feature, binary);
+  } else {
+    bi = call_method(kb, n::get_new_concrete_individual, ind, feature);
+    x_fi = milp::get_variable(m.get(), ind, bi, feature, binary);
+    call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, feature, bi,
+         degrees::of_variable(x_fi), kb);
+  }
+  Ref kind =
+      milp::variable_type(feature_type_is(ti.get(), n::INTEGER) ? n::INTEGER : n::CONTINUOUS);
+  Ref x_bi = milp::get_variable(m.get(), bi, kind);
+  if (is_new && !is_none(ki)) {
+    call_method(kb, n::restrict_range, x_bi, x_fi, item_at(ki.get(), 0), item_at(ki.get(), 1));
+  }
+  milp::le(m.get(), milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, x_fi)));
+  call_method(x_fi.get(), n::set_binary_variable);
+  call_method(x_bi.get(), n::set_datatype_filler_variable);
+}
+
+}  // namespace
+
+Ref rule_feature_function(P ind, P t, P fun, P kb, P x_b, P x_is_c, P x_f, P k, P type) {
+  (void)t;
+  Ref features = call_method(fun, n::get_features);
+  for_each(features.get(), [&](P feature) { tie_feature(ind, feature, kb, x_is_c); });
+  call(rule(n::write_feature_equation).get(), ind, fun, x_b, x_is_c, x_f, k, type, kb);
+  return {};
+}
+
+// x_b >= F (or <= F) while x_f = 1, with F bounded by MAXVAL on both sides.
+Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P kb) {
+  Ref m = milp::of(kb);
+  Ref deg = call(global(n::DegreeExpression).get(), call_method(fun, n::to_expression, ind, m));
+  if (equal(type, milp::inequality(n::EQUAL).get())) {
+    Ref self = rule(n::write_feature_equation);
+    call(self.get(), ind, fun, x_b, x_is_c, x_f, k, milp::inequality(n::GREATER_THAN), kb);
+    call(self.get(), ind, fun, x_b, x_is_c, x_f, k, milp::inequality(n::LESS_THAN), kb);
+    return {};
+  }
+  const bool at_least = equal(type, milp::inequality(n::GREATER_THAN).get());
+  if (!at_least && !equal(type, milp::inequality(n::LESS_THAN).get())) return {};
+  Ref mv2 = maxval2();
+  if (at_least) {
+    milp::ge(
+        m.get(),
+        milp::expression_with(mv2.get(), milp::term(1.0, x_b), term_with(num::neg(mv2.get()), x_f)),
+        deg);
+  } else {
+    milp::le(
+        m.get(),
+        milp::expression_with(num::neg(mv2.get()).get(), milp::term(1.0, x_b), term_with(mv2, x_f)),
+        deg);
+  }
+  milp::le(m.get(), milp::expression_with(num::neg(maxval().get()).get()), deg);
+  milp::ge(m.get(), milp::expression_with(maxval().get()), deg);
+  return {};
+}
+
+}  // namespace kb::datatypes

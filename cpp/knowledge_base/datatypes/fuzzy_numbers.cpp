@@ -1,0 +1,46 @@
+// A positive restriction against a triangular fuzzy number: the filler's representative for the
+// feature and number carries a value whose membership in the number reaches the degree, and
+// that value is coupled to the filler's value.
+#include "datatypes/datatypes.hpp"
+
+namespace kb::datatypes {
+
+Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P type) {
+  Ref b_prime = call(global_attr(n::CreatedIndividualHandler, n::get_representative).get(), b,
+                     global_attr(n::RepresentativeIndividualType, n::GREATER_EQUAL), f_name, n, kb);
+  Ref m = milp::of(kb);
+  Ref x_b_prime = milp::get_variable(m.get(), b_prime, milp::variable_type(n::CONTINUOUS));
+  Ref x_b_prime_is_f = milp::get_variable(m.get(), b_prime, n);
+  call_method(kb, n::solve_concept_assertion, b_prime, n);
+  milp::le(m.get(),
+           milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, x_b_prime_is_f)));
+  call(global_attr(n::DatatypeReasoner, n::write_fuzzy_number_equation).get(), x_f, x_b, x_b_prime,
+       type, kb);
+  return {};
+}
+
+Ref write_fuzzy_number_equation(P x_f, P x_b, P x_b_prime, P type, P kb) {
+  if (equal(type, milp::inequality(n::EQUAL).get())) {
+    Ref self = global_attr(n::DatatypeReasoner, n::write_fuzzy_number_equation);
+    call(self.get(), x_f, x_b, x_b_prime, milp::inequality(n::GREATER_THAN), kb);
+    call(self.get(), x_f, x_b, x_b_prime, milp::inequality(n::LESS_THAN), kb);
+    return {};
+  }
+  Ref m = milp::of(kb);
+  Ref mv2 = maxval2();
+  if (equal(type, milp::inequality(n::GREATER_THAN).get())) {
+    milp::ge(m.get(),
+             milp::expression_with(mv2.get(), milp::term(1.0, x_b), milp::term(-1.0, x_b_prime),
+                                   term_with(num::neg(mv2.get()), x_f)));
+  } else if (equal(type, milp::inequality(n::LESS_THAN).get())) {
+    milp::le(m.get(), milp::expression_with(num::neg(mv2.get()).get(), milp::term(1.0, x_b),
+                                            milp::term(-1.0, x_b_prime), term_with(mv2, x_f)));
+  } else {
+    return {};
+  }
+  milp::ge(m.get(), milp::expression_with(maxval().get(), milp::term(1.0, x_b_prime)));
+  milp::ge(m.get(), milp::expression_with(maxval().get(), milp::term(-1.0, x_b_prime)));
+  return {};
+}
+
+}  // namespace kb::datatypes

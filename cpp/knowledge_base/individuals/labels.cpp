@@ -1,0 +1,148 @@
+// Label services of the blocking tests: whether two labels match under the blocking type, and the
+// search for the earlier individuals anywhere in the forest whose labels cover an individual's.
+#include "individuals/blocking.hpp"
+#include "interfaces/util.hpp"
+
+namespace kb::individuals {
+
+namespace {
+
+using namespace blocking;
+
+Ref label(P ind) {
+  return getattr(ind, n::concept_list);
+}
+
+Ref concept_name(P kb, P number) {
+  return call_method(kb, n::get_concept_from_number, number);
+}
+
+void trace_label(P ind, P kb) {
+  Ref name = getattr(ind, n::name);
+  Ref concepts = label(ind);
+  util::debug(util::text("Individual %S size: %zd", name.get(), size(concepts.get())).get());
+  for_each(concepts.get(), [&](P number) {
+    Ref text = concept_name(kb, number);
+    util::debug(util::text("Concept %S: %S", number, text.get()).get());
+  });
+}
+
+void trace_comparison(P ind, P b, P kb) {
+  Ref name = getattr(ind, n::name);
+  Ref other = getattr(b, n::name);
+  util::debug(util::text("Concept label comparison: %S with %S", name.get(), other.get()).get());
+  trace_label(ind, kb);
+  trace_label(b, kb);
+}
+
+bool compare_labels(P current_individual, P b, int op) {
+  if (b == Py_None) return false;
+  Ref mine = label(current_individual);
+  Ref theirs = label(b);
+  return check(PyObject_RichCompareBool(mine.get(), theirs.get(), op));
+}
+
+bool is_blocked_either_way(P ind) {
+  return state_is(ind, n::directly_blocked, n::BLOCKED) ||
+         state_is(ind, n::indirectly_blocked, n::BLOCKED);
+}
+
+// Whether the label size of a candidate allows it to block under the anywhere type.
+bool size_admits(P type, Py_ssize_t candidate, Py_ssize_t own) {
+  if (is_member(type, n::BlockingDynamicType, n::ANYWHERE_SUBSET_BLOCKING)) return candidate >= own;
+  if (is_member(type, n::BlockingDynamicType, n::ANYWHERE_SET_BLOCKING)) return candidate == own;
+  return false;
+}
+
+Ref new_sorted_set() {
+  return call(global(n::SortedSet).get());
+}
+
+// The individuals of the first concept's entry created before x and not blocked.
+Ref first_candidates(P x, P entry, P type) {
+  Ref candidates = new_sorted_set();
+  Ref own_id = call_method(x, n::get_integer_id);
+  const Py_ssize_t own_size = size(label(x).get());
+  any_of(entry, [&](P ind) {
+    KB_ASSERT(is_a(ind, n::CreatedIndividual));
+    Ref id = call_method(ind, n::get_integer_id);
+    if (check(PyObject_RichCompareBool(id.get(), own_id.get(), Py_GE))) return true;
+    Ref concepts = label(ind);
+    const Py_ssize_t ind_size = size(concepts.get());
+    const bool blocked = is_blocked_either_way(ind);
+    if (util::debug_print()) {
+      Ref name = getattr(ind, n::name);
+      util::debug(
+          util::text("Individual %S ID : %S size : %zd", name.get(), id.get(), ind_size).get());
+      util::debug(util::text("Concept list -> %S", concepts.get()).get());
+      util::debug(util::text("Blocked? -> %s", blocked ? "True" : "False").get());
+    }
+    if (!blocked && size_admits(type, ind_size, own_size)) add(candidates.get(), ind);
+    return false;
+  });
+  return candidates;
+}
+
+}  // namespace
+
+Ref match_subset_concept_labels(P current_individual, P b) {
+  return py_bool(compare_labels(current_individual, b, Py_LE));
+}
+
+Ref match_set_concept_labels(P current_individual, P b) {
+  return py_bool(compare_labels(current_individual, b, Py_EQ));
+}
+
+Ref match_concept_labels(P current_individual, P b, P kb) {
+  if (util::debug_print()) trace_comparison(current_individual, b, kb);
+  Ref type = getattr(kb, n::blocking_type);
+  if (is_member(type.get(), n::BlockingDynamicType, n::NO_BLOCKING)) return py_bool(false);
+  if (is_member(type.get(), n::BlockingDynamicType, n::SUBSET_BLOCKING) ||
+      is_member(type.get(), n::BlockingDynamicType, n::ANYWHERE_SUBSET_BLOCKING)) {
+    return call_created_handler(n::match_subset_concept_labels, current_individual, b);
+  }
+  return call_created_handler(n::match_set_concept_labels, current_individual, b);
+}
+
+// The first concept's entry gives the candidates; every further concept narrows them, and the
+// search ends as soon as none is left.
+Ref matching_individual(P current_individual, P kb) {
+  Ref concepts = label(current_individual);
+  if (util::debug_print()) {
+    Ref name = getattr(current_individual, n::name);
+    Ref id = call_method(current_individual, n::get_integer_id);
+    util::debug(util::text("Find matching individual for : %S ID : %S size : %zd", name.get(),
+                           id.get(), size(concepts.get()))
+                    .get());
+    util::debug(util::text("Concept list: %S", concepts.get()).get());
+  }
+  Ref type = getattr(kb, n::blocking_type);
+  Ref candidate_set = new_sorted_set();
+  bool first_concept = true;
+  Ref by_concept = getattr(kb, n::concept_individual_list);
+  any_of(concepts.get(), [&](P concept_number) {
+    if (util::debug_print()) {
+      Ref text = concept_name(kb, concept_number);
+      util::debug(util::text("Process concept %S: %S", concept_number, text.get()).get());
+    }
+    Ref current_ind = get_or_none(by_concept.get(), concept_number);
+    if (is_none(current_ind)) current_ind = new_sorted_set();
+    if (util::debug_print()) {
+      util::debug(util::text("Individuals List -> %S", current_ind.get()).get());
+    }
+    if (!first_concept) {
+      candidate_set = call_method(current_individual, n::individual_set_intersection_of,
+                                  candidate_set, current_ind);
+      return size(candidate_set.get()) == 0;
+    }
+    candidate_set = first_candidates(current_individual, current_ind.get(), type.get());
+    if (util::debug_print()) {
+      util::debug(util::text("Candidate set -> %S", candidate_set.get()).get());
+    }
+    first_concept = false;
+    return size(candidate_set.get()) == 0;
+  });
+  return candidate_set;
+}
+
+}  // namespace kb::individuals

@@ -1,0 +1,48 @@
+// The pickle store of a whole knowledge base: written with the highest protocol, read back
+// through the allow-list unpickler.
+#include "persistence/persistence.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::persistence {
+
+namespace {
+
+[[noreturn]] void refuse_root(P loaded) {
+  Ref type_name = check(PyType_GetName(Py_TYPE(loaded)));
+  Ref message = check(PyUnicode_FromFormat("Expected KnowledgeBase, got %U", type_name.get()));
+  PyErr_SetObject(global_attr(n::pickle, n::UnpicklingError).get(), message.get());
+  throw_error();
+}
+
+}  // namespace
+
+Ref write_object_to_file(P self, P file_path) {
+  OpenFile file(file_path, "wb");
+  Ref pickle = global(n::pickle);
+  Ref dump = getattr(pickle.get(), n::dump);
+  Ref protocol = getattr(pickle.get(), n::HIGHEST_PROTOCOL);
+  Ref keywords = check(PyTuple_Pack(1, n::protocol));
+  PyObject* args[] = {nullptr, self, file.get(), protocol.get()};
+  check(PyObject_Vectorcall(dump.get(), args + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                            keywords.get()));
+  file.close();
+  return {};
+}
+
+Ref read_object_from_file(P cls, P file_path) {
+  Ref loaded;
+  {
+    OpenFile file(file_path, "rb");
+    Ref unpickler = call(global(n::_RestrictedKBUnpickler).get(), file.get());
+    loaded = call_method(unpickler.get(), n::load);
+    file.close();
+  }
+  if (!is_instance(loaded.get(), cls)) refuse_root(loaded.get());
+  Ref logic = call_method(loaded.get(), n::get_logic);
+  setattr(global(n::constants).get(), n::KNOWLEDGE_BASE_SEMANTICS, logic);
+  return loaded;
+}
+
+}  // namespace kb::persistence

@@ -1,0 +1,64 @@
+// The allow-list unpickler's class lookup. A store may name classes only: a named function (or any
+// other callable that is not a class) would let a crafted file run it during the read.
+#include "persistence/persistence.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::persistence {
+
+namespace {
+
+// A module passes at a name boundary of a prefix: the prefix itself, a dotted continuation of
+// it, or, for "quorvant.", anything after its dot. Nothing else is imported.
+bool admitted(P module) {
+  if (!PyUnicode_Check(module)) return false;
+  Ref prefixes = global(n::_PICKLE_ALLOWED_MODULE_PREFIXES);
+  Ref dot = new_str(".");
+  return any_of(prefixes.get(), [&](P prefix) {
+    if (equal(module, prefix)) return true;
+    if (truth(call_method(prefix, n::endswith, dot).get())) {
+      return truth(call_method(module, n::startswith, prefix).get());
+    }
+    Ref dotted = check(PyUnicode_Concat(prefix, dot.get()));
+    return truth(call_method(module, n::startswith, dotted).get());
+  });
+}
+
+[[noreturn]] void refuse(P module, P name) {
+  Ref message =
+      check(PyUnicode_FromFormat("Refusing to unpickle untrusted class %S.%S", module, name));
+  PyErr_SetObject(global_attr(n::pickle, n::UnpicklingError).get(), message.get());
+  throw_error();
+}
+
+// The found class must be the one that its own module defines under this name, so that a
+// dotted name cannot reach a class of another module through an imported name.
+bool defined_as(P cls, P name) {
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  Ref module = check(PyType_GetModuleName(type));
+  Ref qualname = check(PyType_GetQualName(type));
+  return admitted(module.get()) && equal(qualname.get(), name);
+}
+
+}  // namespace
+
+Ref find_class(Function& fn, std::span<PyObject* const> args) {
+  P self = args[0];
+  P module = args[1];
+  P name = args[2];
+  if (!admitted(module)) refuse(module, name);
+  Ref base = call(reinterpret_cast<P>(&PySuper_Type), function_class(fn), self);
+  Ref dot = new_str(".");
+  Ref path = call_method(name, n::split, dot);
+  Ref found = call_method(base.get(), n::find_class, module, item_at(path.get(), 0));
+  // Nested names are walked through classes only.
+  for (Py_ssize_t i = 1; i < size(path.get()); ++i) {
+    if (!PyType_Check(found.get())) refuse(module, name);
+    found = getattr(found.get(), item_at(path.get(), i).get());
+  }
+  if (!PyType_Check(found.get()) || !defined_as(found.get(), name)) refuse(module, name);
+  return found;
+}
+
+}  // namespace kb::persistence

@@ -1,0 +1,112 @@
+// Disjointness is recorded between atomic concepts only, by name, in t_disjoints; two concepts
+// of which one is complex are made disjoint through two fresh atomic concepts including them.
+#include "interfaces/util.hpp"
+#include "tbox/tbox.hpp"
+
+namespace kb::tbox {
+
+namespace {
+
+void trace_disjoint(P concepts) {
+  if (!util::debug_print()) return;
+  util::debug(util::text("Disjoint axioms: %R", concepts).get());
+}
+
+// fn(first, second) for every pair of positions first < second, in list order.
+template <class F>
+void for_each_pair(P items, F&& fn) {
+  const Py_ssize_t count = size(items);
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    Ref first = item_at(items, i);
+    fn(first.get(), nullptr);
+    for (Py_ssize_t j = i + 1; j < count; ++j) fn(first.get(), item_at(items, j).get());
+  }
+}
+
+}  // namespace
+
+Ref add_atomic_concepts_disjoint(P self, P disjoint_concepts) {
+  trace_disjoint(disjoint_concepts);
+  for_each_pair(disjoint_concepts, [&](P c1, P c2) {
+    if (!c2) {
+      call_method(self, n::get_concept, c1);
+    } else {
+      call_method(self, n::add_mutually_disjoint, c1, c2);
+    }
+  });
+  return {};
+}
+
+Ref add_concepts_disjoint_1(P self, P disjoint_concepts) {
+  trace_disjoint(disjoint_concepts);
+  for_each_pair(disjoint_concepts, [&](P c1, P c2) {
+    if (c2) call_method(self, n::add_concepts_disjoint, c1, c2);
+  });
+  return {};
+}
+
+Ref add_concepts_disjoint_2(P self, P c1, P c2) {
+  if (equal(c1, c2)) return {};
+  axioms::add_under(getattr(self, n::t_disjoints).get(), c1, c2);
+  return {};
+}
+
+Ref add_concepts_disjoint_3(P self, P c, P d) {
+  Ref c_text = str(c);
+  Ref d_text = str(d);
+  if (equal(c_text.get(), d_text.get())) return {};
+  if (axioms::is_atomic(c) && axioms::is_atomic(d)) {
+    call_method(self, n::add_mutually_disjoint, c_text, d_text);
+    return {};
+  }
+  Ref a = call_method(self, n::get_new_atomic_concept);
+  Ref b = call_method(self, n::get_new_atomic_concept);
+  call_method(self, n::zadeh_implies, c, a);
+  call_method(self, n::zadeh_implies, d, b);
+  call_method(self, n::add_mutually_disjoint, str(a.get()), str(b.get()));
+  return {};
+}
+
+Ref add_mutually_disjoint(P self, P c1, P c2) {
+  call_method(self, n::add_concepts_disjoint, c1, c2);
+  call_method(self, n::add_concepts_disjoint, c2, c1);
+  return {};
+}
+
+// Fresh names are never registered in atomic_concepts.
+Ref get_new_atomic_concept(P self) {
+  Ref count = getattr(self, n::num_defined_concepts);
+  Ref next = check(PyNumber_Add(count.get(), new_int(1).get()));
+  setattr(self, n::num_defined_concepts, next);
+  Ref prefix = global_attr(n::Concept, n::DEFAULT_NAME);
+  Ref name = util::text("%S%S", prefix.get(), next.get());
+  return call(global(n::AtomicConcept).get(), name);
+}
+
+// The first name is the union of the others, which are pairwise disjoint; the caller's list is
+// left holding the members only.
+Ref add_disjoint_union_concept(P self, P disjoint_union_concepts) {
+  const Py_ssize_t count = size(disjoint_union_concepts);
+  if (count < 2) return {};
+  Ref name1 = item_at(disjoint_union_concepts, 0);
+  if (count == 2) {
+    Ref c2 = call_method(self, n::get_concept, item_at(disjoint_union_concepts, 1));
+    call_method(self, n::define_concept, name1, c2);
+    return {};
+  }
+  Ref big_or;
+  for (Py_ssize_t i = 1; i < count; ++i) {
+    Ref ci = call_method(self, n::get_concept, item_at(disjoint_union_concepts, i));
+    if (big_or) {
+      big_or = call(global_attr(n::OperatorConcept, n::or_).get(), big_or, ci);
+    } else {
+      big_or = std::move(ci);
+    }
+  }
+  call_method(self, n::define_concept, name1, big_or);
+  check(PySequence_DelItem(disjoint_union_concepts, 0));
+  call_method(self, n::add_atomic_concepts_disjoint, disjoint_union_concepts);
+  return {};
+}
+
+}  // namespace kb::tbox

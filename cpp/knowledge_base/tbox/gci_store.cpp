@@ -1,0 +1,122 @@
+// General concept inclusions, keyed by the printed form of the subsumed concept and filed by
+// the shape of the subsumer: axioms_C_is_a_A for an atomic one, axioms_C_is_a_D otherwise.
+#include "interfaces/degrees.hpp"
+#include "interfaces/util.hpp"
+#include "tbox/tbox.hpp"
+
+namespace kb::tbox {
+
+namespace {
+
+bool redundant(P self, P conc1, P conc2, P logic_type, P value) {
+  return truth(call_method(self, n::is_redundant_gci, conc2, conc1, logic_type, value).get());
+}
+
+bool absorbed_as_assertion(P self, P conc1, P conc2, P degree) {
+  return truth(call_method(self, n::nominal_absorption, conc1, conc2, degree).get());
+}
+
+// The same axiom: equal subsumers, equal subsumed concepts and the same type.
+bool same_axiom(P gci, P conc1, P conc2, P logic_type) {
+  return equal(conc1, call_method(gci, n::get_subsumer).get()) &&
+         equal(conc2, call_method(gci, n::get_subsumed).get()) &&
+         equal(call_method(gci, n::get_type).get(), logic_type);
+}
+
+Ref degree_value_of(P gci) {
+  return degrees::numerical_value(call_method(gci, n::get_degree).get());
+}
+
+bool greater(P a, P b) {
+  return check(PyObject_RichCompareBool(a, b, Py_GT));
+}
+
+void trace_repeat(P conc1, P conc2, const char* outcome) {
+  if (!util::debug_print()) return;
+  util::debug(util::text("Axiom %S subsumes %S %s", conc1, conc2, outcome).get());
+}
+
+Ref new_gci(P conc1, P conc2, P degree, P logic_type) {
+  return call(global(n::GeneralConceptInclusion).get(), conc1, conc2, degree, logic_type);
+}
+
+Ref key_of(P gci) {
+  return str(call_method(gci, n::get_subsumed).get());
+}
+
+}  // namespace
+
+Ref add_gci(P self, P conc1, P conc2, P degree, P logic_type) {
+  Ref value = degrees::numerical_value(degree);
+  Ref type = axioms::normalised_type(logic_type, value.get());
+  if (redundant(self, conc1, conc2, type.get(), value.get())) return {};
+  if (absorbed_as_assertion(self, conc1, conc2, degree)) return {};
+  const bool is_c1_atomic = axioms::is_atomic(conc1);
+  Ref atomic = py_bool(is_c1_atomic);
+  Ref map = getattr(self, is_c1_atomic ? n::axioms_C_is_a_A : n::axioms_C_is_a_D);
+  Ref gcis = get_or_none(map.get(), str(conc2).get());
+  const bool repeated = !is_none(gcis) && any_of(gcis.get(), [&](P curr) {
+    if (!same_axiom(curr, conc1, conc2, type.get())) return false;
+    if (greater(value.get(), degree_value_of(curr).get())) {
+      Ref old_key = key_of(curr);
+      call_method(self, n::remove_C_is_a_X, old_key, curr, atomic);
+      call_method(self, n::add_axiom_to_C_is_a_X, conc1, conc2, degree, type, atomic);
+      trace_repeat(conc1, conc2, "has the degree updated.");
+    } else {
+      trace_repeat(conc1, conc2, "is been already processed hence ignored.");
+    }
+    return true;
+  });
+  if (!repeated) call_method(self, n::add_axiom_to_C_is_a_X, conc1, conc2, degree, type, atomic);
+  return {};
+}
+
+Ref add_axiom_to_C_is_a_X(P self, P conc1, P conc2, P degree, P logic_type, P atomic) {
+  PyObject* target = truth(atomic) ? n::add_axiom_to_C_is_a_A : n::add_axiom_to_C_is_a_D;
+  call_method(self, target, conc1, conc2, degree, logic_type);
+  return {};
+}
+
+Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P logic_type) {
+  Ref value = degrees::numerical_value(degree);
+  if (redundant(self, conc1, conc2, logic_type, value.get())) return {};
+  if (absorbed_as_assertion(self, conc1, conc2, degree)) return {};
+  Ref gci = new_gci(conc1, conc2, degree, logic_type);
+  Ref key = key_of(gci.get());
+  Ref map = getattr(self, n::axioms_C_is_a_A);
+  Ref gci_set = get_or_none(map.get(), key.get());
+  if (is_none(gci_set)) gci_set = new_set();
+  const bool repeated = any_of(gci_set.get(), [&](P curr) {
+    if (!same_axiom(curr, conc1, conc2, logic_type)) return false;
+    if (greater(value.get(), degree_value_of(curr).get())) {
+      call_method(curr, n::set_degree, degree);
+    }
+    return true;
+  });
+  if (repeated) return {};
+  add(gci_set.get(), gci.get());
+  set_item(map.get(), key.get(), gci_set.get());
+  return {};
+}
+
+Ref add_axiom_to_C_is_a_D(P self, P conc1, P conc2, P degree, P logic_type) {
+  Ref value = degrees::numerical_value(degree);
+  if (redundant(self, conc1, conc2, logic_type, value.get())) return {};
+  if (absorbed_as_assertion(self, conc1, conc2, degree)) return {};
+  Ref gci = new_gci(conc1, conc2, degree, logic_type);
+  axioms::add_under(getattr(self, n::axioms_C_is_a_D).get(), key_of(gci.get()).get(), gci.get());
+  return {};
+}
+
+// Fills the work maps of the next preprocessing pass; no nominal absorption here.
+Ref gci_transformation_add_axiom_to_C_is_a_X(P self, P conc1, P conc2, P degree, P logic_type) {
+  Ref value = degrees::numerical_value(degree);
+  if (redundant(self, conc1, conc2, logic_type, value.get())) return {};
+  Ref gci = new_gci(conc1, conc2, degree, logic_type);
+  PyObject* map_name =
+      axioms::is_atomic(conc1) ? n::axioms_to_do_tmp_C_is_a_A : n::axioms_to_do_tmp_C_is_a_D;
+  axioms::add_under(getattr(self, map_name).get(), key_of(gci.get()).get(), gci.get());
+  return {};
+}
+
+}  // namespace kb::tbox

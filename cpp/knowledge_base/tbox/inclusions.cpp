@@ -1,0 +1,35 @@
+// Inclusions of an atomic concept, filed as primitive concept definitions under its name: an
+// atomic definition in axioms_A_is_a_B, a complex one in axioms_A_is_a_C (or, for what the
+// transformation of inclusions produces, in the work map of the next preprocessing pass).
+#include "tbox/tbox.hpp"
+
+namespace kb::tbox {
+
+namespace {
+
+void define(P self, P concept_name, P conc, P implication, P n, PyObject* complex_map) {
+  if (truth(call_method(self, n::is_redundant_A_is_a_C, concept_name, conc, implication, n).get()))
+    return;
+  Ref definition =
+      call(global(n::PrimitiveConceptDefinition).get(), concept_name, conc, implication, n);
+  PyObject* map_name = axioms::is_atomic(conc) ? n::axioms_A_is_a_B : complex_map;
+  axioms::add_under(getattr(self, map_name).get(), concept_name, definition.get());
+}
+
+}  // namespace
+
+Ref define_atomic_concept(P self, P concept_name, P conc, P implication, P n) {
+  call_method(self, n::get_concept, concept_name);
+  Ref type = axioms::normalised_type(implication, n);
+  define(self, concept_name, conc, type.get(), n, n::axioms_A_is_a_C);
+  return {};
+}
+
+// The type arrives as the transformation made it and is kept.
+Ref gci_transform_define_atomic_concept(P self, P concept_name, P conc, P implication, P n) {
+  call_method(self, n::get_concept, concept_name);
+  define(self, concept_name, conc, implication, n, n::axioms_to_do_tmp_A_is_a_C);
+  return {};
+}
+
+}  // namespace kb::tbox

@@ -1,0 +1,48 @@
+"""Inclusions stated at intake take part in reasoning (Lukasiewicz logic)."""
+
+import sys
+from pathlib import Path
+
+import pytest
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, B, C = (AtomicConcept(name) for name in "ABC")
+
+
+def d(value):
+    return DegreeNumeric.get_degree(value)
+
+
+@pytest.fixture(scope="module")
+def queries():
+    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples"))
+    try:
+        import queries
+    finally:
+        sys.path.pop(0)
+    return queries
+
+
+@pytest.mark.parametrize(
+    "state, expected",
+    [
+        # B >= A + 1 - 1 with A >= 0.7
+        (lambda kb: kb.implies(A, B, d(1.0)), 0.7),
+        # min(1, 1 - A + B) >= 0.8, so B >= A - 0.2 >= 0.5
+        (lambda kb: kb.lukasiewicz_implies(A, B, d(0.8)), 0.5),
+        # B >= A (x) C = 0.7 + 0.9 - 1
+        (lambda kb: kb.implies(OperatorConcept.lukasiewicz_and(A, C), B, d(1.0)), 0.6),
+    ],
+    ids=["atomic", "partial-degree", "general-inclusion"],
+)
+def test_least_degree_through_an_inclusion(kbm, queries, state, expected):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    state(kb)
+    a = kb.get_individual("a")
+    kb.add_assertion(a, A, d(0.7))
+    kb.add_assertion(a, C, d(0.9))
+    assert queries.least_degree(kb, "a", B) == pytest.approx(expected, abs=1e-6)
