@@ -1,4 +1,5 @@
 import os
+import pathlib
 import subprocess
 import sys
 import textwrap
@@ -66,3 +67,15 @@ def traces(monkeypatch):
     monkeypatch.setattr(ConfigReader, "DEBUG_PRINT", True)
     monkeypatch.setattr(Util, "debug", staticmethod(seen.append))
     return seen
+
+
+@pytest.fixture(scope="session")
+def queries():
+    """The instance questions of examples/queries.py (least and greatest degree)."""
+    examples = pathlib.Path(__file__).resolve().parents[1] / "examples"
+    sys.path.insert(0, str(examples))
+    try:
+        import queries
+    finally:
+        sys.path.remove(str(examples))
+    return queries

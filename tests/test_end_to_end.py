@@ -1,9 +1,6 @@
 """Instance questions answered end to end (prepare, expand, solve) under the three logics. Every
 expected degree is derived by hand from the semantics of the logic, written beside the case."""
 
-import sys
-from pathlib import Path
-
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -27,16 +24,6 @@ INCONSISTENT = "inconsistent"
 
 def d(value):
     return DegreeNumeric.get_degree(value)
-
-
-@pytest.fixture(scope="module")
-def queries():
-    sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "examples"))
-    try:
-        import queries
-    finally:
-        sys.path.pop(0)
-    return queries
 
 
 # ---- knowledge bases: each fills a new knowledge base whose logic is already set ------------

@@ -51,6 +51,12 @@ inline Ref term(double coefficient, const Ref& variable) {
   return term(coefficient, variable.get());
 }
 
+// Term(coefficient, variable) with a coefficient the caller computed as a Python number.
+template <class C, class V>
+Ref term_with(const C& coefficient, const V& variable) {
+  return call(global(n::Term).get(), obj(coefficient), obj(variable));
+}
+
 // Expression(constant, term, ...)
 template <class... T>
 Ref expression(double constant, const T&... terms) {

@@ -1,9 +1,6 @@
 """What reaches t_G: the leftovers of absorption in implication form, the whole TBox when
 absorption is off, and answers through the whole preparation."""
 
-import sys
-from pathlib import Path
-
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -116,16 +113,6 @@ def test_whole_tbox_entries_in_order(kb):
 
 
 # ---- answers through the whole preparation ------------------------------------------------
-
-
-@pytest.fixture(scope="module")
-def queries():
-    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples"))
-    try:
-        import queries
-    finally:
-        sys.path.pop(0)
-    return queries
 
 
 @pytest.mark.parametrize("optimizations", [1, 0])

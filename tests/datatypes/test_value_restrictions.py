@@ -2,9 +2,6 @@
 in, asserted, expanded and solved, and a degree question is answered on it. Every expected
 degree is derived by hand, written beside the case."""
 
-import sys
-from pathlib import Path
-
 import pytest
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.exception.inconsistent_ontology_exception import (
@@ -19,16 +16,6 @@ from quorvant.vellix.util.constants import RestrictionType as R
 ONE = DegreeNumeric.get_degree(1.0)
 AT_LEAST, AT_MOST, EXACT = R.AT_LEAST_VALUE, R.AT_MOST_VALUE, R.EXACT_VALUE
 INCONSISTENT = "inconsistent"
-
-
-@pytest.fixture(scope="module")
-def queries():
-    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples"))
-    try:
-        import queries
-    finally:
-        sys.path.pop(0)
-    return queries
 
 
 @pytest.fixture

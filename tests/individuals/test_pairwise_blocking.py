@@ -2,9 +2,6 @@
 hand-built trees of created individuals below a named root; and one cyclic knowledge base that
 the whole reasoner only finishes thanks to blocking."""
 
-import sys
-from pathlib import Path
-
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -305,16 +302,6 @@ def test_matching_individual_refuses_named_members(kb, handler, forest):
 
 # ---------------------------------------------------------------------------------------------
 # Through the whole reasoner
-
-
-@pytest.fixture(scope="module")
-def queries():
-    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples"))
-    try:
-        import queries
-    finally:
-        sys.path.pop(0)
-    return queries
 
 
 def pairwise_roles(kb):

@@ -3,8 +3,6 @@ store may name classes of the admitted modules only, so a crafted file cannot ca
 
 import io
 import pickle
-import sys
-from pathlib import Path
 
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -15,16 +13,6 @@ from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B = AtomicConcept("A"), AtomicConcept("B")
 REFUSED = "Refusing to unpickle untrusted class "
-
-
-@pytest.fixture(scope="module")
-def queries():
-    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples"))
-    try:
-        import queries
-    finally:
-        sys.path.pop(0)
-    return queries
 
 
 def filled(kb):

@@ -1,8 +1,5 @@
 """Inclusions stated at intake take part in reasoning (Lukasiewicz logic)."""
 
-import sys
-from pathlib import Path
-
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
@@ -14,16 +11,6 @@ A, B, C = (AtomicConcept(name) for name in "ABC")
 
 def d(value):
     return DegreeNumeric.get_degree(value)
-
-
-@pytest.fixture(scope="module")
-def queries():
-    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples"))
-    try:
-        import queries
-    finally:
-        sys.path.pop(0)
-    return queries
 
 
 @pytest.mark.parametrize(

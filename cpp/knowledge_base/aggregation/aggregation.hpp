@@ -80,8 +80,9 @@ Ref rule_complemented_sigma_concept(P self, P ass);
 // What the encoders share.
 
 // Term(coefficient, variable) with the coefficient as the caller holds it.
-inline Ref term_of(P coefficient, P variable) {
-  return call(global(n::Term).get(), coefficient, variable);
+template <class C, class V>
+Ref term_of(const C& coefficient, const V& variable) {
+  return milp::term_with(coefficient, variable);
 }
 
 // kb.add_assertion(ind, c, DegreeVariable.get_degree(x))

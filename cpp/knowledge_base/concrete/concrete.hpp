@@ -7,6 +7,7 @@
 #include "interfaces/milp.hpp"
 #include "runtime/function.hpp"
 #include "runtime/globals.hpp"
+#include "runtime/ops.hpp"
 
 namespace kb::concrete {
 
@@ -31,31 +32,18 @@ Ref solve_linear_modifier_assertion(P self, P ind, P con, P modifier);
 Ref solve_triangular_modifier_assertion(P self, P individual, P cc, P modifier);
 
 // Number arithmetic on the concepts' own field objects, as Python would do it.
-inline Ref sub(const Ref& a, const Ref& b) {
-  return check(PyNumber_Subtract(a.get(), b.get()));
-}
-inline Ref sum(const Ref& a, const Ref& b) {
-  return check(PyNumber_Add(a.get(), b.get()));
-}
-inline Ref mul(const Ref& a, const Ref& b) {
-  return check(PyNumber_Multiply(a.get(), b.get()));
-}
-inline Ref div(const Ref& a, const Ref& b) {
-  return check(PyNumber_TrueDivide(a.get(), b.get()));
-}
-inline Ref neg(const Ref& a) {
-  return check(PyNumber_Negative(a.get()));
-}
-inline Ref num(double v) {
+using num::div;
+using num::mul;
+using num::neg;
+using num::sub;
+inline Ref num_of(double v) {
   return check(PyFloat_FromDouble(v));
 }
 
 // Term(coefficient, variable) with a coefficient computed from the fields.
-inline Ref term(const Ref& coefficient, const Ref& variable) {
-  return call(global(n::Term).get(), coefficient, variable);
-}
-inline Ref term(const Ref& coefficient, P variable) {
-  return call(global(n::Term).get(), coefficient, variable);
+template <class V>
+Ref term(const Ref& coefficient, const V& variable) {
+  return milp::term_with(coefficient, variable);
 }
 inline Ref one(P variable) {
   return milp::term(1.0, variable);

@@ -28,15 +28,16 @@ Ref add_linear_concrete_concept_equations(P self, P cc, P x_A_is_C, P x_ass) {
                                      term(mul(f(n::b), sub(f(n::k1), f(n::k2))), y),
                                      term(f(n::b), x_A_is_C)),
            mul(f(n::b), f(n::k1)));
-  milp::ge(m.get(),
-           milp::expression_of_terms(term(sub(f(n::a), f(n::k2)), x_ass),
-                                     term(mul(sub(num(1.0), f(n::b)), sub(f(n::k1), f(n::k2))), y),
-                                     term(sub(num(1.0), f(n::b)), x_A_is_C)),
-           sum(sub(sub(f(n::a), f(n::k2)), mul(f(n::k1), f(n::b))), f(n::k1)));
+  milp::ge(
+      m.get(),
+      milp::expression_of_terms(term(sub(f(n::a), f(n::k2)), x_ass),
+                                term(mul(sub(num_of(1.0), f(n::b)), sub(f(n::k1), f(n::k2))), y),
+                                term(sub(num_of(1.0), f(n::b)), x_A_is_C)),
+      num::add(sub(sub(f(n::a), f(n::k2)), mul(f(n::k1), f(n::b))), f(n::k1)));
   milp::le(m.get(),
            milp::expression_of_terms(term(sub(f(n::a), f(n::k2)), x_ass),
                                      term(sub(f(n::k2), f(n::a)), y),
-                                     term(sub(num(1.0), f(n::b)), x_A_is_C)),
+                                     term(sub(num_of(1.0), f(n::b)), x_A_is_C)),
            sub(f(n::k2), mul(f(n::b), f(n::k2))));
   return {};
 }

@@ -58,15 +58,15 @@ Ref solve_linear_modifier_assertion(P self, P ind, P con, P modifier) {
                                               one(x.inner), milp::term(-1.0, y)));
   milp::ge(m.get(), milp::expression_of_terms(one(x.inner), term(neg(f(n::a)), y)));
   milp::le(m.get(),
-           milp::expression_of_terms(term(sub(f(n::a), num(1.0)), x.modified),
-                                     term(sub(num(1.0), f(n::b)), x.inner),
-                                     term(sum(sub(f(n::b), f(n::a)), num(2.0)), y)),
-           num(2.0));
+           milp::expression_of_terms(term(sub(f(n::a), num_of(1.0)), x.modified),
+                                     term(sub(num_of(1.0), f(n::b)), x.inner),
+                                     term(num::add(sub(f(n::b), f(n::a)), num_of(2.0)), y)),
+           num_of(2.0));
   milp::ge(m.get(),
-           milp::expression_of_terms(term(sub(f(n::a), num(1.0)), x.modified),
-                                     term(sub(num(1.0), f(n::b)), x.inner),
-                                     term(sub(sub(f(n::b), f(n::a)), num(2.0)), y)),
-           num(-2.0));
+           milp::expression_of_terms(term(sub(f(n::a), num_of(1.0)), x.modified),
+                                     term(sub(num_of(1.0), f(n::b)), x.inner),
+                                     term(sub(sub(f(n::b), f(n::a)), num_of(2.0)), y)),
+           num_of(-2.0));
   return {};
 }
 
@@ -90,26 +90,29 @@ Ref solve_triangular_modifier_assertion(P self, P individual, P cc, P modifier) 
   Ref y3 = milp::binary(mp);
   Ref y4 = milp::binary(mp);
   const Ref& xc = x.inner;
-  milp::eq(mp, milp::expression_of_terms(one(y1), one(y2), one(y3), one(y4)), num(1.0));
+  milp::eq(mp, milp::expression_of_terms(one(y1), one(y2), one(y3), one(y4)), num_of(1.0));
   milp::ge(mp, milp::expression_of_terms(one(xc), term(neg(f(n::a)), y2)));
   milp::ge(mp, milp::expression_of_terms(one(xc), term(neg(f(n::b)), y3)));
   milp::ge(mp, milp::expression_of_terms(one(xc), term(neg(f(n::c)), y4)));
-  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num(1.0), f(n::a)), y1)), num(1.0));
-  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num(1.0), f(n::b)), y2)), num(1.0));
-  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num(1.0), f(n::c)), y3)), num(1.0));
-  milp::le(mp, milp::expression_of_terms(one(x.modified), one(y1), one(y4)), num(1.0));
+  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num_of(1.0), f(n::a)), y1)),
+           num_of(1.0));
+  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num_of(1.0), f(n::b)), y2)),
+           num_of(1.0));
+  milp::le(mp, milp::expression_of_terms(one(xc), term(sub(num_of(1.0), f(n::c)), y3)),
+           num_of(1.0));
+  milp::le(mp, milp::expression_of_terms(one(x.modified), one(y1), one(y4)), num_of(1.0));
   milp::le(mp,
            milp::expression_of_terms(one(xc), term(sub(f(n::a), f(n::b)), x.modified),
-                                     term(sub(num(1.0), f(n::a)), y2)),
-           num(1.0));
+                                     term(sub(num_of(1.0), f(n::a)), y2)),
+           num_of(1.0));
   milp::ge(mp,
            milp::expression_of_terms(one(xc), term(sub(f(n::a), f(n::b)), x.modified),
                                      term(neg(f(n::b)), y2)),
            sub(f(n::a), f(n::b)));
   milp::le(mp,
            milp::expression_of_terms(one(xc), term(sub(f(n::c), f(n::b)), x.modified),
-                                     term(sub(num(1.0), f(n::b)), y3)),
-           sub(sum(num(1.0), f(n::c)), f(n::b)));
+                                     term(sub(num_of(1.0), f(n::b)), y3)),
+           sub(num::add(num_of(1.0), f(n::c)), f(n::b)));
   milp::ge(mp, milp::expression_of_terms(one(xc), term(sub(f(n::c), f(n::b)), x.modified),
                                          term(neg(f(n::c)), y3)));
   return {};

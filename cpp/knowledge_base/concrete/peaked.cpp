@@ -23,7 +23,7 @@ void rising(P m, const Fields& f, P x_c, P x_ass, const Ref& y) {
   milp::ge(m,
            milp::expression_of_terms(one(x_c), term(sub(f(n::a), f(n::b)), x_ass),
                                      term(sub(f(n::k1), f(n::b)), y)),
-           sub(sum(f(n::k1), f(n::a)), f(n::b)));
+           sub(num::add(f(n::k1), f(n::a)), f(n::b)));
 }
 
 // The falling slope on segment y from `top` to `zero`: (zero - top)·x_ass =
@@ -32,7 +32,7 @@ void falling(P m, const Fields& f, P x_c, P x_ass, const Ref& y, P top, P zero) 
   milp::le(m,
            milp::expression_of_terms(one(x_c), term(sub(f(zero), f(top)), x_ass),
                                      term(sub(f(n::k2), f(top)), y)),
-           sub(sum(f(n::k2), f(zero)), f(top)));
+           sub(num::add(f(n::k2), f(zero)), f(top)));
   milp::ge(m,
            milp::expression_of_terms(one(x_c), term(sub(f(zero), f(top)), x_ass),
                                      term(sub(f(n::k1), f(zero)), y)),
@@ -66,9 +66,9 @@ Ref add_triangular_concrete_concept_equations(P self, P cc, P x_c, P x_ass) {
   const Fields f{cc};
   auto y = selectors<4>(m.get());
   milp::eq(m.get(), milp::expression_of_terms(one(y[0]), one(y[1]), one(y[2]), one(y[3])),
-           num(1.0));
+           num_of(1.0));
   value_bounds<4>(m.get(), f, x_c, y, {n::a, n::b, n::c});
-  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y[0]), one(y[3])), num(1.0));
+  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y[0]), one(y[3])), num_of(1.0));
   rising(m.get(), f, x_c, x_ass, y[1]);
   falling(m.get(), f, x_c, x_ass, y[2], n::b, n::c);
   return {};
@@ -85,9 +85,9 @@ Ref add_trapezoidal_concrete_concept_equations(P self, P cc, P x_c, P x_ass) {
   auto y = selectors<5>(m.get());
   milp::eq(m.get(),
            milp::expression_of_terms(one(y[0]), one(y[1]), one(y[2]), one(y[3]), one(y[4])),
-           num(1.0));
+           num_of(1.0));
   value_bounds<5>(m.get(), f, x_c, y, {n::a, n::b, n::c, n::d});
-  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y[0]), one(y[4])), num(1.0));
+  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y[0]), one(y[4])), num_of(1.0));
   milp::ge(m.get(), milp::expression_of_terms(one(x_ass), milp::term(-1.0, y[2])));
   rising(m.get(), f, x_c, x_ass, y[1]);
   falling(m.get(), f, x_c, x_ass, y[3], n::c, n::d);

@@ -22,7 +22,7 @@ Segments three(P m) {
 // `first` give the coefficients of the outer segments' bounds at b and at a.
 template <class Third, class First>
 void value_bounds(P m, const Fields& f, P x_c, const Segments& y, Third third, First first) {
-  milp::eq(m, milp::expression_of_terms(one(y.y1), one(y.y2), one(y.y3)), num(1.0));
+  milp::eq(m, milp::expression_of_terms(one(y.y1), one(y.y2), one(y.y3)), num_of(1.0));
   milp::ge(m, milp::expression_of_terms(one(x_c), term(sub(f(n::k1), f(n::a)), y.y2)), f(n::k1));
   milp::ge(m, milp::expression_of_terms(one(x_c), term(third(), y.y3)), f(n::k1));
   milp::le(m, milp::expression_of_terms(one(x_c), term(first(), y.y1)), f(n::k2));
@@ -44,8 +44,8 @@ Ref add_crisp_concrete_concept_equations(P self, P cc, P x_c, P x_ass) {
   Segments y = three(m.get());
   value_bounds(
       m.get(), f, x_c, y, [&] { return sub(sub(f(n::k1), f(n::b)), milp::epsilon()); },
-      [&] { return sum(sub(f(n::k2), f(n::a)), milp::epsilon()); });
-  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y.y1), one(y.y3)), num(1.0));
+      [&] { return num::add(sub(f(n::k2), f(n::a)), milp::epsilon()); });
+  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y.y1), one(y.y3)), num_of(1.0));
   milp::ge(m.get(), milp::expression_of_terms(one(x_ass), milp::term(-1.0, y.y2)));
   return {};
 }
@@ -62,12 +62,12 @@ Ref add_left_concrete_concept_equations(P self, P cc, P x_c, P x_ass) {
   value_bounds(
       m.get(), f, x_c, y, [&] { return sub(f(n::k1), f(n::b)); },
       [&] { return sub(f(n::k2), f(n::a)); });
-  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y.y3)), num(1.0));
+  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y.y3)), num_of(1.0));
   milp::ge(m.get(), milp::expression_of_terms(one(x_ass), milp::term(-1.0, y.y1)));
   milp::le(m.get(),
            milp::expression_of_terms(one(x_c), term(sub(f(n::b), f(n::a)), x_ass),
                                      term(sub(f(n::k2), f(n::a)), y.y2)),
-           sub(sum(f(n::k2), f(n::b)), f(n::a)));
+           sub(num::add(f(n::k2), f(n::b)), f(n::a)));
   milp::ge(m.get(),
            milp::expression_of_terms(one(x_c), term(sub(f(n::b), f(n::a)), x_ass),
                                      term(sub(f(n::k1), f(n::b)), y.y2)),
@@ -87,7 +87,7 @@ Ref add_right_concrete_concept_equations(P self, P cc, P x_c, P x_ass) {
   value_bounds(
       m.get(), f, x_c, y, [&] { return sub(f(n::k1), f(n::b)); },
       [&] { return sub(f(n::k2), f(n::a)); });
-  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y.y1)), num(1.0));
+  milp::le(m.get(), milp::expression_of_terms(one(x_ass), one(y.y1)), num_of(1.0));
   milp::ge(m.get(), milp::expression_of_terms(one(x_ass), milp::term(-1.0, y.y3)));
   milp::le(m.get(),
            milp::expression_of_terms(one(x_c), term(sub(f(n::a), f(n::b)), x_ass),
@@ -96,7 +96,7 @@ Ref add_right_concrete_concept_equations(P self, P cc, P x_c, P x_ass) {
   milp::ge(m.get(),
            milp::expression_of_terms(one(x_c), term(sub(f(n::a), f(n::b)), x_ass),
                                      term(sub(f(n::k1), f(n::b)), y.y2)),
-           sub(sum(f(n::k1), f(n::a)), f(n::b)));
+           sub(num::add(f(n::k1), f(n::a)), f(n::b)));
   return {};
 }
 

@@ -51,22 +51,6 @@ Ref rule_complemented_exact_datatype_restriction(P self, P b, P ass);
 Ref restrict_range_1(P self, P x_b, P k1, P k2);
 Ref restrict_range_2(P self, P x_b, P x_f, P k1, P k2);
 
-// Arithmetic on the Python numbers the rules receive, so an integer stays an integer.
-namespace num {
-inline Ref neg(PyObject* a) {
-  return check(PyNumber_Negative(a));
-}
-inline Ref plus(PyObject* a, PyObject* b) {
-  return check(PyNumber_Add(a, b));
-}
-inline Ref minus(PyObject* a, PyObject* b) {
-  return check(PyNumber_Subtract(a, b));
-}
-inline Ref times(PyObject* a, PyObject* b) {
-  return check(PyNumber_Multiply(a, b));
-}
-}  // namespace num
-
 // constants.MAXVAL, constants.MAXVAL2, read at use.
 inline Ref maxval() {
   return global_attr(n::constants, n::MAXVAL);
@@ -74,14 +58,7 @@ inline Ref maxval() {
 inline Ref maxval2() {
   return global_attr(n::constants, n::MAXVAL2);
 }
-// A term whose coefficient is a Python number computed by the caller.
-inline Ref term_with(const Ref& coefficient, PyObject* variable) {
-  return call(global(n::Term).get(), coefficient, variable);
-}
-// isinstance(o, constants.NUMBER)
-inline bool is_number(PyObject* o) {
-  return is_instance(o, global_attr(n::constants, n::NUMBER).get());
-}
+using milp::term_with;
 // ConcreteFeatureType.<member> == t.get_type()
 inline bool feature_type_is(PyObject* t, PyObject* member) {
   return equal(call_method(t, n::get_type).get(),

@@ -14,14 +14,14 @@ struct Switch {
 
 Switch switch_coefficients() {
   Ref mv2 = maxval2();
-  return {num::plus(mv2.get(), milp::epsilon().get()),
-          num::minus(num::neg(mv2.get()).get(), milp::epsilon().get())};
+  return {num::add(mv2.get(), milp::epsilon().get()),
+          num::sub(num::neg(mv2.get()).get(), milp::epsilon().get())};
 }
 
 // 2·MAXVAL2 + EPSILON
 Ref doubled_switch() {
   Ref two = check(PyLong_FromLong(2));
-  return num::plus(num::times(two.get(), maxval2().get()).get(), milp::epsilon().get());
+  return num::add(num::mul(two.get(), maxval2().get()).get(), milp::epsilon().get());
 }
 
 void bound_variable(P m, P n) {
@@ -33,7 +33,7 @@ void not_at_least(P m, P n, P x_b, P x_f, P x_is_c) {
   const Switch s = switch_coefficients();
   Ref mv2 = maxval2();
   if (is_number(n)) {
-    milp::ge(m, milp::expression_with(num::plus(mv2.get(), n).get(), milp::term(-1.0, x_b),
+    milp::ge(m, milp::expression_with(num::add(mv2.get(), n).get(), milp::term(-1.0, x_b),
                                       term_with(s.off, x_f), term_with(s.on, x_is_c)));
   } else if (is_a(n, n::Variable)) {
     milp::ge(m, milp::expression_with(mv2.get(), milp::term(-1.0, x_b), milp::term(1.0, n),
@@ -46,7 +46,7 @@ void not_at_most(P m, P n, P x_b, P x_f, P x_is_c) {
   const Switch s = switch_coefficients();
   Ref low = num::neg(maxval2().get());
   if (is_number(n)) {
-    milp::le(m, milp::expression_with(num::plus(low.get(), n).get(), milp::term(-1.0, x_b),
+    milp::le(m, milp::expression_with(num::add(low.get(), n).get(), milp::term(-1.0, x_b),
                                       term_with(s.on, x_f), term_with(s.off, x_is_c)));
   } else if (is_a(n, n::Variable)) {
     milp::le(m, milp::expression_with(low.get(), milp::term(-1.0, x_b), milp::term(1.0, n),
@@ -63,10 +63,10 @@ void not_exact(P m, P n, P x_b, P x_f, P x_is_c) {
   Ref high = doubled_switch();
   Ref low = num::neg(maxval2().get());
   if (number) {
-    milp::ge(m, milp::expression_with(num::plus(high.get(), n).get(), term_with(s.off, y.get()),
+    milp::ge(m, milp::expression_with(num::add(high.get(), n).get(), term_with(s.off, y.get()),
                                       milp::term(-1.0, x_b), term_with(s.off, x_f),
                                       term_with(s.on, x_is_c)));
-    milp::le(m, milp::expression_with(num::plus(low.get(), n).get(), milp::term(-1.0, x_b),
+    milp::le(m, milp::expression_with(num::add(low.get(), n).get(), milp::term(-1.0, x_b),
                                       term_with(s.off, y.get()), term_with(s.on, x_f),
                                       term_with(s.off, x_is_c)));
     return;
@@ -116,7 +116,7 @@ Ref write_not_feature_equation(P deg, P x_b, P x_f, P x_is_c, P k, P type, P kb)
   } else if (equal(type, milp::inequality(n::EQUAL).get())) {
     Ref y = milp::binary(m.get());
     Ref minus_two = check(PyLong_FromLong(-2));
-    Ref low = num::minus(num::times(mv2.get(), minus_two.get()).get(), milp::epsilon().get());
+    Ref low = num::sub(num::mul(mv2.get(), minus_two.get()).get(), milp::epsilon().get());
     milp::le(m.get(),
              milp::expression_with(low.get(), term_with(s.on, x_f), term_with(s.on, y.get()),
                                    term_with(s.off, x_is_c), milp::term(1.0, x_b)),

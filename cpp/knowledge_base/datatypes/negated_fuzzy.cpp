@@ -70,7 +70,7 @@ Ref geq_equation(P y, P x1, P x2, P m) {
       m, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x1), milp::term(1.0, x2)));
   milp::le(
       m, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x1), milp::term(1.0, x2)));
-  Ref off = num::minus(num::neg(maxval().get()).get(), milp::epsilon().get());
+  Ref off = num::sub(num::neg(maxval().get()).get(), milp::epsilon().get());
   milp::ge(m, milp::expression_with(maxval().get(), milp::term(1.0, z), term_with(off, y)));
   milp::le(m,
            milp::expression_of_terms(milp::term(1.0, z), term_with(num::neg(maxval().get()), y)));

@@ -23,11 +23,7 @@ inline bool count_in(Items items, std::initializer_list<size_t> counts) {
 }
 
 // A class name: an instance test against the class as the module imported it (is_a).
-// "float": an instance test against constants.NUMBER.
-inline bool is_number(PyObject* o) {
-  Ref number = global_attr(n::constants, n::NUMBER);
-  return is_instance(o, number.get());
-}
+// "float": an instance test against constants.NUMBER (is_number).
 // "float" inside a nested map where the text is tested against float itself.
 inline bool is_float(PyObject* o) {
   return PyFloat_Check(o);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/error.hpp"
+#include "runtime/names.hpp"
 
 namespace kb {
 
@@ -24,6 +25,14 @@ void set_debug_enabled(bool on) noexcept;
 inline bool is_a(PyObject* o, PyObject* class_name) {
   Ref cls = global(class_name);
   const int r = PyObject_IsInstance(o, cls.get());
+  if (r < 0) throw_error();
+  return r;
+}
+
+// isinstance(o, constants.NUMBER): a plain number for the module's tests.
+inline bool is_number(PyObject* o) {
+  Ref number = global_attr(n::constants, n::NUMBER);
+  const int r = PyObject_IsInstance(o, number.get());
   if (r < 0) throw_error();
   return r;
 }

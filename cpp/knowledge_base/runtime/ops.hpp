@@ -58,4 +58,28 @@ inline bool is_none(const Ref& r) {
   return r.get() == Py_None;
 }
 
+// Arithmetic on Python numbers, as the interpreter does it (an integer stays an integer).
+namespace num {
+template <class A, class B>
+Ref add(const A& a, const B& b) {
+  return check(PyNumber_Add(obj(a), obj(b)));
+}
+template <class A, class B>
+Ref sub(const A& a, const B& b) {
+  return check(PyNumber_Subtract(obj(a), obj(b)));
+}
+template <class A, class B>
+Ref mul(const A& a, const B& b) {
+  return check(PyNumber_Multiply(obj(a), obj(b)));
+}
+template <class A, class B>
+Ref div(const A& a, const B& b) {
+  return check(PyNumber_TrueDivide(obj(a), obj(b)));
+}
+template <class A>
+Ref neg(const A& a) {
+  return check(PyNumber_Negative(obj(a)));
+}
+}  // namespace num
+
 }  // namespace kb
