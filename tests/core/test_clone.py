@@ -68,6 +68,8 @@ WITHOUT_ABOX = {
     "t_inclusions": INNER_NEW,
     "transitive_roles": NEW,
     "t_synonyms": INNER_SHARED,
+    "temp_string_concept_list": NEW,
+    "temp_string_list": NEW,
 }
 WITH_ABOX = {
     "assertions": NEW,
@@ -88,8 +90,6 @@ WITH_ABOX = {
     "rules_applied": NEW,
 }
 NEVER_COPIED = [
-    "temp_string_list",
-    "temp_string_concept_list",
     "nodes_classification",
     "axioms_to_do_A_is_a_B",
     "axioms_to_do_A_is_a_C",
@@ -216,3 +216,12 @@ def test_a_none_map_fails_with_the_attribute_error(kb):
     kb.axioms_A_is_a_C = None
     with pytest.raises(AttributeError, match="items"):
         kb.clone_without_abox()
+
+
+def test_string_values_still_to_rank_are_copied_but_not_once_ranked(kb):
+    kb.temp_string_list.append("red")
+    copy = kb.clone()
+    assert copy.temp_string_list == ["red"] and copy.temp_string_list is not kb.temp_string_list
+    kb.temp_string_list = kb.temp_string_concept_list = None  # ranked already
+    copy = kb.clone_without_abox()
+    assert copy.temp_string_list == [] and copy.temp_string_concept_list == []

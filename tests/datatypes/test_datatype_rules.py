@@ -71,12 +71,15 @@ def least_value(kb, feature, variable_type):
         ),
     ],
 )
-def test_string_values_compare_by_rank(kbm, restrictions, expected):
+@pytest.mark.parametrize("on_a_copy", [False, True])
+def test_string_values_compare_by_rank(kbm, restrictions, expected, on_a_copy):
     kb = new_kb(kbm.KnowledgeBase)
     for colour in ("red", "green", "blue"):  # every colour is ranked
         kb.add_datatype_restriction(R.EXACT_VALUE, colour, "color")
     for kind, value, *negated in restrictions:
         assert_value(kb, kind, value, "color", *negated)
+    if on_a_copy:  # a copy made before reasoning ranks the same strings
+        kb = kb.clone()
     assert least_value(kb, "color", VariableType.INTEGER) == expected
 
 

@@ -18,6 +18,7 @@ enum class Copy {
   DictOfLists,       // {k: list(v)}
   DictOfSortedSets,  // {k: SortedSet(v)}
   DictOfClones,      // {k: v.clone()}
+  PendingList,       // list(value), or the constructor's list once the source is done with it
   DisplaySettings,   // the new program keeps a clone of the source's show_vars
   Program,           // milp.clone()
 };
@@ -85,6 +86,9 @@ const Step kWithoutABox[] = {
     {&n::t_inclusions, Copy::DictOfSets},
     {&n::transitive_roles, Copy::Set},
     {&n::t_synonyms, Copy::Dict},
+    // string values still waiting to be ranked: without them a copy would reason with raw texts
+    {&n::temp_string_concept_list, Copy::PendingList},
+    {&n::temp_string_list, Copy::PendingList},
 };
 
 const Step kABox[] = {
@@ -132,6 +136,7 @@ Ref copied(PyObject* value, Copy copy) {
     case Copy::Set:
       return call(type_object(PySet_Type), value);
     case Copy::List:
+    case Copy::PendingList:
       return call(type_object(PyList_Type), value);
     case Copy::Dict:
       return call(type_object(PyDict_Type), value);
@@ -161,6 +166,7 @@ void copy_steps(PyObject* source, PyObject* target, std::span<const Step> steps)
       continue;
     }
     Ref value = getattr(source, *step.name);
+    if (step.copy == Copy::PendingList && value.get() == Py_None) continue;
     setattr(target, *step.name, copied(value.get(), step.copy));
   }
 }
