@@ -1,8 +1,10 @@
 """Instance questions: the least and the greatest degree to which an individual belongs to a
 concept, given a filled knowledge base.
 
-Each question is asked on a clone, so the knowledge base itself stays unsolved and can be asked
-again. The degree is a fresh program variable q: for the greatest degree, a : C >= q holds and
+Each question is asked on a deep copy, so the knowledge base itself stays unsolved and can be
+asked again. (`KnowledgeBase.clone` shares the role assertions, which still name the original
+individuals; reasoning on such a clone would add inverse and parent-role edges to the original's
+individuals. A deep copy keeps every link inside the copy.) The degree is a fresh program variable q: for the greatest degree, a : C >= q holds and
 q is maximised; for the least degree, a : not C >= q holds and the answer is 1 minus the
 greatest such q. An inconsistent knowledge base has no degree: the questions then return the
 inconsistent solution itself (or let the inconsistency exception through), never a number.
@@ -14,6 +16,8 @@ again for that one assertion.
 
 from __future__ import annotations
 
+import copy
+
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.milp.expression import Expression
@@ -24,7 +28,7 @@ from quorvant.vellix.util.constants import VariableType
 
 def _greatest_bound(kb, ind_name: str, concept: Concept) -> float | Solution:
     """The greatest q with ind_name : concept >= q, or the inconsistent solution."""
-    kb = kb.clone()
+    kb = copy.deepcopy(kb)
     q = DegreeVariable.get_degree(kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS))
     if ind_name in kb.individuals:
         kb.add_assertion(kb.get_individual(ind_name), concept, q)

@@ -122,6 +122,32 @@ def empty(kb):
     pass
 
 
+def symmetric_edge(kb):
+    """r symmetric: the edge (a, b) is also (b, a), so b's universal reaches a."""
+    kb.role_is_symmetric("r")
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    kb.add_relation(a, "r", b, d(0.6))
+    kb.add_assertion(b, AllSomeConcept.all("r", A), d(1.0))
+
+
+def inverse_edge(kb):
+    """s inverse of r: (a, b):r is (b, a):s."""
+    kb.add_inverse_roles("r", "s")
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    kb.add_relation(a, "r", b, d(0.7))
+    kb.add_assertion(b, AllSomeConcept.all("s", A), d(0.9))
+
+
+def transitive_sub_role(kb):
+    """t transitive and included in p: a reaches c through t, and so through p."""
+    kb.role_is_transitive("t")
+    kb.role_implies("t", "p")
+    a, b, c = (kb.get_individual(name) for name in "abc")
+    kb.add_relation(a, "t", b, d(0.9))
+    kb.add_relation(b, "t", c, d(0.8))
+    kb.add_assertion(a, AllSomeConcept.all("p", A), d(1.0))
+
+
 # ---- the table: knowledge base, question, and the degree under each logic -------------------
 # A question is ("least" | "greatest", individual, concept).
 
@@ -145,6 +171,13 @@ TABLE = [
     (bottom, ("least", "a", A), dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT)),
     # top always holds fully
     (empty, ("least", "a", TruthConcept.get_top()), dict.fromkeys((LUK, ZAD, CLA), 1.0)),
+    # the edges the role box adds before reasoning: Luk 0.6 + 1 - 1; Zadeh max(1 - 0.6, A) >= 1
+    (symmetric_edge, ("least", "a", A), {LUK: 0.6, ZAD: 1.0, CLA: 1.0}),
+    # Luk 0.7 + 0.9 - 1; Zadeh max(0.3, A) >= 0.9
+    (inverse_edge, ("least", "a", A), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
+    # Luk: the restriction travels along t with 0.9 + 1 - 1, then 0.8 + 0.9 - 1 = 0.7 at c;
+    # Zadeh: every edge reaches c with at least 0.8 > 0, so A(c) = 1
+    (transitive_sub_role, ("least", "c", A), {LUK: 0.7, ZAD: 1.0, CLA: 1.0}),
     # the edge (a, o):r >= 0.7: Luk 0.9 + 0.7 - 1; Zadeh 0.9 <= max(0.3, B)
     (nominal_filler, ("least", "o", B), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
     # b is o, so b's edge is >= 0.7, not just its asserted 0.3: Luk 0.9 + 0.7 - 1

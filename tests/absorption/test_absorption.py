@@ -330,6 +330,30 @@ def test_converse_inclusions_become_synonyms(kb):
     assert kb.t_synonyms["A"] == {"B"} and kb.t_synonyms["B"] == {"A"}
 
 
+def test_separator_read_only_for_a_trace(kb, monkeypatch):
+    from quorvant.vellix.util import constants
+
+    monkeypatch.delattr(constants, "SEPARATOR")
+    ab = stored(kb, "axioms_A_is_a_B", "A", pcd("A", B))
+    stored(kb, "axioms_A_is_a_B", "B", pcd("B", A))
+    assert kb.synonym_absorption_A_is_a_B(ab) is True
+
+
+def test_synonym_traces(kb, debug_lines):
+    from quorvant.vellix.util import constants
+
+    ab = stored(kb, "axioms_A_is_a_B", "A", pcd("A", B))
+    stored(kb, "t_inclusions", "B", pcd("B", A))
+    kb.synonym_absorption_A_is_a_B(ab)
+    cd = stored(kb, "axioms_to_do_A_is_a_B", "C", pcd("C", D))
+    stored(kb, "axioms_to_do_A_is_a_B", "D", pcd("D", C))
+    kb.synonym_absorption_to_do_A_is_a_B(cd)
+    assert debug_lines == [
+        constants.SEPARATOR + "Synonym absorption from t_inc: A = B",
+        "Synonym absorption from axioms_to_do_A_is_a_B: C = D",
+    ]
+
+
 def test_converse_in_lazy_unfolding(kb):
     ab = stored(kb, "axioms_A_is_a_B", "A", pcd("A", B))
     stored(kb, "t_inclusions", "B", pcd("B", A))

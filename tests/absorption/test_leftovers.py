@@ -112,6 +112,15 @@ def test_whole_tbox_entries_in_order(kb):
     assert kb.t_G[5] is inclusion and kb.t_inclusions == {} and kb.t_definitions == {}
 
 
+def test_whole_tbox_registers_names_in_entry_order(kb):
+    # a synonym entry reads its subsumer b before its subsumed a; a disjointness reads a, then b
+    kb.t_synonyms["P2"] = {"Q2"}
+    kb.t_disjoints["P1"] = {"Q1"}
+    before = set(kb.atomic_concepts)
+    kb.represent_tbox_with_gcis()
+    assert [name for name in kb.atomic_concepts if name not in before] == ["Q2", "P2", "P1", "Q1"]
+
+
 # ---- answers through the whole preparation ------------------------------------------------
 
 

@@ -31,6 +31,11 @@ def test_logic_is_process_wide(kbm, traces):
         (0.00001, "1e-05"),
         (0.0001, "0.0001"),
         (1.5e16, "1.5e+16"),
+        (1e16, "1e+16"),
+        (True, ""),  # a bool is the integer 1
+        (0.1 + 0.2, "0.30000000000000004"),  # shortest text that reads back
+        (-0.25, "-0.25"),
+        (123456789012345678901, "123456789012345678901"),
     ],
 )
 def test_degree_if_not_one(kb, degree, text):

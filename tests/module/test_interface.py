@@ -124,7 +124,9 @@ def test_class_namespaces_hold_only_function_objects(kbm):
             for k, v in vars(getattr(kbm, cls_name)).items()
             if not is_ours(getattr(v, "__func__", v))
         }
-        assert extra <= {"__module__", "__dict__", "__weakref__", "__doc__"}, cls_name
+        # __slotnames__ is the cache that copying and pickling write on any class
+        allowed = {"__module__", "__dict__", "__weakref__", "__doc__", "__slotnames__"}
+        assert extra <= allowed, cls_name
 
 
 @pytest.mark.parametrize(

@@ -69,3 +69,21 @@ def test_tbox_listing(kb, traces):
         "tG:",
         star + star,
     ]
+
+
+def test_tbox_listing_reads_the_separator_at_each_use(kb, monkeypatch):
+    from quorvant.vellix.util import constants
+    from quorvant.vellix.util.config_reader import ConfigReader
+    from quorvant.vellix.util.util import Util
+
+    seen = []
+
+    def debug(text):
+        seen.append(text)
+        constants.STAR_SEPARATOR = "#"  # changed after the opening line
+
+    monkeypatch.setattr(ConfigReader, "DEBUG_PRINT", True)
+    monkeypatch.setattr(constants, "STAR_SEPARATOR", "*")
+    monkeypatch.setattr(Util, "debug", staticmethod(debug))
+    kb.print_tbox()
+    assert seen[0] == "*TBox*" and seen[-1] == "##"

@@ -192,3 +192,20 @@ def test_a_failure_while_writing_leaves_what_was_written(kb, tmp_path, reports):
     kb.save_to_file(str(path))
     assert reports == [("error", f"Error writing to the file {path}: ")]
     assert path.read_text() == "(define-fuzzy-logic lukasiewicz)"
+
+
+def test_a_string_feature_is_written_as_ranked_after_preparation(kb, capsys):
+    from quorvant.vellix.util.constants import RestrictionType as R
+
+    kb.define_string_concrete_feature("name")
+    for kind, value in [(R.EXACT_VALUE, "b"), (R.AT_LEAST_VALUE, "a"), (R.AT_MOST_VALUE, "c")]:
+        kb.add_datatype_restriction(kind, value, "name")
+    kb.save_to_file("")
+    assert "(range name *string*)" in capsys.readouterr().out.splitlines()
+    kb.solve_kb()
+    kb.save_to_file("")
+    # three texts ranked 1 to 3; the integer range leaves one rank free at each end: 0 to 4
+    assert capsys.readouterr().out.splitlines()[1:3] == [
+        "(functional name)",
+        "(range name *integer* 0 4)",
+    ]

@@ -149,3 +149,14 @@ def test_the_prefixes_are_read_at_each_call(kbm, monkeypatch):
     monkeypatch.setattr(kbm, "_PICKLE_ALLOWED_MODULE_PREFIXES", ("quorvant.",))
     with pytest.raises(pickle.UnpicklingError):
         unpickler.find_class("builtins", "set")
+
+
+def test_only_the_first_pickle_is_read(kbm, kb, tmp_path):
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    with path.open("ab") as f:
+        f.write(pickle.dumps({"a": 1}))  # ignored: the read stops after the first pickle
+    assert type(kbm.KnowledgeBase.read_object_from_file(str(path))) is kbm.KnowledgeBase
+    path.write_bytes(b"")
+    with pytest.raises(EOFError):
+        kbm.KnowledgeBase.read_object_from_file(str(path))

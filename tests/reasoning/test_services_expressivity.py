@@ -92,6 +92,21 @@ def test_language(kb, containers, language, nominal_variables):
     assert kb.milp.nominal_variables is nominal_variables
 
 
+def test_language_is_written_as_it_is_built(kbm):
+    """Each letter is written when its test holds: the nominal test sees "S" and "H" already,
+    and a failure there leaves the name as far as it got."""
+
+    class Failing(kbm.KnowledgeBase):
+        def has_nominals_in_tbox(self):
+            self.seen = self.get_language()
+            raise RuntimeError("nominal test")
+
+    kb = fill(Failing(), transitive_roles={"t"}, symmetric_roles={"s"})
+    with pytest.raises(RuntimeError, match="nominal test"):
+        kb.compute_language()
+    assert (kb.seen, kb.get_language()) == ("SH", "SH")
+
+
 def test_language_trace(kb, traces):
     kb.compute_language()
     assert traces == ["Expressivity = ALC"]

@@ -78,6 +78,23 @@ def test_disjoint_union_defines_the_first_name(kb):
     assert kb.t_disjoints == {"A": {"B", "C"}, "B": {"A", "C"}, "C": {"A", "B"}}
 
 
+class Names(list):
+    """A list whose printed form is its own."""
+
+    def __str__(self):
+        return "names"
+
+
+def test_disjointness_traces_print_the_list(kb, traces):
+    kb.add_disjoint_union_concept(["U", "A", "B"])
+    kb.add_atomic_concepts_disjoint(Names(["C"]))
+    # the union's trace shows the list already shortened to its members
+    assert [t for t in traces if t.startswith("Disjoint")] == [
+        "Disjoint axioms: ['A', 'B']",
+        "Disjoint axioms: names",
+    ]
+
+
 @pytest.mark.parametrize("names", [["U", "A"], ["U"]])
 def test_short_disjoint_unions_record_no_disjointness(kb, names):
     before = list(names)
@@ -131,6 +148,8 @@ def test_synonyms(kb):
         (1, CONJ, {"A": {CONJ}}, {}),
         (0, A, {"A": {A}}, {}),
         (0, B, {"A": {B}}, {}),
+        # the switch is compared with 0, not taken by its truth: None counts as on
+        (None, B, {}, {"A": {"B"}, "B": {"A"}}),
     ],
 )
 def test_define_concept(kb, monkeypatch, optimizations, conc, equivalences, synonyms):

@@ -33,3 +33,29 @@ def test_least_degree_through_an_inclusion(kbm, queries, state, expected):
     kb.add_assertion(a, A, d(0.7))
     kb.add_assertion(a, C, d(0.9))
     assert queries.least_degree(kb, "a", B) == pytest.approx(expected, abs=1e-6)
+
+
+# a:A >= 0.9 and A in B with degree 0.8, through each intake entry; least degree of a:B.
+# Each inclusion applies by its own stored type; the logic only decides what implies stores.
+@pytest.mark.parametrize(
+    "entry, luk, zadeh",
+    [
+        # B >= A + 0.8 - 1
+        ("lukasiewicz_implies", 0.7, 0.7),
+        # A ->G B >= 0.8 with A = 0.9: B >= 0.8
+        ("goedel_implies", 0.8, 0.8),
+        # max(1 - A, B) >= 0.8 with 1 - A <= 0.1: B >= 0.8
+        ("kleene_dienes_implies", 0.8, 0.8),
+        # Lukasiewicz keeps 0.8 (B >= 0.7); elsewhere the degree becomes 1.0 (B >= A = 0.9)
+        ("implies", 0.7, 0.9),
+    ],
+)
+@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
+def test_graded_inclusion_by_intake_entry(kbm, queries, entry, luk, zadeh, logic):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    getattr(kb, entry)(A, B, d(0.8))
+    kb.add_assertion(kb.get_individual("a"), A, d(0.9))
+    # classical: any positive bound forces 1
+    expected = {"LUKASIEWICZ": luk, "ZADEH": zadeh, "CLASSICAL": 1.0}[logic]
+    assert queries.least_degree(kb, "a", B) == pytest.approx(expected, abs=1e-6)

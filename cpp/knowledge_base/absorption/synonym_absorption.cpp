@@ -57,6 +57,14 @@ Ref partner(P set, P a) {
   return found;
 }
 
+// A trace behind the separator, which is read only when the trace is written.
+void separated_trace(const char* format, P a, P b) {
+  if (!util::debug_print()) return;
+  Ref separator = global_attr(n::constants, n::SEPARATOR);
+  Ref body = util::text(format, a, b);
+  util::debug(util::text("%S%S", separator.get(), body.get()).get());
+}
+
 void remove_from(P self, P key, P pcd, P map) {
   call_method(self, n::remove_A_is_a_X, key, pcd, getattr(self, map));
 }
@@ -70,12 +78,11 @@ Ref synonym_absorption_A_is_a_B(P self, P pcd1) {
   P b = h.b.get();
   Ref hs2 = stored(self, n::axioms_A_is_a_B, b);
   Ref hs3 = stored(self, n::t_inclusions, b);
-  Ref separator = global_attr(n::constants, n::SEPARATOR);
   if (Ref pcd2 = partner(hs2.get(), a)) {
     call_method(self, n::define_synonyms, a, b);
     call_method(self, n::remove_A_is_a_B, a, pcd1);
     call_method(self, n::remove_A_is_a_B, b, pcd2);
-    debug_trace("%SSynonym absorption from axioms_A_is_a_B: %S = %S", separator.get(), a, b);
+    separated_trace("Synonym absorption from axioms_A_is_a_B: %S = %S", a, b);
     return py_bool(true);
   }
   if (Ref pcd3 = partner(hs3.get(), a)) {
@@ -83,7 +90,7 @@ Ref synonym_absorption_A_is_a_B(P self, P pcd1) {
     call_method(self, n::remove_A_is_a_B, a, pcd1);
     call_method(hs3.get(), n::remove, pcd3);
     if (size(hs3.get()) == 0) check(PyObject_DelItem(getattr(self, n::t_inclusions).get(), b));
-    debug_trace("%SSynonym absorption from t_inc: %S = %S", separator.get(), a, b);
+    separated_trace("Synonym absorption from t_inc: %S = %S", a, b);
     return py_bool(true);
   }
   return py_bool(false);

@@ -54,8 +54,12 @@ void stored_inclusions(const Entries& e, P map) {
 
 Ref represent_tbox_with_gcis(P self) {
   const Entries e{self};
-  for_each_pair(self, n::t_synonyms,
-                [&](P a, P b) { e.add_full(e.concept_of(b).get(), e.concept_of(a).get()); });
+  // get_concept registers a name it does not know: b before a, as the entry reads
+  for_each_pair(self, n::t_synonyms, [&](P a, P b) {
+    Ref subsumer = e.concept_of(b);
+    Ref subsumed = e.concept_of(a);
+    e.add_full(subsumer.get(), subsumed.get());
+  });
   primitive_definitions(e, n::axioms_A_is_a_B);
   for_each_pair(self, n::axioms_A_equiv_C, [&](P a, P c) {
     e.add_full(e.concept_of(a).get(), c);
@@ -63,15 +67,17 @@ Ref represent_tbox_with_gcis(P self) {
   });
   primitive_definitions(e, n::axioms_A_is_a_C);
   for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P ce) {
-    call_method(self, n::define_equivalent_concepts, call_method(ce, n::get_c1),
-                call_method(ce, n::get_c2));
+    Ref c1 = call_method(ce, n::get_c1);
+    Ref c2 = call_method(ce, n::get_c2);
+    call_method(self, n::define_equivalent_concepts, c1, c2);
   });
   stored_inclusions(e, n::axioms_C_is_a_A);
   stored_inclusions(e, n::axioms_C_is_a_D);
   for_each_pair(self, n::t_disjoints, [&](P a, P b) {
-    Ref conjunction = call(global_attr(n::OperatorConcept, n::goedel_and).get(), e.concept_of(a),
-                           e.concept_of(b));
     Ref bottom = call(global_attr(n::TruthConcept, n::get_bottom).get());
+    Ref first = e.concept_of(a);
+    Ref second = e.concept_of(b);
+    Ref conjunction = call(global_attr(n::OperatorConcept, n::goedel_and).get(), first, second);
     e.add_full(bottom.get(), conjunction.get());
   });
   Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);

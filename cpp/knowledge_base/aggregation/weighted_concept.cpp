@@ -50,6 +50,9 @@ Ref rule_complemented_weighted_concept(P self, P ass) {
   add_assertion_object(self, i.get(), not_c.get(), x_a_in_not_c);
   post_weight_equation(m.get(), x_a_in_wc, w.get(), x_a_in_c);
   call_method(self, n::rule_complemented, i, c);
+  // Only the complement of C is asserted: its degree must bound C's, or C's variable, which
+  // the weight equation uses, would be left free.
+  call_method(self, n::rule_complemented, i, inner);
   return {};
 }
 

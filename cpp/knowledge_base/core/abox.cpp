@@ -56,13 +56,14 @@ Ref add_assertion_2(P self, P a, P c, P n) {
 
 // A restriction stored on an individual, back as a concept assertion on it.
 Ref add_assertion_3(P self, P a, P restrict) {
-  Ref role = call_method(restrict, n::get_role_name);
   Ref conc;
   if (is_instance(restrict, global(n::HasValueRestriction).get())) {
+    Ref role = call_method(restrict, n::get_role_name);
     Ref individual = call_method(restrict, n::get_individual);
     Ref has_value = call(global(n::HasValueConcept).get(), role, individual);
     conc = concepts::complement(has_value.get());
   } else {
+    Ref role = call_method(restrict, n::get_role_name);
     Ref filler = call_method(restrict, n::get_concept);
     conc = call(global_attr(n::AllSomeConcept, n::all).get(), role, filler);
   }

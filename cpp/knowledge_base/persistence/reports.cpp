@@ -65,8 +65,10 @@ Ref show_statistics(P self) {
 
 Ref print_tbox(P self) {
   if (!util::debug_print()) return {};
-  Ref star = global_attr(n::constants, n::STAR_SEPARATOR);
-  util::debug(util::text("%STBox%S", star.get(), star.get()).get());
+  {
+    Ref star = global_attr(n::constants, n::STAR_SEPARATOR);
+    util::debug(util::text("%STBox%S", star.get(), star.get()).get());
+  }
   line("tInc:");
   for_each(call_method(getattr(self, n::t_inclusions).get(), n::values).get(), [&](P set) {
     for_each(set, [&](P pcd) { util::debug(util::text("\t\t%S", pcd).get()); });
@@ -103,6 +105,8 @@ Ref print_tbox(P self) {
   });
   line("tG:");
   for_each(getattr(self, n::t_G).get(), [&](P g) { util::debug(util::text("\t\t%S", g).get()); });
+  // The separator is read again for the closing line.
+  Ref star = global_attr(n::constants, n::STAR_SEPARATOR);
   util::debug(util::text("%S%S", star.get(), star.get()).get());
   return {};
 }

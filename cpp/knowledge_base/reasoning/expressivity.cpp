@@ -1,7 +1,5 @@
 // The expressivity of the knowledge base as a description-logic name, and the blocking
 // strategy chosen from the role box, the TBox left by preprocessing and the switches.
-#include <string>
-
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
 #include "reasoning/services.hpp"
@@ -44,6 +42,12 @@ void set_blocking(P self, P type, bool dynamic) {
   setattr(self, n::blocking_dynamic, py_bool(dynamic));
 }
 
+void append_language(P self, const char* letters) {
+  Ref so_far = getattr(self, n::language);
+  Ref more = new_str(letters);
+  setattr(self, n::language, check(PyNumber_Add(so_far.get(), more.get())));
+}
+
 void trace(const char* text) {
   if (util::debug_print()) util::debug(util::text("%s", text).get());
 }
@@ -77,28 +81,30 @@ Ref get_language(P self) {
   return getattr(self, n::language);
 }
 
+// Each step writes `language` at once, so that what the later tests see (or what a failing
+// nominal test leaves) is the name as far as it was built.
 Ref compute_language(P self) {
-  std::string language = non_empty(self, n::transitive_roles) ? "S" : "ALC";
+  setattr(self, n::language, new_str(non_empty(self, n::transitive_roles) ? "S" : "ALC"));
   if (non_empty(self, n::roles_with_parents) || non_empty(self, n::symmetric_roles)) {
-    language += "H";
+    append_language(self, "H");
   }
   if (truth(call_method(self, n::has_nominals_in_tbox).get()) ||
       truth(call_method(self, n::has_nominals_in_abox).get())) {
-    language += "B";
+    append_language(self, "B");
   }
   if (non_empty(self, n::inverse_functional_roles) || non_empty(self, n::inverse_roles) ||
       non_empty(self, n::symmetric_roles)) {
-    language += "I";
+    append_language(self, "I");
   }
   if (non_empty(self, n::inverse_functional_roles) || non_empty(self, n::functional_roles)) {
-    language += "F";
+    append_language(self, "F");
   }
-  if (truth(getattr(self, n::concrete_fuzzy_concepts).get())) language += "(D)";
-  Ref text =
-      check(PyUnicode_FromStringAndSize(language.data(), static_cast<Py_ssize_t>(language.size())));
-  setattr(self, n::language, text);
-  if (util::debug_print()) util::debug(util::text("Expressivity = %U", text.get()).get());
-  Ref flag = language.find('B') != std::string::npos
+  if (truth(getattr(self, n::concrete_fuzzy_concepts).get())) append_language(self, "(D)");
+  if (util::debug_print()) {
+    util::debug(util::text("Expressivity = %S", getattr(self, n::language).get()).get());
+  }
+  Ref nominal = new_str("B");
+  Ref flag = has(getattr(self, n::language).get(), nominal.get())
                  ? py_bool(true)
                  : call_method(self, n::has_functional_abstract_roles);
   call_method(milp::of(self).get(), n::set_nominal_variables, flag);

@@ -9,7 +9,7 @@ namespace {
 
 void trace_disjoint(P concepts) {
   if (!util::debug_print()) return;
-  util::debug(util::text("Disjoint axioms: %R", concepts).get());
+  util::debug(util::text("Disjoint axioms: %S", concepts).get());
 }
 
 // fn(first, second) for every pair of positions first < second, in list order.

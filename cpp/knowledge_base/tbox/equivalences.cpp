@@ -37,10 +37,18 @@ Ref add_equivalent_concepts(P self, P equiv_concepts) {
   return {};
 }
 
+namespace {
+
+// Each inclusion takes a degree of its own.
+Ref full_degree() {
+  return call(global_attr(n::DegreeNumeric, n::get_one).get());
+}
+
+}  // namespace
+
 Ref define_equivalent_concepts(P self, P c1, P c2) {
-  Ref one = global_attr(n::DegreeNumeric, n::get_one);
-  call_method(self, n::lukasiewicz_implies, c1, c2, call(one.get()));
-  call_method(self, n::lukasiewicz_implies, c2, c1, call(one.get()));
+  call_method(self, n::lukasiewicz_implies, c1, c2, full_degree());
+  call_method(self, n::lukasiewicz_implies, c2, c1, full_degree());
   return {};
 }
 

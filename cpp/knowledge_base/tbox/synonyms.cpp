@@ -20,7 +20,8 @@ Ref define_synonyms(P self, P concept_name_1, P concept_name_2) {
 
 Ref define_concept(P self, P concept_name, P conc) {
   call_method(self, n::get_concept, concept_name);
-  if (truth(global_attr(n::ConfigReader, n::OPTIMIZATIONS).get())) {
+  Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
+  if (!equal(optimizations.get(), new_int(0).get())) {
     Ref text = str(conc);
     if (equal(concept_name, text.get())) return {};
     if (concepts::type_is(conc, n::ATOMIC)) {

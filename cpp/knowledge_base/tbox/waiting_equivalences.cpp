@@ -12,8 +12,9 @@ Ref add_axioms_to_tg(P self) {
   });
   Ref pairs = getattr(self, n::axioms_C_equiv_D);
   for_each(pairs.get(), [&](P ce) {
-    call_method(self, n::define_equivalent_concepts, call_method(ce, n::get_c1),
-                call_method(ce, n::get_c2));
+    Ref c1 = call_method(ce, n::get_c1);
+    Ref c2 = call_method(ce, n::get_c2);
+    call_method(self, n::define_equivalent_concepts, c1, c2);
   });
   call_method(named.get(), n::clear);
   call_method(pairs.get(), n::clear);

@@ -1,0 +1,44 @@
+"""Aggregation concepts reasoned about end to end: member degrees pinned by assertions, the
+least and greatest degree of the concept and of its complement asked of the whole knowledge
+base."""
+
+import pytest
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
+from quorvant.vellix.concept.owa_concept import OwaConcept
+from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
+from quorvant.vellix.concept.weighted_min_concept import WeightedMinConcept
+from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
+from quorvant.vellix.concept.weighted_sum_zero_concept import WeightedSumZeroConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, B = AtomicConcept("A"), AtomicConcept("B")
+
+
+@pytest.mark.parametrize("logic", [FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH])
+@pytest.mark.parametrize(
+    "concept, degrees, expected",
+    [
+        (WeightedSumConcept([0.3, 0.7], [A, B]), (1.0, 0.5), 0.65),  # 0.3 + 0.35
+        (WeightedMaxConcept([0.4, 1.0], [A, B]), (1.0, 0.2), 0.4),  # max(0.4, 0.2)
+        (WeightedMinConcept([0.6, 0.9], [A, B]), (0.2, 0.7), 0.4),  # min(0.4, 0.7)
+        (OwaConcept([0.7, 0.3], [A, B]), (0.2, 0.6), 0.48),  # 0.7 * 0.6 + 0.3 * 0.2
+        (ChoquetIntegral([0.3, 1.0], [A, B]), (0.5, 0.9), 0.62),  # 0.3 * 0.9 + 0.7 * 0.5
+        (WeightedSumZeroConcept([0.5, 0.5], [A, B]), (0.6, 0.8), 0.7),  # no member at 0
+        (WeightedSumZeroConcept([0.5, 0.5], [A, B]), (0.0, 0.8), 0.0),  # one member at 0
+    ],
+)
+@pytest.mark.parametrize("complemented", [False, True])
+def test_degree(kbm, queries, logic, concept, degrees, expected, complemented):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    a = kb.get_individual("a")
+    for member, value in zip((A, B), degrees):
+        kb.add_assertion(a, member, DegreeNumeric.get_degree(value))
+        kb.add_assertion(a, -member, DegreeNumeric.get_degree(1.0 - value))
+    asked = -concept if complemented else concept
+    # the complement's degree is one minus the aggregated value
+    value = 1.0 - expected if complemented else expected
+    assert queries.least_degree(kb, "a", asked) == pytest.approx(value, abs=1e-6)
+    assert queries.greatest_degree(kb, "a", asked) == pytest.approx(value, abs=1e-6)

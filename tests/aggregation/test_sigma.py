@@ -1,0 +1,72 @@
+"""Sigma-count concepts: the count recorded for the solver, mapped to a degree by a fuzzy
+concrete concept."""
+
+import pytest
+from quorvant.vellix.assertion.assertion import Assertion
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
+from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+from quorvant.vellix.concept.sigma_concept import SigmaConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.milp.expression import Expression
+from quorvant.vellix.milp.term import Term
+from quorvant.vellix.util.constants import InequalityType, KnowledgeBaseRules
+
+C = AtomicConcept("C")
+
+
+def sigma_assertion(kb, fuzzy, individuals=None):
+    sigma = SigmaConcept(C, "r", individuals, fuzzy)
+    return Assertion(kb.get_individual("a"), sigma, DegreeNumeric.get_degree(0.0))
+
+
+@pytest.mark.parametrize(
+    "fuzzy, count, expected",
+    [
+        # right shoulder rising from 1 to 3 over [0, 10]
+        (RightConcreteConcept("R", 0, 10, 1, 3), 2.5, 0.75),  # (2.5 - 1) / (3 - 1)
+        (RightConcreteConcept("R", 0, 10, 1, 3), 1.0, 0.0),
+        (RightConcreteConcept("R", 0, 10, 1, 3), 4.0, 1.0),
+        # crisp interval [2, 5]
+        (CrispConcreteConcept("K", 0, 10, 2, 5), 2.0, 1.0),
+        (CrispConcreteConcept("K", 0, 10, 2, 5), 1.0, 0.0),
+    ],
+)
+def test_count_mapped_to_degree(kb, fuzzy, count, expected):
+    ass = sigma_assertion(kb, fuzzy)
+    kb.rule_sigma_concept(ass)
+    assert kb.rules_applied[KnowledgeBaseRules.RULE_SIGMA_COUNT] == 1
+    (record,) = kb.milp.cardinalities
+    x_sigma, x_ass = record.get_variable(), kb.milp.get_variable(ass)
+    kb.milp.add_new_constraint(Expression(-count, Term(1.0, x_sigma)), InequalityType.EQUAL)
+    low = kb.milp.optimize(Expression(0.0, Term(1.0, x_ass))).get_solution()
+    high = -kb.milp.optimize(Expression(0.0, Term(-1.0, x_ass))).get_solution()
+    assert (low, high) == pytest.approx((expected, expected), abs=1e-6)
+
+
+def test_record_without_individuals_takes_the_named_ones_of_the_moment(kb):
+    fuzzy = CrispConcreteConcept("K", 0, 10, 2, 5)
+    b = kb.get_individual("b")
+    ass = sigma_assertion(kb, fuzzy, [])
+    kb.rule_sigma_concept(ass)
+    kb.get_individual("later")
+    kb.rule_sigma_concept(sigma_assertion(kb, fuzzy, [b]))
+    first, second = kb.milp.cardinalities
+    assert [str(i) for i in first.get_individuals()] == ["b", "a"]
+    assert second.get_individuals() == [b]
+    assert first.get_individual() is kb.get_individual("a")
+    assert (first.role, first.concept) == ("r", C)
+    # a new count variable for every application
+    assert first.get_variable() is not second.get_variable()
+
+
+def test_complement_goes_through_the_sigma_concept(kb):
+    ass = sigma_assertion(kb, CrispConcreteConcept("K", 0, 10, 2, 5))
+    sigma = ass.get_concept()
+    kb.rule_complemented_sigma_concept(
+        Assertion(ass.get_individual(), -sigma, DegreeNumeric.get_degree(0.4))
+    )
+    assert kb.rules_applied[KnowledgeBaseRules.RULE_NOT_SIGMA_COUNT] == 1
+    assert kb.rules_applied[KnowledgeBaseRules.RULE_SIGMA_COUNT] == 0
+    (added,) = kb.assertions
+    assert added.get_concept() == sigma
