@@ -2,9 +2,8 @@
 concept, given a filled knowledge base.
 
 Each question is asked on a deep copy, so the knowledge base itself stays unsolved and can be
-asked again. (`KnowledgeBase.clone` shares the role assertions, which still name the original
-individuals; reasoning on such a clone would add inverse and parent-role edges to the original's
-individuals. A deep copy keeps every link inside the copy.) The degree is a fresh program variable q: for the greatest degree, a : C >= q holds and
+asked again: a `clone` shares its elements (assertions, concepts, axioms) with the source, a deep
+copy keeps every link inside the copy. The degree is a fresh program variable q: for the greatest degree, a : C >= q holds and
 q is maximised; for the least degree, a : not C >= q holds and the answer is 1 minus the
 greatest such q. An inconsistent knowledge base has no degree: the questions then return the
 inconsistent solution itself (or let the inconsistency exception through), never a number.

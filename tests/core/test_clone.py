@@ -225,3 +225,30 @@ def test_string_values_still_to_rank_are_copied_but_not_once_ranked(kb):
     kb.temp_string_list = kb.temp_string_concept_list = None  # ranked already
     copy = kb.clone_without_abox()
     assert copy.temp_string_list == [] and copy.temp_string_concept_list == []
+
+
+def test_copied_role_assertions_name_the_copys_individuals(kbm, queries):
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.role_is_symmetric("r")
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    edge = kb.add_relation(a, "r", b, DegreeNumeric.get_degree(0.6))
+    A = AtomicConcept("A")
+    kb.add_assertion(b, AllSomeConcept.all("r", A), DegreeNumeric.get_degree(1.0))
+    copy = kb.clone()
+    (copied,) = copy.individuals["a"].role_relations["r"]
+    assert copied is not edge and copied.get_object_individual() is copy.individuals["b"]
+    assert copied.get_degree() is edge.get_degree()
+    # reasoning on the copy adds (b, a):r to the copy's b only, so a:A >= 0.6 + 1 - 1
+    copy.solve_kb()
+    copy.solve_abox()
+    assert b.role_relations == {}
+    x = copy.milp.get_variable(copy.individuals["a"], A)
+    assert copy.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(0.6)

@@ -171,6 +171,33 @@ void copy_steps(PyObject* source, PyObject* target, std::span<const Step> steps)
   }
 }
 
+// The copy's individuals are clones that still share the source's role assertions, and those
+// name the source's individuals: reasoning on the copy would add the edges it derives (inverse,
+// symmetric, parent-role copies) to the source's individuals. Each copied individual gets its
+// own relations, to the copy's individual of the same name.
+void relink_relations(P copy) {
+  Ref individuals = getattr(copy, n::individuals);
+  Ref relation_class = global(n::Relation);
+  Ref values = call_method(individuals.get(), n::values);
+  for_each(values.get(), [&](P ind) {
+    Ref role_relations = getattr(ind, n::role_relations);
+    Ref items = call_method(role_relations.get(), n::items);
+    for_each(items.get(), [&](P pair) {
+      Ref relinked = new_list();
+      for_each(item_at(pair, 1).get(), [&](P r) {
+        Ref object = call_method(r, n::get_object_individual);
+        Ref in_copy = get_or_none(individuals.get(), str(object.get()).get());
+        Ref role = call_method(r, n::get_role_name);
+        Ref degree = call_method(r, n::get_degree);
+        Ref rel =
+            call(relation_class.get(), role, ind, is_none(in_copy) ? object : in_copy, degree);
+        append(relinked.get(), rel.get());
+      });
+      set_item(role_relations.get(), item_at(pair, 0).get(), relinked.get());
+    });
+  });
+}
+
 }  // namespace
 
 Ref clone_without_abox(P self) {
@@ -182,6 +209,7 @@ Ref clone_without_abox(P self) {
 Ref clone(P self) {
   Ref copy = call_method(self, n::clone_without_abox);
   copy_steps(self, copy.get(), kABox);
+  relink_relations(copy.get());
   return copy;
 }
 
