@@ -107,4 +107,40 @@ void debug_trace(const char* format, A... a) {
   if (util::debug_print()) util::debug(util::text(format, a...).get());
 }
 
+// A general concept inclusion as the absorptions read it: its degree, its two concepts, the
+// subsumed concept's text (its key), its implication type and the concepts' types.
+struct Gci {
+  P self;
+  P tau;
+  P atomic;
+  Ref n;
+  Ref c;
+  Ref d;
+  Ref key;
+  Ref t;
+  Ref type_c;
+  Ref type_d;
+};
+
+inline Gci read_gci(P self, P tau, P atomic) {
+  Ref degree = call_method(tau, n::get_degree);
+  Ref number = call_method(degree.get(), n::get_numerical_value);
+  Ref c = call_method(tau, n::get_subsumed);
+  Ref d = call_method(tau, n::get_subsumer);
+  Ref key = str(c.get());
+  Ref t = call_method(tau, n::get_type);
+  Ref type_c = getattr(c.get(), n::type);
+  Ref type_d = getattr(d.get(), n::type);
+  return {self,
+          tau,
+          atomic,
+          std::move(number),
+          std::move(c),
+          std::move(d),
+          std::move(key),
+          std::move(t),
+          std::move(type_c),
+          std::move(type_d)};
+}
+
 }  // namespace kb::absorption

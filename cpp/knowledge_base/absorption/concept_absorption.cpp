@@ -11,39 +11,6 @@ namespace kb::absorption {
 namespace {
 
 // What the general-inclusion cases read once from the axiom.
-struct Gci {
-  P self;
-  P tau;
-  P atomic;
-  Ref n;
-  Ref c;
-  Ref d;
-  Ref key;
-  Ref t;
-  Ref type_c;
-  Ref type_d;
-};
-
-Gci read(P self, P tau, P atomic) {
-  Ref degree = call_method(tau, n::get_degree);
-  Ref number = call_method(degree.get(), n::get_numerical_value);
-  Ref c = call_method(tau, n::get_subsumed);
-  Ref d = call_method(tau, n::get_subsumer);
-  Ref key = str(c.get());
-  Ref t = call_method(tau, n::get_type);
-  Ref type_c = getattr(c.get(), n::type);
-  Ref type_d = getattr(d.get(), n::type);
-  return {self,
-          tau,
-          atomic,
-          std::move(number),
-          std::move(c),
-          std::move(d),
-          std::move(key),
-          std::move(t),
-          std::move(type_c),
-          std::move(type_d)};
-}
 
 // Files A ⊑ E for lazy unfolding and for the later loops, then drops the given inclusion; the
 // trace follows, its label given by the case.
@@ -178,7 +145,7 @@ Ref concept_absorption_1(P self, P pcd, P atomic) {
 }
 
 Ref concept_absorption_2(P self, P tau, P atomic) {
-  const Gci g = read(self, tau, atomic);
+  const Gci g = read_gci(self, tau, atomic);
   return py_bool(ca1(g) || ca2(g) || ca3(g) || fa2_2(g));
 }
 

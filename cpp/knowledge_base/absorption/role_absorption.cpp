@@ -40,19 +40,6 @@ bool is_not_has_value(P d) {
 }
 
 // The general concept inclusion as read once at the start.
-struct Gci {
-  P self;
-  P tau;
-  P atomic;
-  bool one;
-  Ref c;
-  Ref d;
-  Ref key;
-  Ref t;
-  Ref type_c;
-  Ref type_d;
-};
-
 bool record(const Gci& g, bool range, P role, P restriction, const char* label) {
   call_method(g.self, range ? n::role_range : n::role_domain, role, restriction);
   call_method(g.self, n::remove_C_is_a_X, g.key, g.tau, g.atomic);
@@ -128,7 +115,7 @@ struct Re4 {
 Re4 re4_constructors(const Gci& g) {
   P type_c = g.type_c.get();
   P t = g.t.get();
-  if (!g.one) return {};
+  if (!is_one(g.n.get())) return {};
   if (is_type(type_c, n::AND)) return {n::and_, n::lukasiewicz_implies};
   if (is_type(type_c, n::LUKASIEWICZ_AND) && logic_type_is(t, n::LUKASIEWICZ)) {
     return {n::lukasiewicz_and, n::lukasiewicz_implies};
@@ -191,24 +178,8 @@ Ref role_absorption_1(P self, P tau) {
 }
 
 Ref role_absorption_2(P self, P tau, P atomic) {
-  Ref degree = call_method(tau, n::get_degree);
-  const bool one = is_one(call_method(degree.get(), n::get_numerical_value).get());
-  Ref c = call_method(tau, n::get_subsumed);
-  Ref d = call_method(tau, n::get_subsumer);
-  Ref key = str(c.get());
-  Ref t = call_method(tau, n::get_type);
-  Ref type_c = getattr(c.get(), n::type);
-  Ref type_d = getattr(d.get(), n::type);
-  const Gci g{self,
-              tau,
-              atomic,
-              one,
-              std::move(c),
-              std::move(d),
-              std::move(key),
-              std::move(t),
-              std::move(type_c),
-              std::move(type_d)};
+  const Gci g = read_gci(self, tau, atomic);
+  const bool one = is_one(g.n.get());
   if (one && (case_1(g) || case_2(g) || case_3(g) || case_4(g))) return py_bool(true);
   return py_bool(case_re4(g));
 }
