@@ -4,7 +4,8 @@ import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
-from quorvant.vellix.util.constants import LogicOperatorType
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
 
 A, B, D = (AtomicConcept(name) for name in "ABD")
 
@@ -51,3 +52,36 @@ def test_a_synonym_on_a_link_makes_the_tbox_cyclic(kb, where):
     else:
         kb.t_definitions["A"] = AllSomeConcept.some("r", B)
     assert kb.is_tbox_acyclic() is False
+
+
+def test_synonyms_and_disjointness_are_links(kb):
+    include(kb, "B", AllSomeConcept.some("r", D))
+    include(kb, "D", A)
+    assert kb.is_tbox_acyclic() is True
+    kb.t_synonyms.update({"A": {"B"}, "B": {"A"}})  # A unfolds as B: A -> B -> D -> A
+    assert kb.is_tbox_acyclic() is False
+    kb.t_synonyms.clear()
+    kb.t_disjoints.update({"A": {"B"}, "B": {"A"}})
+    assert kb.is_tbox_acyclic() is False
+
+
+@pytest.mark.parametrize("logic", [FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH])
+@pytest.mark.parametrize("cycle", ["synonym", "disjoint"])
+def test_cycles_through_synonyms_and_disjointness_end(kbm, queries, logic, cycle):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    if cycle == "synonym":  # A = B, B isA some r C, C isA some r A
+        kb.define_concept("A", AtomicConcept("B"))
+        kb.implies(
+            AtomicConcept("B"),
+            AllSomeConcept.some("r", AtomicConcept("C")),
+            DegreeNumeric.get_degree(1.0),
+        )
+        kb.implies(AtomicConcept("C"), AllSomeConcept.some("r", A), DegreeNumeric.get_degree(1.0))
+    else:  # A isA some r B; B, D disjoint; D isA some r A
+        kb.implies(A, AllSomeConcept.some("r", B), DegreeNumeric.get_degree(1.0))
+        kb.add_concepts_disjoint(B, D)
+        kb.implies(D, AllSomeConcept.some("r", A), DegreeNumeric.get_degree(1.0))
+    kb.add_assertion(kb.get_individual("a"), A, DegreeNumeric.get_degree(1.0))
+    # the expansion ends (blocking) and a is fully in A
+    assert queries.least_degree(kb, "a", A) == pytest.approx(1.0, abs=1e-6)

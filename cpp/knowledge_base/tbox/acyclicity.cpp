@@ -31,6 +31,17 @@ bool linked_roles(P self, P g, P A_t_C, P c, P v) {
   return truth(call_method(self, n::add_tdr_links, g, A_t_C, roles, v).get());
 }
 
+// Lazy unfolding follows synonyms and disjointness too: a concept unfolds as its synonyms, and
+// the disjointness of a concept is written with it. A cycle through such a link is a cycle, and
+// without blocking the expansion around it would not end.
+void link_pairs(P self, PyObject* map_name, P g, P A_t_C) {
+  Ref map = getattr(self, map_name);
+  for_each(call_method(map.get(), n::items).get(), [&](P pair) {
+    Ref v = node(A_t_C, item_at(pair, 0).get());
+    for_each(item_at(pair, 1).get(), [&](P b) { call_method(g, n::add_edge, v, node(A_t_C, b)); });
+  });
+}
+
 }  // namespace
 
 Ref get_A_t_C(P self) {
@@ -97,6 +108,8 @@ Ref is_tbox_acyclic(P self) {
   if (truth(call_method(self, n::add_tdef_links, g, numbering, Py_True).get())) {
     return py_bool(false);
   }
+  link_pairs(self, n::t_synonyms, g.get(), numbering.get());
+  link_pairs(self, n::t_disjoints, g.get(), numbering.get());
   return py_bool(!truth(call_method(g.get(), n::has_cycle).get()));
 }
 
