@@ -3,8 +3,8 @@
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
-from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
 from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
 
 A, B, D = (AtomicConcept(name) for name in "ABD")
