@@ -143,4 +143,11 @@ inline Gci read_gci(P self, P tau, P atomic) {
           std::move(type_d)};
 }
 
+// The constructors an absorption rebuilds a conjunction with: the conjunction and the
+// implication of its logic; null when the pair of types is not absorbed.
+struct Constructors {
+  P conjunction = nullptr;
+  P implication = nullptr;
+};
+
 }  // namespace kb::absorption

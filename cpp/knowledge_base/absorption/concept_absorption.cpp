@@ -68,12 +68,7 @@ bool ca2(const Gci& g) {
 
 // CA3's constructors for the subsumed type: the conjunction and the implication; null when the
 // pair of subsumed type and implication type is not absorbed.
-struct Ca3 {
-  P conjunction = nullptr;
-  P implication = nullptr;
-};
-
-Ca3 ca3_constructors(const Gci& g) {
+Constructors ca3_constructors(const Gci& g) {
   P type_c = g.type_c.get();
   P t = g.t.get();
   if (is_type(type_c, n::AND)) return {n::and_, n::lukasiewicz_implies};
@@ -96,7 +91,7 @@ Ref ca3_type(const Gci& g) {
 }
 
 bool ca3(const Gci& g) {
-  const Ca3 constructors = ca3_constructors(g);
+  const Constructors constructors = ca3_constructors(g);
   if (!constructors.conjunction) return false;
   Ref vc = operand_clones(g.c.get());
   Ref operands = getattr(g.c.get(), n::concepts);

@@ -107,12 +107,7 @@ bool case_4(const Gci& g) {
 }
 
 // RE4's constructors by the subsumed conjunction's type; null when not absorbed.
-struct Re4 {
-  P conjunction = nullptr;
-  P implication = nullptr;
-};
-
-Re4 re4_constructors(const Gci& g) {
+Constructors re4_constructors(const Gci& g) {
   P type_c = g.type_c.get();
   P t = g.t.get();
   if (!is_one(g.n.get())) return {};
@@ -128,7 +123,7 @@ Re4 re4_constructors(const Gci& g) {
 
 bool case_re4(const Gci& g) {
   debug_trace("Test RE4 conditions: type1 = %S : type inclusion = %S", g.type_c.get(), g.t.get());
-  const Re4 constructors = re4_constructors(g);
+  const Constructors constructors = re4_constructors(g);
   if (!constructors.conjunction) return false;
   Ref vc = operand_clones(g.c.get());
   Ref operands = getattr(g.c.get(), n::concepts);

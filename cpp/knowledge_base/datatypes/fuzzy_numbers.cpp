@@ -5,17 +5,23 @@
 
 namespace kb::datatypes {
 
-Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P type) {
+Representative representative_of(P b, P kb, P f_name, P n) {
   Ref b_prime = call(global_attr(n::CreatedIndividualHandler, n::get_representative).get(), b,
                      global_attr(n::RepresentativeIndividualType, n::GREATER_EQUAL), f_name, n, kb);
   Ref m = milp::of(kb);
   Ref x_b_prime = milp::get_variable(m.get(), b_prime, milp::variable_type(n::CONTINUOUS));
   Ref x_b_prime_is_f = milp::get_variable(m.get(), b_prime, n);
   call_method(kb, n::solve_concept_assertion, b_prime, n);
+  return {std::move(b_prime), std::move(x_b_prime), std::move(x_b_prime_is_f)};
+}
+
+Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P type) {
+  const Representative r = representative_of(b, kb, f_name, n);
+  Ref m = milp::of(kb);
   milp::le(m.get(),
-           milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, x_b_prime_is_f)));
-  call(global_attr(n::DatatypeReasoner, n::write_fuzzy_number_equation).get(), x_f, x_b, x_b_prime,
-       type, kb);
+           milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, r.x_b_prime_is_f)));
+  call(global_attr(n::DatatypeReasoner, n::write_fuzzy_number_equation).get(), x_f, x_b,
+       r.x_b_prime, type, kb);
   return {};
 }
 

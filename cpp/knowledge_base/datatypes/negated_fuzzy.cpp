@@ -15,15 +15,11 @@ Ref rule(P name) {
 
 Ref rule_not_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P k,
                                      P type) {
-  Ref b_prime = call(global_attr(n::CreatedIndividualHandler, n::get_representative).get(), b,
-                     global_attr(n::RepresentativeIndividualType, n::GREATER_EQUAL), f_name, n, kb);
+  const Representative r = representative_of(b, kb, f_name, n);
   Ref m = milp::of(kb);
-  Ref x_b_prime = milp::get_variable(m.get(), b_prime, milp::variable_type(n::CONTINUOUS));
-  Ref x_b_prime_is_f = milp::get_variable(m.get(), b_prime, n);
-  call_method(kb, n::solve_concept_assertion, b_prime, n);
-  Ref x_is_f = milp::get_variable(m.get(), b_prime, n);
-  call(rule(n::write_not_fuzzy_number_equation).get(), x_b, x_b_prime, x_b_prime_is_f, x_f, x_is_c,
-       x_is_f, k, type, kb);
+  Ref x_is_f = milp::get_variable(m.get(), r.b_prime, n);
+  call(rule(n::write_not_fuzzy_number_equation).get(), x_b, r.x_b_prime, r.x_b_prime_is_f, x_f,
+       x_is_c, x_is_f, k, type, kb);
   return {};
 }
 
