@@ -3,6 +3,10 @@
 // inclusions left over.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
+#include "interfaces/logic.hpp"
 #include "interfaces/util.hpp"
 #include "runtime/function.hpp"
 #include "runtime/globals.hpp"
@@ -53,6 +57,11 @@ Ref synonym_absorption_to_do_A_is_a_B(P self, P pcd1);
 Ref definition_absorption(P self, P gci);
 Ref definition_absorption_to_do(P self, P pcd);
 
+// The names whose definition depends on the name itself, over the definitions given (a map
+// from a name to its concept, or to a set of concepts when `sets`), the inclusions of the maps
+// named, synonyms and disjointness.
+Ref cyclic_definitions(P self, P definitions, bool sets, std::initializer_list<P> inclusion_maps);
+
 // Leftover axioms and the whole TBox as general concept inclusions
 Ref exit_condition(P self);
 Ref exit_condition_C_is_a_X(P self, P gci);
@@ -80,6 +89,28 @@ inline bool logic_type_is(P t, P member) {
 // A concept's type == ConceptType.<member>
 inline bool is_type(P type, P member) {
   return equal(type, global_attr(n::ConceptType, member).get());
+}
+
+// How a conjunction or disjunction type reads in the logic in force: the Lukasiewicz t-norm and
+// bounded sum, or minimum and maximum. The Goedel and Lukasiewicz forms read the same in every
+// logic; the plain ones follow the logic, and under classical logic, where every degree is 0 or
+// 1, both readings agree.
+enum class Reading : std::uint8_t { Lukasiewicz, MinMax, Crisp };
+
+inline Reading reading_of(P type) {
+  if (is_type(type, n::GOEDEL_AND) || is_type(type, n::GOEDEL_OR)) return Reading::MinMax;
+  if (is_type(type, n::LUKASIEWICZ_AND) || is_type(type, n::LUKASIEWICZ_OR)) {
+    return Reading::Lukasiewicz;
+  }
+  if (logic_is(n::CLASSICAL)) return Reading::Crisp;
+  return logic_is(n::ZADEH) ? Reading::MinMax : Reading::Lukasiewicz;
+}
+
+// An implication type that reads C isA D as C <= D: any type but Kleene-Dienes in the full
+// degree, and Zadeh's in every degree.
+inline bool is_full_inclusion(P type, P number) {
+  if (logic_type_is(type, n::ZADEH)) return true;
+  return is_one(number) && !logic_type_is(type, n::KLEENE_DIENES);
 }
 
 // <cls>.<ctor>(*items)

@@ -123,6 +123,29 @@ void apply_gcis_to_individuals(P self) {
   });
 }
 
+// A definition on a cycle is kept as its two inclusions: A isA C, unfolded lazily, and C isA A,
+// applied to every individual.
+void break_cyclic_definitions(P self) {
+  Ref definitions = getattr(self, n::t_definitions);
+  Ref cyclic = cyclic_definitions(self, definitions.get(), false, {n::t_inclusions});
+  Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
+  Ref names = check(PySequence_List(definitions.get()));
+  for_each(names.get(), [&](P a) {
+    if (!has(cyclic.get(), a)) return;
+    Ref c = get_item(definitions.get(), a);
+    check(PyObject_DelItem(definitions.get(), a));
+    Ref pcd = call(global(n::PrimitiveConceptDefinition).get(), a, c, lukasiewicz, new_float(1.0));
+    call_method(self, n::add_axiom_to_inc, a, pcd);
+    Ref one = call(global_attr(n::DegreeNumeric, n::get_one).get());
+    Ref atomic = call_method(self, n::get_concept, a);
+    Ref gci = call(global(n::GeneralConceptInclusion).get(), atomic, c, one, lukasiewicz);
+    call_method(self, n::exit_condition_C_is_a_X, gci);
+    if (util::debug_print()) {
+      util::debug(util::text("Cyclic definition kept as inclusions: %S = %S", a, c.get()).get());
+    }
+  });
+}
+
 void absorption_path(P self) {
   call_method(self, n::add_axioms_to_tg);
   setattr(self, n::axioms_to_do_A_is_a_B, new_dict());
@@ -141,6 +164,7 @@ void absorption_path(P self) {
                  n::partition_loop_to_do_A_is_a_C}) {
     call_method(self, loop);
   }
+  break_cyclic_definitions(self);
   call_method(self, n::exit_condition);
   apply_gcis_to_individuals(self);
   call_method(self, n::solve_domain_and_range_axioms);
@@ -245,7 +269,10 @@ Ref is_lazy_unfoldable(P self) {
     return any_of(get_item(disjoints.get(), a).get(),
                   [&](P b) { return has(equivalences.get(), a) && has(equivalences.get(), b); });
   });
-  return py_bool(!both_defined);
+  if (both_defined) return py_bool(false);
+  Ref cyclic =
+      cyclic_definitions(self, equivalences.get(), true, {n::axioms_A_is_a_B, n::axioms_A_is_a_C});
+  return py_bool(size(cyclic.get()) == 0);
 }
 
 Ref gci_transformations_A_is_a_C(P self) {
