@@ -50,12 +50,13 @@ def test_least_degree_through_an_inclusion(kbm, queries, state, expected):
         ("implies", 0.7, 0.9),
     ],
 )
-@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
+@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL", None])
 def test_graded_inclusion_by_intake_entry(kbm, queries, entry, luk, zadeh, logic):
     kb = kbm.KnowledgeBase()
-    kb.set_logic(getattr(FuzzyLogic, logic))
+    if logic is not None:  # with none set, reasoning runs under Lukasiewicz logic
+        kb.set_logic(getattr(FuzzyLogic, logic))
     getattr(kb, entry)(A, B, d(0.8))
     kb.add_assertion(kb.get_individual("a"), A, d(0.9))
     # classical: any positive bound forces 1
-    expected = {"LUKASIEWICZ": luk, "ZADEH": zadeh, "CLASSICAL": 1.0}[logic]
+    expected = {"LUKASIEWICZ": luk, "ZADEH": zadeh, "CLASSICAL": 1.0, None: luk}[logic]
     assert queries.least_degree(kb, "a", B) == pytest.approx(expected, abs=1e-6)

@@ -43,6 +43,7 @@ def stored(kb, key="A", where="axioms_A_is_a_B"):
         ("kleene_dienes_implies", 1.0, None, KD, 1.0),  # never normalised
         ("zadeh_implies", None, None, LUK, 1.0),
         ("implies", 0.4, FuzzyLogic.LUKASIEWICZ, LUK, 0.4),
+        ("implies", 0.4, None, LUK, 0.4),  # no logic yet: reasoning will be Lukasiewicz
         ("implies", 0.4, FuzzyLogic.ZADEH, LUK, 1.0),  # degree ignored outside Lukasiewicz
         ("implies", 0.4, FuzzyLogic.CLASSICAL, LUK, 1.0),
     ],
