@@ -89,3 +89,38 @@ def test_kleene_dienes_inclusion_in_a_disjunction_of_itself(
     kb.add_assertion(a, A, d(0.5))
     kb.add_assertion(a, -B, d(1.0))
     assert queries.least_degree(kb, "a", A) == pytest.approx(expected, abs=1e-6)
+
+
+# a:A >= 1 and two inclusions of A in the same concept X, in either order; least degree of a:X.
+# With A = 1 each of Lukasiewicz (X >= A + n - 1), Goedel (X >= A or X >= n) and Kleene-Dienes
+# (max(1 - A, X) >= n) gives X >= n, so the stronger one decides, whichever came first.
+# Classical: any positive bound forces 1.
+@pytest.mark.parametrize(
+    "logic, subsumer, first, second, expected",
+    [
+        ("LUKASIEWICZ", B, ("lukasiewicz_implies", 0.5), ("lukasiewicz_implies", 0.8), 0.8),
+        ("LUKASIEWICZ", B, ("lukasiewicz_implies", 0.5), ("goedel_implies", 0.7), 0.7),
+        ("LUKASIEWICZ", B, ("goedel_implies", 0.5), ("kleene_dienes_implies", 0.7), 0.7),
+        (
+            "LUKASIEWICZ",
+            OperatorConcept.or_(B, C),
+            ("goedel_implies", 0.5),
+            ("goedel_implies", 0.8),
+            0.8,
+        ),
+        ("ZADEH", B, ("lukasiewicz_implies", 0.5), ("goedel_implies", 0.7), 0.7),
+        ("CLASSICAL", B, ("lukasiewicz_implies", 0.5), ("goedel_implies", 0.7), 1.0),
+    ],
+)
+@pytest.mark.parametrize("reverse", [False, True])
+@pytest.mark.parametrize("optimizations", [1, 0])
+def test_stronger_of_two_inclusions_is_kept(
+    kbm, queries, monkeypatch, logic, subsumer, first, second, expected, reverse, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    for entry, degree in (second, first) if reverse else (first, second):
+        getattr(kb, entry)(A, subsumer, d(degree))
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+    assert queries.least_degree(kb, "a", subsumer) == pytest.approx(expected, abs=1e-6)
