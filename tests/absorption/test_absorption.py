@@ -437,6 +437,20 @@ def test_to_do_pair_leaves_lazy_unfolding_alone(kb):
     assert kb.axioms_to_do_A_is_a_B == {} and "A" in kb.t_inclusions
 
 
+# The partition loops walk copies: the to-do inclusion may already have left t_inclusions and
+# its to-do map through an earlier absorption. Its own removals tolerate that; the partner, just
+# found, is removed as always.
+@pytest.mark.parametrize(
+    "partner_map", ["axioms_A_is_a_B", "t_inclusions", "axioms_to_do_A_is_a_B"]
+)
+def test_to_do_synonym_whose_inclusion_already_left_the_maps(kb, partner_map):
+    ab = pcd("A", B)  # in no map any more
+    stored(kb, partner_map, "B", pcd("B", A))
+    assert kb.synonym_absorption_to_do_A_is_a_B(ab) is True
+    assert kb.t_synonyms == {"A": {"B"}, "B": {"A"}}
+    assert getattr(kb, partner_map) == {}
+
+
 # ---- definition absorption ----------------------------------------------------------------
 
 
@@ -500,3 +514,12 @@ def test_definition_refused_beside_a_defined_disjoint_concept(kb):
     assert kb.definition_absorption_to_do(todo) is False
     assert kb.definition_absorption(tau) is False
     assert set(kb.t_definitions) == {"D"}
+
+
+def test_to_do_definition_whose_kept_inclusion_already_left_lazy_unfolding(kb):
+    concept = AllSomeConcept.some("r", C)
+    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept))
+    stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, A))
+    assert kb.definition_absorption_to_do(todo) is True
+    assert str(kb.t_definitions["A"]) == str(concept)
+    assert kb.axioms_to_do_A_is_a_C == {} and kb.axioms_C_is_a_A == {} and kb.t_inclusions == {}

@@ -133,6 +133,17 @@ inline Ref operand_clones(P conc) {
   return result;
 }
 
+// Takes the to-do inclusion `pcd` out of the set of `key` in the map `map_name` (t_inclusions or
+// a to-do map) when it is still there. The partition loops walk copies, so an inclusion handed to
+// a to-do absorption may already have left that map through an earlier absorption; an axiom just
+// found in a map is removed with the strict removal instead.
+inline void remove_if_still_stored(P self, P key, P pcd, P map_name) {
+  Ref map = getattr(self, map_name);
+  Ref pcds = get_or_none(map.get(), key);
+  if (is_none(pcds) || !has(pcds.get(), pcd)) return;
+  call_method(self, n::remove_A_is_a_X, key, pcd, map);
+}
+
 template <class... A>
 void debug_trace(const char* format, A... a) {
   if (util::debug_print()) util::debug(util::text(format, a...).get());

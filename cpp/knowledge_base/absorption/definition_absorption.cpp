@@ -109,8 +109,8 @@ Ref definition_absorption_to_do(P self, P pcd) {
     if (stored_count(self, n::t_inclusions, a.get()) > 1) return false;
     if (disjoint_with_defined(self, a.get())) return false;
     define(self, a.get(), conc.get());
-    call_method(self, n::remove_A_is_a_X, a, pcd, getattr(self, n::axioms_to_do_A_is_a_C));
-    call_method(self, n::remove_A_is_a_X, a, pcd, getattr(self, n::t_inclusions));
+    remove_if_still_stored(self, a.get(), pcd, n::axioms_to_do_A_is_a_C);
+    remove_if_still_stored(self, a.get(), pcd, n::t_inclusions);
     call_method(self, n::remove_C_is_a_A, key, gci);
     debug_trace("Definition Absorbed: %S = %S", a.get(), conc.get());
     return true;
