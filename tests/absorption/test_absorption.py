@@ -523,3 +523,13 @@ def test_to_do_definition_whose_kept_inclusion_already_left_lazy_unfolding(kb):
     assert kb.definition_absorption_to_do(todo) is True
     assert str(kb.t_definitions["A"]) == str(concept)
     assert kb.axioms_to_do_A_is_a_C == {} and kb.axioms_C_is_a_A == {} and kb.t_inclusions == {}
+
+
+def test_to_do_definition_refused_beside_another_kept_inclusion(kb):
+    # A = some r.C beside A isA D would lose some r.C isA D
+    concept = AllSomeConcept.some("r", C)
+    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept))
+    stored(kb, "t_inclusions", "A", pcd("A", D))
+    stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, A))
+    assert kb.definition_absorption_to_do(todo) is False
+    assert kb.t_definitions == {}

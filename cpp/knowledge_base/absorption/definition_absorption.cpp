@@ -17,6 +17,13 @@ Py_ssize_t stored_count(P self, P map, P name) {
   return is_none(found) ? 0 : size(found.get());
 }
 
+// Whether lazy unfolding keeps an inclusion of A other than pcd: A = C beside A isA X would lose
+// C isA X.
+bool other_inclusion_kept(P self, P a, P pcd) {
+  Ref kept = get_or_none(getattr(self, n::t_inclusions).get(), a);
+  return !is_none(kept) && any_of(kept.get(), [&](P other) { return differs(other, pcd); });
+}
+
 bool has_key(P self, P map, P name) {
   return contains(getattr(self, map).get(), name);
 }
@@ -106,7 +113,7 @@ Ref definition_absorption_to_do(P self, P pcd) {
     if (differs(str(call_method(gci, n::get_subsumer).get()).get(), a.get())) return false;
     if (!gci_half(gci)) return false;
     if (has_key(self, n::t_definitions, a.get())) return false;
-    if (stored_count(self, n::t_inclusions, a.get()) > 1) return false;
+    if (other_inclusion_kept(self, a.get(), pcd)) return false;
     if (disjoint_with_defined(self, a.get())) return false;
     define(self, a.get(), conc.get());
     remove_if_still_stored(self, a.get(), pcd, n::axioms_to_do_A_is_a_C);
