@@ -6,6 +6,7 @@ import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.implies_concept import ImpliesConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.concept_equivalence import ConceptEquivalence
@@ -122,6 +123,24 @@ def cyclic_definition_through_inclusion(kb):
     facts(kb, ("a", D, 1.0))
 
 
+def disjoint_from_a_defined_concept(kb):
+    kb.define_concept("D", some("s", E))
+    kb.lukasiewicz_implies(A, some("r", B), d(1.0))
+    kb.add_concepts_disjoint([A, D])
+    facts(kb, ("a", A, 1.0), ("a", some("s", E), 1.0))
+
+
+def disjoint_from_a_concept_with_inclusions(kb):
+    kb.lukasiewicz_implies(B, some("r", C), d(1.0))
+    kb.add_concepts_disjoint([A, B])
+    facts(kb, ("a", A, 0.7))
+
+
+def nested_conjunction(kb):
+    kb.lukasiewicz_implies(and_(and_(-B, C), E), D, d(1.0))
+    facts(kb, ("a", -B, 0.9), ("a", C, 0.8), ("a", E, 0.7))
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -156,6 +175,20 @@ TABLE = [
     # A = some r.B read both ways
     (equivalence_with_atomic_side, ("least", "a", A), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
     (equivalence_with_atomic_side, ("least", "b", some("r", B)), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    # some s.E makes a a D, which A excludes
+    (
+        disjoint_from_a_defined_concept,
+        ("least", "a", A),
+        dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT),
+    ),
+    # min(A, B) = 0 with A = 0.7
+    (
+        disjoint_from_a_concept_with_inclusions,
+        ("greatest", "a", B),
+        dict.fromkeys((LUK, ZAD, CLA), 0.0),
+    ),
+    # Luk 0.9 + 0.8 + 0.7 - 2; Zadeh min(0.9, 0.8, 0.7)
+    (nested_conjunction, ("least", "a", D), {LUK: 0.4, ZAD: 0.7, CLA: 1.0}),
     # C = not (D and C): classically, were anything not a C it would be a C, so all is C and
     # not D; with D = 1 both fuzzy logics only ask C = 1 - C
     (cyclic_definition, ("least", "a", D), {LUK: 1.0, ZAD: 1.0, CLA: INCONSISTENT}),
@@ -201,3 +234,18 @@ def test_same_answer_with_and_without_optimisations(
     else:
         assert not isinstance(answer, Solution), "the knowledge base must be consistent"
         assert answer == pytest.approx(expected, abs=1e-6)
+
+
+def test_nested_connectives_are_absorbed_as_n_ary_ones(kbm):
+    # (B and C) and not E isA D offers no atomic operand at its top level; read as the one
+    # conjunction B and C and not E it is absorbed into B, and nothing is left to apply to every
+    # individual
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(LUK)
+    kb.lukasiewicz_implies(and_(and_(B, C), -E), D, d(1.0))
+    kb.add_assertion(kb.get_individual("a"), B, d(1.0))
+    kb.solve_kb()
+    assert kb.t_G == []
+    assert [str(p.get_definition()) for p in kb.t_inclusions["B"]] == [
+        str(ImpliesConcept.lukasiewicz_implies(and_(C, -E), D))
+    ]
