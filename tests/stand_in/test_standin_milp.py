@@ -23,7 +23,7 @@ from quorvant.vellix.exception.reasoning_error import ReasoningError
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp.expression import Expression
-from quorvant.vellix.milp.milp_helper import MILPHelper
+from quorvant.vellix.milp.milp_helper import MILPHelper, build_model
 from quorvant.vellix.milp.solution import Solution
 from quorvant.vellix.milp.term import Term
 from quorvant.vellix.milp.variable import Variable
@@ -643,3 +643,27 @@ def test_solution_values_by_name() -> None:
     solution = Solution(True, 0.25, {"a:A": 0.25})
     assert solution.get_value("a:A") == 0.25 and str(solution) == "0.25"
     assert pickle.loads(pickle.dumps(solution)).get_showed_variables() == {"a:A": 0.25}
+
+
+def test_an_objective_that_grows_the_program_while_read(h: MILPHelper) -> None:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x), constant=-0.3), GE)
+
+    class GrowingTerm(Term):
+        """Reading its variable adds a variable to the program."""
+
+        @property
+        def variable(self):
+            h.get_new_variable(VariableType.SEMI_CONTINUOUS)
+            return self._variable
+
+        @variable.setter
+        def variable(self, value):
+            self._variable = value
+
+    objective = Expression(0.0, GrowingTerm(1.0, x))
+    # every array counts the columns of one table: x only
+    model = build_model(h, objective)
+    assert len(model.cost) == len(model.lower) == len(model.integral) == len(model.names) == 1
+    # the least x with x >= 0.3
+    assert minimum(h, objective) == pytest.approx(0.3)

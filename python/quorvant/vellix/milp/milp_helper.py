@@ -541,8 +541,10 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     violated. No solver call is made here."""
     import numpy as np
 
-    variables = helper.variables
-    names = list(variables)
+    # One snapshot of the variable table: reading the objective may add variables to the
+    # program, and every array below must count the same columns.
+    held = list(helper.variables.items())
+    names = [name for name, _ in held]
     column = {name: i for i, name in enumerate(names)}
 
     rows = [row for row in helper.constraints if row.names]
@@ -574,7 +576,7 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
             cost_value.append(term.coefficient)
 
     num_col = len(names) + len(extra)
-    column_data = _columns(helper, [*variables.values(), *extra], np)
+    column_data = _columns(helper, [*(var for _, var in held), *extra], np)
     cost = np.zeros(num_col)
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
