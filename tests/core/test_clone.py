@@ -265,7 +265,10 @@ def test_source_and_copy_rank_shared_string_values_alike(kbm, first):
     kb.set_logic(FuzzyLogic.LUKASIEWICZ)
     kb.define_string_concrete_feature("colour")
     a = kb.get_individual("a")
-    for kind, text in [(RestrictionType.EXACT_VALUE, "red"), (RestrictionType.AT_LEAST_VALUE, "blue")]:
+    for kind, text in [
+        (RestrictionType.EXACT_VALUE, "red"),
+        (RestrictionType.AT_LEAST_VALUE, "blue"),
+    ]:
         restriction = kb.add_datatype_restriction(kind, text, "colour")
         kb.add_assertion(a, restriction, DegreeNumeric.get_degree(1.0))
     pair = {"source": kb, "copy": kb.clone()}

@@ -667,3 +667,36 @@ def test_an_objective_that_grows_the_program_while_read(h: MILPHelper) -> None:
     assert len(model.cost) == len(model.lower) == len(model.integral) == len(model.names) == 1
     # the least x with x >= 0.3
     assert minimum(h, objective) == pytest.approx(0.3)
+
+
+def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> None:
+    import random
+    import signal
+    import threading
+
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(constants.FuzzyLogic.LUKASIEWICZ)
+    ind = kb.get_individual("a")
+    kb.add_assertion(ind, A, d(0.3))
+    kb.solve_kb()
+    kb.solve_abox()
+    held = len(kb.milp.constraints)
+    # a market split: five equations over forty binaries, a long search for any solver
+    rnd = random.Random(1)
+    xs = [kb.milp.get_new_variable(VariableType.BINARY) for _ in range(40)]
+    for _ in range(5):
+        coefs = [rnd.randint(0, 99) for _ in xs]
+        kb.milp.add_new_constraint(
+            Expression(-(sum(coefs) // 2), *(Term(float(c), x) for c, x in zip(coefs, xs))), EQ
+        )
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            kb.optimize(None)
+    finally:
+        timer.cancel()
+    # without the equations the knowledge base answers as before: a : A >= 0.3
+    del kb.milp.constraints[held:]
+    x = kb.milp.get_variable(ind, A)
+    assert kb.optimize(e((1.0, x))).get_solution() == pytest.approx(0.3)

@@ -55,7 +55,8 @@ void renumber_concepts(P self) {
     if (PyLong_Check(value.get())) {
       Ref text = get_or_none(text_of_rank.get(), value.get());
       if (is_none(text)) return;
-      call_method(m.get(), n::add_string_value, text, check(PyNumber_Subtract(value.get(), one.get())));
+      call_method(m.get(), n::add_string_value, text,
+                  check(PyNumber_Subtract(value.get(), one.get())));
       return;
     }
     Ref old_value = str(value.get());
