@@ -92,11 +92,12 @@ EXACT = [
     (WeightedSumZeroConcept([0.5, 0.5], [A, B]), (0.0, 0.8), 0.0, True),
 ]
 
+# every degree holds whatever the optimisation switch: the pairwise minima stand in for the
+# sorting only where they give the same degree
 POSITIVE = [
     (optimizations, concept, degrees, expected)
-    for concept, degrees, expected, pairwise in EXACT
+    for concept, degrees, expected, _ in EXACT
     for optimizations in (0, 1)
-    if optimizations == 0 or pairwise
 ]
 
 
