@@ -53,8 +53,7 @@ Ref temporary_beside(P target) {
   Ref random = call(import_from(n::os, n::urandom).get(), new_int(8).get());
   Ref tag = call_method(random.get(), n::hex);
   Ref suffix = check(PyUnicode_FromFormat(".%U.tmp", tag.get()));
-  Ref target_text = call(import_from(n::os, n::fsdecode).get(), target);
-  return check(PyNumber_Add(target_text.get(), suffix.get()));
+  return check(PyNumber_Add(target, suffix.get()));
 }
 
 // Removes what a failed write left; the write's own error stays the one raised.
@@ -74,7 +73,8 @@ void discard(P temporary) noexcept {
 // the old file as it was. A link is followed to the file it names; an existing file that may
 // not be written refuses as opening it for writing would, before anything is written.
 void write_replacing(P path, const char* create_mode, const std::function<void(P)>& write) {
-  Ref target = call(import_from(n::os_path, n::realpath).get(), path);
+  Ref real = call(import_from(n::os_path, n::realpath).get(), path);
+  Ref target = call(import_from(n::os, n::fsdecode).get(), real);
   const bool exists = truth(call(import_from(n::os_path, n::exists).get(), target).get());
   if (exists) {
     OpenFile probe(target.get(), "ab");
