@@ -4,6 +4,8 @@ from __future__ import annotations
 
 import copy
 import hashlib
+import signal
+import threading
 from itertools import chain
 from typing import TYPE_CHECKING, Any
 
@@ -541,15 +543,19 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     violated. No solver call is made here."""
     import numpy as np
 
-    variables = helper.variables
-    names = list(variables)
+    # One snapshot of the variable table: reading the objective may add variables to the
+    # program, and every array below must count the same columns.
+    held = list(helper.variables.items())
+    names = [name for name, _ in held]
     column = {name: i for i, name in enumerate(names)}
 
     rows = [row for row in helper.constraints if row.names]
     if len(rows) < len(helper.constraints):
         for row in helper.constraints:
-            if not row.names and _violated(row.constant, row.type):
-                return Solution(False)
+            if not row.names:
+                _finite_row(np.array([row.constant]))
+                if _violated(row.constant, row.type):
+                    return Solution(False)
     counts = np.fromiter((len(row.names) for row in rows), dtype=np.int64, count=len(rows))
     flat_names = list(chain.from_iterable([row.names for row in rows]))
     flat_coefs = list(chain.from_iterable([row.coefficients for row in rows]))
@@ -574,13 +580,16 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
             cost_value.append(term.coefficient)
 
     num_col = len(names) + len(extra)
-    column_data = _columns(helper, [*variables.values(), *extra], np)
+    column_data = _columns(helper, [*(var for _, var in held), *extra], np)
     cost = np.zeros(num_col)
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
 
     index = np.fromiter(map(column.__getitem__, flat_names), dtype=np.int32, count=len(flat_names))
     value = np.asarray(flat_coefs, dtype=float)
+    _finite_row(rhs, value)
+    if not (np.isfinite(cost).all() and np.isfinite(offset)):
+        raise ValueError("the objective holds a NaN or infinite number")
     start = np.zeros(len(rows) + 1, dtype=np.int64)
     np.cumsum(counts, out=start[1:])
     start, index, value = _merge_duplicates(start, index, value, num_col, np)
@@ -634,7 +643,7 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     if not model.names and len(model.lower) == 0:
         return Solution(True, model.offset, {})
     highs = load_model(model)
-    highs.run()
+    _run(highs)
     codes = highspy.HighsModelStatus
     status = highs.getModelStatus()
     if status in (codes.kOptimal, codes.kModelEmpty):
@@ -648,10 +657,62 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     if status == codes.kUnboundedOrInfeasible:
         # Tell the two apart: without an objective only feasibility is left to decide.
         again = load_model(model, objective=False, presolve=False)
-        again.run()
+        _run(again)
         if again.getModelStatus() == codes.kInfeasible:
             return Solution(False)
     raise RuntimeError(f"the solver stopped with status: {text}")
+
+
+def _run(highs: Any) -> None:
+    """Run the solver so that Ctrl-C still stops it.
+
+    The solver runs with the interpreter lock released, so a Ctrl-C is only taken up when the
+    solver calls back into Python. While it runs, an interrupt is therefore only noted, the
+    solver's interrupt checks ask it to stop, and the interrupt is raised once it has returned.
+    The model belongs to this solve alone, so the program is left as it was. Only the main
+    thread receives signals; elsewhere, or with an interrupt handling of the caller's that is
+    not a Python function, the solver simply runs.
+    """
+    previous = signal.getsignal(signal.SIGINT)
+    if not callable(previous) or threading.current_thread() is not threading.main_thread():
+        highs.run()
+        return
+    import highspy
+
+    interrupted: list[Any] = []
+
+    def note(signum: int, frame: Any) -> None:
+        interrupted.append((signum, frame))
+
+    def check(kind: Any, message: str, data_out: Any, data_in: Any, user_data: Any) -> None:
+        if interrupted and data_in is not None:
+            data_in.user_interrupt = True
+
+    highs.setCallback(check, None)
+    kinds = highspy.cb.HighsCallbackType
+    for kind in (
+        kinds.kCallbackSimplexInterrupt,
+        kinds.kCallbackIpmInterrupt,
+        kinds.kCallbackMipInterrupt,
+    ):
+        highs.startCallback(kind)
+    signal.signal(signal.SIGINT, note)
+    try:
+        highs.run()
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    if interrupted:
+        previous(*interrupted[0])  # the caller's handling: KeyboardInterrupt by default
+
+
+def _finite_row(*arrays: Any) -> None:
+    """A NaN or an infinity in a row leaves the solver without a meaningful answer (or running
+    on and on); the numbers a user gives are checked where they are given, this is the last
+    guard before the solver."""
+    import numpy as np
+
+    if not all(np.isfinite(a).all() for a in arrays):
+        raise ValueError("a constraint of the program holds a NaN or infinite number")
 
 
 def _violated(constant: float, type: InequalityType) -> bool:
