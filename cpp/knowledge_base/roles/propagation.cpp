@@ -49,7 +49,40 @@ Ref lukasiewicz_variable_copy(P self, P deg, double n) {
   return degrees::of_variable(new_l);
 }
 
+// Whether ind holds an edge of the role to the individual named like b.
+bool has_edge(P ind, P role, P b) {
+  Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
+  if (is_none(edges)) return false;
+  Ref name = str(b);
+  return any_of(edges.get(), [&](P edge) {
+    return equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get());
+  });
+}
+
+// A copy of a list taken before a walk that may add to it.
+Ref snapshot(P list) {
+  return check(PySequence_List(list));
+}
+
 }  // namespace
+
+void add_inverse_edges(P self, P rel) {
+  Ref role = call_method(rel, n::get_role_name);
+  Ref inverses = get_or_none(getattr(self, n::inverse_roles).get(), role.get());
+  if (is_none(inverses)) return;
+  Ref a = call_method(rel, n::get_subject_individual);
+  Ref b = call_method(rel, n::get_object_individual);
+  Ref m = milp::of(self);
+  Ref x_rel = milp::get_variable(m.get(), rel);
+  for_each(check(PySequence_List(inverses.get())).get(), [&](P inv_role) {
+    if (has_edge(b.get(), inv_role, a.get())) return;
+    Ref var = milp::get_variable(m.get(), b, a, inv_role);
+    Ref inverse = call(global_attr(n::IndividualHandler, n::add_relation).get(), b, inv_role, a,
+                       degrees::of_variable(var), self);
+    milp::eq(m.get(), milp::expression_of_terms(milp::term(1.0, x_rel), milp::term(-1.0, var)));
+    call_method(self, n::solve_role_inclusion_axioms, b, inverse);
+  });
+}
 
 Ref solve_role_inclusion_axioms_1(P self) {
   call_method(self, n::create_roles_with_all_parents);
@@ -105,8 +138,9 @@ Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
     } else {
       degree = call_method(r, n::get_degree);
     }
-    call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role_p, object, degree,
-         self);
+    Ref parent_edge = call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role_p,
+                           object, degree, self);
+    add_inverse_edges(self, parent_edge.get());
     if (has(getattr(self, n::functional_roles).get(), role_p.get())) {
       call_method(self, n::merge_fillers, ind, role_p);
     }
@@ -115,7 +149,9 @@ Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
 }
 
 Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
-  Ref relations = call_method(getattr(ind, n::role_relations).get(), n::get, role_c, new_list());
+  // the walk is over a copy: merges and inverse edges may add to the role's own list
+  Ref relations = snapshot(
+      call_method(getattr(ind, n::role_relations).get(), n::get, role_c, new_list()).get());
   const bool lukasiewicz = lukasiewicz_logic();
   for_each(relations.get(), [&](P r) {
     if (lukasiewicz) {
@@ -125,6 +161,10 @@ Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
                   call_method(r, n::get_degree));
     }
   });
+  // the parent edges reach the inverses of the parent role, whether or not role_c has any
+  Ref parent_edges = get_or_none(getattr(ind, n::role_relations).get(), role_p);
+  if (is_none(parent_edges)) return {};
+  for_each(snapshot(parent_edges.get()).get(), [&](P r) { add_inverse_edges(self, r); });
   return {};
 }
 

@@ -1,6 +1,7 @@
 // Existential, universal and has-value restrictions. The existential and universal encodings
 // belong to the solvers and the individual handler; only the has-value rule writes its own
 // constraints, always in the Zadeh encodings.
+#include "roles/roles.hpp"
 #include "rules/rules.hpp"
 
 namespace kb::rules {
@@ -87,7 +88,9 @@ Ref rule_has_value(P self, P ass) {
   core::count_rule(self, n::RULE_HAS_VALUE);
   Ref relations = getattr(a.get(), n::role_relations);
   if (!has(getattr(self, n::functional_roles).get(), r.get()) || !has(relations.get(), r.get())) {
-    call_method(self, n::add_relation, a, r, o, d);
+    Ref rel = call_method(self, n::add_relation, a, r, o, d);
+    call_method(self, n::solve_role_inclusion_axioms, a, rel);
+    roles::add_inverse_edges(self, rel.get());
     return {};
   }
   Ref rel = item_at(call_method(relations.get(), n::get, r).get(), 0);
