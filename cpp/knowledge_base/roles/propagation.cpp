@@ -49,7 +49,30 @@ Ref lukasiewicz_variable_copy(P self, P deg, double n) {
   return degrees::of_variable(new_l);
 }
 
-// Whether ind holds an edge of the role to the individual named like b.
+// A copy of a list taken before a walk that may add to it.
+Ref snapshot(P list) {
+  return check(PySequence_List(list));
+}
+
+// Whether ind holds an edge of the role to the individual named like b with the same degree.
+bool has_edge_of_degree(P ind, P role, P b, P degree) {
+  Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
+  if (is_none(edges)) return false;
+  Ref name = str(b);
+  Ref text = str(degree);
+  return any_of(edges.get(), [&](P edge) {
+    return equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get()) &&
+           equal(str(call_method(edge, n::get_degree).get()).get(), text.get());
+  });
+}
+
+bool is_registered_under_own_name(P self, P ind) {
+  Ref registered = get_or_none(getattr(self, n::individuals).get(), str(ind).get());
+  return registered.get() == ind;
+}
+
+}  // namespace
+
 bool has_edge(P ind, P role, P b) {
   Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
   if (is_none(edges)) return false;
@@ -58,13 +81,6 @@ bool has_edge(P ind, P role, P b) {
     return equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get());
   });
 }
-
-// A copy of a list taken before a walk that may add to it.
-Ref snapshot(P list) {
-  return check(PySequence_List(list));
-}
-
-}  // namespace
 
 void add_inverse_edges(P self, P rel) {
   Ref role = call_method(rel, n::get_role_name);
@@ -89,8 +105,12 @@ Ref solve_role_inclusion_axioms_1(P self) {
   call_method(self, n::create_roles_with_trans_children);
   Ref all_map = getattr(self, n::roles_with_all_parents);
   Ref temp = getattr(self, n::temp_relations_list);
-  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
+  Ref individuals =
+      check(PySequence_List(call_method(getattr(self, n::individuals).get(), n::values).get()));
   for_each(individuals.get(), [&](P ind) {
+    // an individual registered under another's name too (merged by an earlier solve) is
+    // visited under its own name only
+    if (!is_registered_under_own_name(self, ind)) return;
     Ref role_relations = getattr(ind, n::role_relations);
     for_each(role_relations.get(), [&](P role) {
       if (has(all_map.get(), role)) {
@@ -154,11 +174,15 @@ Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
       call_method(getattr(ind, n::role_relations).get(), n::get, role_c, new_list()).get());
   const bool lukasiewicz = lukasiewicz_logic();
   for_each(relations.get(), [&](P r) {
-    if (lukasiewicz) {
+    Ref object = call_method(r, n::get_object_individual);
+    Ref degree = call_method(r, n::get_degree);
+    if (lukasiewicz && encoded_degree(n) < 1.0) {
       call_method(self, n::add_relation_with_role_parent_in_lukasiewicz, r, role_p, n);
-    } else {
-      call_method(self, n::add_relation, ind, role_p, call_method(r, n::get_object_individual),
-                  call_method(r, n::get_degree));
+    } else if (degrees::is_numeric(degree.get()) ||
+               !has_edge_of_degree(ind, role_p, object.get(), degree.get())) {
+      // the child's own degree: a copy of a variable degree that an earlier solve made is not
+      // made again (add_relation itself keeps numeric degrees from repeating)
+      call_method(self, n::add_relation, ind, role_p, object, degree);
     }
   });
   // the parent edges reach the inverses of the parent role, whether or not role_c has any
