@@ -54,18 +54,6 @@ Ref snapshot(P list) {
   return check(PySequence_List(list));
 }
 
-// Whether ind holds an edge of the role to the individual named like b with the same degree.
-bool has_edge_of_degree(P ind, P role, P b, P degree) {
-  Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
-  if (is_none(edges)) return false;
-  Ref name = str(b);
-  Ref text = str(degree);
-  return any_of(edges.get(), [&](P edge) {
-    return equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get()) &&
-           equal(str(call_method(edge, n::get_degree).get()).get(), text.get());
-  });
-}
-
 bool is_registered_under_own_name(P self, P ind) {
   Ref registered = get_or_none(getattr(self, n::individuals).get(), str(ind).get());
   return registered.get() == ind;
@@ -73,12 +61,16 @@ bool is_registered_under_own_name(P self, P ind) {
 
 }  // namespace
 
-bool has_edge(P ind, P role, P b) {
+bool has_edge(P ind, P role, P b, P degree) {
   Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
   if (is_none(edges)) return false;
   Ref name = str(b);
+  Ref text = degree != nullptr ? str(degree) : Ref();
   return any_of(edges.get(), [&](P edge) {
-    return equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get());
+    if (!equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get())) {
+      return false;
+    }
+    return !text || equal(str(call_method(edge, n::get_degree).get()).get(), text.get());
   });
 }
 
@@ -90,7 +82,7 @@ void add_inverse_edges(P self, P rel) {
   Ref b = call_method(rel, n::get_object_individual);
   Ref m = milp::of(self);
   Ref x_rel = milp::get_variable(m.get(), rel);
-  for_each(check(PySequence_List(inverses.get())).get(), [&](P inv_role) {
+  for_each(snapshot(inverses.get()).get(), [&](P inv_role) {
     if (has_edge(b.get(), inv_role, a.get())) return;
     Ref var = milp::get_variable(m.get(), b, a, inv_role);
     Ref inverse = call(global_attr(n::IndividualHandler, n::add_relation).get(), b, inv_role, a,
@@ -179,7 +171,7 @@ Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
     if (lukasiewicz && encoded_degree(n) < 1.0) {
       call_method(self, n::add_relation_with_role_parent_in_lukasiewicz, r, role_p, n);
     } else if (degrees::is_numeric(degree.get()) ||
-               !has_edge_of_degree(ind, role_p, object.get(), degree.get())) {
+               !has_edge(ind, role_p, object.get(), degree.get())) {
       // the child's own degree: a copy of a variable degree that an earlier solve made is not
       // made again (add_relation itself keeps numeric degrees from repeating)
       call_method(self, n::add_relation, ind, role_p, object, degree);
