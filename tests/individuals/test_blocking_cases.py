@@ -283,45 +283,20 @@ CASES = [
         id="K7b",
     ),
     # K8 to K11 have no cycle among named concepts, yet expansion never ends without blocking.
-    # K8: a's filler i1 is B; a domain on r makes the choice dynamic
-    pytest.param(
-        k8,
-        CLA,
-        {},
-        T.SUBSET_BLOCKING,
-        True,
-        [CONSISTENT, ("least", "a", some("r", B), 1.0)],
-        id="K8-domain-from-inclusion",
-    ),
-    # K9: a's r-successor i1 is B by the universal, so it has an r-successor in C
-    pytest.param(
-        k9,
-        CLA,
-        {},
-        T.SET_BLOCKING,
-        False,
-        [CONSISTENT, ("least", "a", some("r", some("r", C)), 1.0)],
-        id="K9-universal-over-transitive",
-    ),
-    # K10: a's r-successor i1 is A through the domain of s on (i1, a), so it has one in C
-    pytest.param(
-        k10,
-        CLA,
-        {},
-        T.SUBSET_BLOCKING,
-        True,
-        [CONSISTENT, ("least", "a", some("r", some("r", C)), 1.0)],
-        id="K10-inverse-with-domain",
-    ),
-    # K11: r(a, i1) = 1 gives (some r C)(i1) >= 1 through the range
-    pytest.param(
-        k11,
-        LUK,
-        {},
-        T.SUBSET_BLOCKING,
-        False,
-        [CONSISTENT, ("least", "a", some("r", some("r", C)), 1.0)],
-        id="K11-range-with-a-role",
+    # K8: a's filler i1 is B, and a domain on r makes the choice dynamic; K9: a's r-successor i1
+    # is B by the universal, so it has an r-successor in C; K10: a's r-successor i1 is A through
+    # the domain of s on (i1, a), so it has one in C; K11: r(a, i1) = 1 gives (some r C)(i1) >= 1
+    # through the range
+    *(
+        pytest.param(
+            fill, logic, {}, type, dynamic, [CONSISTENT, ("least", "a", concept, 1.0)], id=name
+        )
+        for fill, logic, type, dynamic, concept, name in [
+            (k8, CLA, T.SUBSET_BLOCKING, True, some("r", B), "K8-domain-from-inclusion"),
+            (k9, CLA, T.SET_BLOCKING, False, some("r", some("r", C)), "K9-transitive-universal"),
+            (k10, CLA, T.SUBSET_BLOCKING, True, some("r", some("r", C)), "K10-inverse-domain"),
+            (k11, LUK, T.SUBSET_BLOCKING, False, some("r", some("r", C)), "K11-range-with-a-role"),
+        ]
     ),
 ]
 
