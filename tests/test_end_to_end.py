@@ -82,7 +82,7 @@ def nominal_filler(kb):
 
 
 def functional_nominal_filler(kb):
-    """r functional: the nominal o is a's one r-filler b, so the has-value degree needs b's edge."""
+    """r functional: the nominal o is a second named r-filler of a beside b."""
     kb.role_is_functional("r")
     a, b = kb.get_individual("a"), kb.get_individual("b")
     kb.add_relation(a, "r", b, d(0.3))
@@ -180,8 +180,9 @@ TABLE = [
     (transitive_sub_role, ("least", "c", A), {LUK: 0.7, ZAD: 1.0, CLA: 1.0}),
     # the edge (a, o):r >= 0.7: Luk 0.9 + 0.7 - 1; Zadeh 0.9 <= max(0.3, B)
     (nominal_filler, ("least", "o", B), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
-    # b is o, so b's edge is >= 0.7, not just its asserted 0.3: Luk 0.9 + 0.7 - 1
-    (functional_nominal_filler, ("least", "b", B), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
+    # named individuals are never one: b and o are two fillers of the functional r, each with a
+    # positive edge (0.3 and 0.7), as two role assertions would be
+    (functional_nominal_filler, ("least", "b", B), dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT)),
     # inclusions of degree 1: B >= A = 0.7 (classical: A = 1); Kleene-Dienes max(1 - A, B) = 1
     (inclusion(G.LUKASIEWICZ, 1.0), ("least", "a", B), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
     (inclusion(G.GOEDEL, 1.0), ("least", "a", B), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),

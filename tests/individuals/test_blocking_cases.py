@@ -20,7 +20,7 @@ from quorvant.vellix.util.constants import BlockingDynamicType as T
 from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
-LUK, ZAD = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 SIMPLE, DOUBLE = "ANYWHERE_SIMPLE_BLOCKING", "ANYWHERE_DOUBLE_BLOCKING"
 LIMIT, MOST_CREATED = 50, 20
 
@@ -100,6 +100,38 @@ def k7b(kb):
     implies(kb, (A, some("r", B)), (D, some("r", A)))
     kb.add_concepts_disjoint(B, D)
     asserted(kb, A, 1.0)
+
+
+# Cycles that no inclusion between named concepts shows: the roads of the role box.
+
+
+def k8(kb):
+    """The domain that the inclusion some r (all r B) isA B is absorbed into: every r-edge puts
+    not (some r (all r B)) or B on its subject, and so some r (not B) on each r-successor."""
+    implies(kb, (some("r", AllSomeConcept.all("r", B)), B))
+    asserted(kb, some("r", B), 1.0)
+
+
+def k9(kb):
+    """a : all r B over the transitive r reaches every r-successor, and B isA some r C."""
+    kb.role_is_transitive("r")
+    implies(kb, (B, some("r", C)))
+    asserted(kb, B, 1.0)
+    asserted(kb, AllSomeConcept.all("r", B), 1.0)
+
+
+def k10(kb):
+    """s the inverse of r with domain A: each r-successor of an A is an A."""
+    kb.add_inverse_roles("r", "s")
+    kb.role_domain("s", A)
+    implies(kb, (A, some("r", C)))
+    asserted(kb, A, 1.0)
+
+
+def k11(kb):
+    """The range of r is some r C: each r-successor has an r-successor."""
+    kb.role_range("r", some("r", C))
+    asserted(kb, some("r", B), 1.0)
 
 
 def with_roles(fill, *, transitive=False, pairwise=False):
@@ -249,6 +281,22 @@ CASES = [
         False,
         [CONSISTENT, ("greatest", "i1", D, 0.0)],
         id="K7b",
+    ),
+    # K8 to K11 have no cycle among named concepts, yet expansion never ends without blocking.
+    # K8: a's filler i1 is B, and a domain on r makes the choice dynamic; K9: a's r-successor i1
+    # is B by the universal, so it has an r-successor in C; K10: a's r-successor i1 is A through
+    # the domain of s on (i1, a), so it has one in C; K11: r(a, i1) = 1 gives (some r C)(i1) >= 1
+    # through the range
+    *(
+        pytest.param(
+            fill, logic, {}, type, dynamic, [CONSISTENT, ("least", "a", concept, 1.0)], id=name
+        )
+        for fill, logic, type, dynamic, concept, name in [
+            (k8, CLA, T.SUBSET_BLOCKING, True, some("r", B), "K8-domain-from-inclusion"),
+            (k9, CLA, T.SET_BLOCKING, False, some("r", some("r", C)), "K9-transitive-universal"),
+            (k10, CLA, T.SUBSET_BLOCKING, True, some("r", some("r", C)), "K10-inverse-domain"),
+            (k11, LUK, T.SUBSET_BLOCKING, False, some("r", some("r", C)), "K11-range-with-a-role"),
+        ]
     ),
 ]
 

@@ -27,21 +27,22 @@ def ab(kb, a):
     return a, b
 
 
-def test_nominal_of_a_functional_role_becomes_its_named_filler(kb, ab):
+def test_nominal_of_a_functional_role_meets_its_named_filler_as_a_second_filler(kb, ab):
     a, b = ab
     kb.role_is_functional("r")
+    kb.KB_LOADED = True  # the main loop runs on a loaded knowledge base
     ass = Assertion(a, HAS_O, d(0.7))
     kb.milp.add_new_constraint(ass)  # the bound the main loop posts before queueing
     kb.rule_some(ass)
-    # b survives o: both names denote b, and the constraints are written on the edge to b
+    # o is a second filler (a, o):r >= 0.7; merging the two named fillers keeps b and both
+    # names denote it, as for two role assertions
+    assert [str(r.get_object_individual()) for r in a.role_relations["r"]] == ["b", "b"]
     assert kb.individuals["o"] is b and kb.labels_with_nodes == {"o": {"b"}}
-    assert not kb.milp.exists_variable("a", "o", "r")
-    # a in (some r {o}) to 0.7 needs the edge (a, b):r to 0.7, and b to be o
-    milp = kb.milp
-    edge = milp.get_variable(a, b, "r")
-    assert round(milp.optimize(Expression(Term(1.0, edge))).get_solution(), 6) == 0.7
-    b_is_o = milp.get_nominal_variable("b", "o")
-    assert round(milp.optimize(Expression(Term(1.0, b_is_o))).get_solution(), 6) == 1.0
+    # named individuals are never one: b is b and o is o fully (their edges are above 0), which
+    # the merge forbids, so the program has no solution
+    assert not kb.milp.optimize(
+        Expression(Term(1.0, kb.milp.get_variable(a, b, "r")))
+    ).is_consistent_kb()
     assert kb.rules_applied[KnowledgeBaseRules.RULE_HAS_VALUE] == 1
 
 

@@ -64,8 +64,10 @@ void redirect_relations_to(P self, P b, P a) {
 }
 
 // b's relations to fillers outside blocking move to the end of a's lists; those to created
-// fillers stay with b, and a role left without relations leaves b's map.
-void move_relations(P b, P a) {
+// fillers stay with b, and a role left without relations leaves b's map. The moved relations
+// are returned.
+Ref move_relations(P b, P a) {
+  Ref moved = new_list();
   Ref to_remove = new_set();
   Ref b_relations = getattr(b, n::role_relations);
   Ref a_relations = getattr(a, n::role_relations);
@@ -79,6 +81,7 @@ void move_relations(P b, P a) {
       if (!truth(call_method(filler.get(), n::is_blockable).get())) {
         call_method(r, n::set_subject_individual, a);
         append(a_rels.get(), r);
+        append(moved.get(), r);
       } else {
         append(new_rels.get(), r);
       }
@@ -91,6 +94,69 @@ void move_relations(P b, P a) {
     }
   });
   for_each(to_remove.get(), [&](P role) { check(PyObject_DelItem(b_relations.get(), role)); });
+  return moved;
+}
+
+// A role-to-list map copied list by list, before a merge adds to it.
+Ref copy_lists(P map) {
+  Ref copy = new_dict();
+  for_each(call_method(map, n::items).get(), [&](P item) {
+    set_item(copy.get(), item_at(item, 0).get(),
+             check(PySequence_List(item_at(item, 1).get())).get());
+  });
+  return copy;
+}
+
+void apply_restriction(P self, P rel, P restrict) {
+  call(global_attr(n::IndividualHandler, n::solve_relation_restriction).get(), rel, restrict, self);
+}
+
+// What a restricted before the merge, and what it held then: taken before b's relations move.
+struct Survivor {
+  Ref restrictions;
+  Ref relations;
+  Ref not_self;
+};
+
+Survivor survivor_before(P a) {
+  return {copy_lists(getattr(a, n::role_restrictions).get()),
+          copy_lists(getattr(a, n::role_relations).get()),
+          check(PySet_New(getattr(a, n::not_self_roles).get()))};
+}
+
+// The survivor stands for both individuals: a's universal and not-self restrictions reach the
+// relations it received, and b's restrictions pass to a and reach a's own relations (b's own
+// relations, now a's, had them already).
+void carry_restrictions(P self, P b, P a, const Survivor& before, P moved) {
+  for_each(moved, [&](P rel) {
+    Ref role = call_method(rel, n::get_role_name);
+    Ref own = get_or_none(before.restrictions.get(), role.get());
+    if (!is_none(own))
+      for_each(own.get(), [&](P restrict) { apply_restriction(self, rel, restrict); });
+    if (equal(call_method(rel, n::get_object_individual).get(), a) &&
+        has(before.not_self.get(), role.get())) {
+      call(global_attr(n::IndividualHandler, n::solve_not_self_rule).get(), a, role, self);
+    }
+  });
+  Ref a_restrictions = getattr(a, n::role_restrictions);
+  for_each(call_method(getattr(b, n::role_restrictions).get(), n::items).get(), [&](P item) {
+    Ref role_ref = item_at(item, 0);
+    Ref restricts_ref = item_at(item, 1);
+    P role = role_ref.get();
+    P restricts = restricts_ref.get();
+    Ref stored = get_or_none(a_restrictions.get(), role);
+    stored = is_none(stored) ? new_list() : check(PySequence_List(stored.get()));
+    Ref rels = get_or_none(before.relations.get(), role);
+    for_each(restricts, [&](P restrict) {
+      append(stored.get(), restrict);
+      if (!is_none(rels))
+        for_each(rels.get(), [&](P rel) { apply_restriction(self, rel, restrict); });
+    });
+    set_item(a_restrictions.get(), role, stored.get());
+  });
+  for_each(check(PySequence_List(getattr(b, n::not_self_roles).get())).get(), [&](P role) {
+    call(global_attr(n::IndividualHandler, n::add_not_self_restriction).get(), a, role, self);
+  });
 }
 
 // Pending assertions are matched by their individual's name.
@@ -168,11 +234,13 @@ Ref merge(P self, P a, P b) {
     util::debug(util::text("Merging individual %U into %U", b_name.get(), a_name.get()).get());
   }
   if (!is_created(a) && !is_created(b)) merge_named(self, a_name.get(), b_name.get());
+  const Survivor before = survivor_before(a);
   redirect_relations_to(self, b, a);
-  move_relations(b, a);
+  Ref moved = move_relations(b, a);
   repoint_assertions(self, b_name.get(), a);
   call_method(milp::of(self).get(), n::change_variable_names, b_name, a_name,
               py_bool(is_created(b)));
+  carry_restrictions(self, b, a, before, moved.get());
   call_method(b, n::prune);
   return {};
 }

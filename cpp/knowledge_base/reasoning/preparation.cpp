@@ -6,6 +6,9 @@ namespace kb::reasoning::driver {
 Ref solve_kb(P self) {
   Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
   if (is_none(logic)) call_method(self, n::set_logic, global_attr(n::FuzzyLogic, n::LUKASIEWICZ));
+  // Solved again, the knowledge base is prepared as a new one is: unloaded, so that the closure
+  // of the role assertions neither merges fillers nor applies domains and ranges on the way.
+  setattr(self, n::KB_LOADED, Py_False);
   call_method(self, n::compute_language);
   call_method(self, n::convert_strings_into_integers);
   call_method(self, n::solve_inverse_roles);

@@ -177,6 +177,8 @@ Ref form_inv_role_relations(P self) {
         Ref temp_rels = get_or_none(collected.get(), ind_b_name.get());
         if (is_none(temp_rels)) temp_rels = new_list();
         for_each(own.get(), [&](P inv_role) {
+          // an inverse edge already made (by an earlier solve) is not made twice
+          if (has_edge(ind_b.get(), inv_role, ind_a)) return;
           Ref var1 = milp::get_variable(m.get(), ind_a, ind_b, role);
           Ref var2 = milp::get_variable(m.get(), ind_b, ind_a, inv_role);
           milp::add_new_constraint(

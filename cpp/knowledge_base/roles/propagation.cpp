@@ -49,15 +49,60 @@ Ref lukasiewicz_variable_copy(P self, P deg, double n) {
   return degrees::of_variable(new_l);
 }
 
+// A copy of a list taken before a walk that may add to it.
+Ref snapshot(P list) {
+  return check(PySequence_List(list));
+}
+
+bool is_registered_under_own_name(P self, P ind) {
+  Ref registered = get_or_none(getattr(self, n::individuals).get(), str(ind).get());
+  return registered.get() == ind;
+}
+
 }  // namespace
+
+bool has_edge(P ind, P role, P b, P degree) {
+  Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
+  if (is_none(edges)) return false;
+  Ref name = str(b);
+  Ref text = degree != nullptr ? str(degree) : Ref();
+  return any_of(edges.get(), [&](P edge) {
+    if (!equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get())) {
+      return false;
+    }
+    return !text || equal(str(call_method(edge, n::get_degree).get()).get(), text.get());
+  });
+}
+
+void add_inverse_edges(P self, P rel) {
+  Ref role = call_method(rel, n::get_role_name);
+  Ref inverses = get_or_none(getattr(self, n::inverse_roles).get(), role.get());
+  if (is_none(inverses)) return;
+  Ref a = call_method(rel, n::get_subject_individual);
+  Ref b = call_method(rel, n::get_object_individual);
+  Ref m = milp::of(self);
+  Ref x_rel = milp::get_variable(m.get(), rel);
+  for_each(snapshot(inverses.get()).get(), [&](P inv_role) {
+    if (has_edge(b.get(), inv_role, a.get())) return;
+    Ref var = milp::get_variable(m.get(), b, a, inv_role);
+    Ref inverse = call(global_attr(n::IndividualHandler, n::add_relation).get(), b, inv_role, a,
+                       degrees::of_variable(var), self);
+    milp::eq(m.get(), milp::expression_of_terms(milp::term(1.0, x_rel), milp::term(-1.0, var)));
+    call_method(self, n::solve_role_inclusion_axioms, b, inverse);
+  });
+}
 
 Ref solve_role_inclusion_axioms_1(P self) {
   call_method(self, n::create_roles_with_all_parents);
   call_method(self, n::create_roles_with_trans_children);
   Ref all_map = getattr(self, n::roles_with_all_parents);
   Ref temp = getattr(self, n::temp_relations_list);
-  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
+  Ref individuals =
+      check(PySequence_List(call_method(getattr(self, n::individuals).get(), n::values).get()));
   for_each(individuals.get(), [&](P ind) {
+    // an individual registered under another's name too (merged by an earlier solve) is
+    // visited under its own name only
+    if (!is_registered_under_own_name(self, ind)) return;
     Ref role_relations = getattr(ind, n::role_relations);
     for_each(role_relations.get(), [&](P role) {
       if (has(all_map.get(), role)) {
@@ -105,8 +150,9 @@ Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
     } else {
       degree = call_method(r, n::get_degree);
     }
-    call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role_p, object, degree,
-         self);
+    Ref parent_edge = call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role_p,
+                           object, degree, self);
+    add_inverse_edges(self, parent_edge.get());
     if (has(getattr(self, n::functional_roles).get(), role_p.get())) {
       call_method(self, n::merge_fillers, ind, role_p);
     }
@@ -115,16 +161,26 @@ Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
 }
 
 Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
-  Ref relations = call_method(getattr(ind, n::role_relations).get(), n::get, role_c, new_list());
+  // the walk is over a copy: merges and inverse edges may add to the role's own list
+  Ref relations = snapshot(
+      call_method(getattr(ind, n::role_relations).get(), n::get, role_c, new_list()).get());
   const bool lukasiewicz = lukasiewicz_logic();
   for_each(relations.get(), [&](P r) {
-    if (lukasiewicz) {
+    Ref object = call_method(r, n::get_object_individual);
+    Ref degree = call_method(r, n::get_degree);
+    if (lukasiewicz && encoded_degree(n) < 1.0) {
       call_method(self, n::add_relation_with_role_parent_in_lukasiewicz, r, role_p, n);
-    } else {
-      call_method(self, n::add_relation, ind, role_p, call_method(r, n::get_object_individual),
-                  call_method(r, n::get_degree));
+    } else if (degrees::is_numeric(degree.get()) ||
+               !has_edge(ind, role_p, object.get(), degree.get())) {
+      // the child's own degree: a copy of a variable degree that an earlier solve made is not
+      // made again (add_relation itself keeps numeric degrees from repeating)
+      call_method(self, n::add_relation, ind, role_p, object, degree);
     }
   });
+  // the parent edges reach the inverses of the parent role, whether or not role_c has any
+  Ref parent_edges = get_or_none(getattr(ind, n::role_relations).get(), role_p);
+  if (is_none(parent_edges)) return {};
+  for_each(snapshot(parent_edges.get()).get(), [&](P r) { add_inverse_edges(self, r); });
   return {};
 }
 

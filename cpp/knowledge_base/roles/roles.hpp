@@ -46,6 +46,12 @@ Ref solve_role_inclusion_axioms_1(P self);
 Ref solve_role_inclusion_axioms_2(P self, P ind, P r);
 Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n);
 Ref add_relation_with_role_parent_in_lukasiewicz(P self, P r, P role_p, P n);
+// Whether ind holds an edge of the role to the individual named like b (of that degree, when
+// one is given).
+bool has_edge(P ind, P role, P b, P degree = nullptr);
+// The edges (b, a):s for every inverse s of rel's role that b does not hold yet, each of exactly
+// rel's degree and carried on to the parent roles of s.
+void add_inverse_edges(P self, P rel);
 
 // Reflexive roles
 Ref solve_reflexive_roles_1(P self, P ind);

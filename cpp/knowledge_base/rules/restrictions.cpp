@@ -1,6 +1,7 @@
 // Existential, universal and has-value restrictions. The existential and universal encodings
 // belong to the solvers and the individual handler; only the has-value rule writes its own
 // constraints, always in the Zadeh encodings.
+#include "roles/roles.hpp"
 #include "rules/rules.hpp"
 
 namespace kb::rules {
@@ -11,22 +12,12 @@ Ref zadeh(P name) {
   return static_of(n::ZadehSolver, name);
 }
 
-// Identifies the existing filler b of the functional role with the nominal o; the individual
-// that the program keys must use from now on: o, or b when b survives o.
-Ref identify_filler(P self, P b, P o, P o_name) {
-  if (truth(call_method(b, n::is_blockable).get())) {
-    call_method(self, n::merge, o, b);
-    return Ref::borrow(o);
-  }
-  Ref o_text = str(o);
-  if (equal(str(b).get(), o_text.get())) return Ref::borrow(o);
-  call_method(self, n::merge, b, o);
-  // b survived: its name and the nominal's now denote b, as after merging fillers, so that the
-  // edge variable below is that of the edge to b and not a fresh one on the pruned o.
-  Ref registry = getattr(self, n::individuals);
-  set_item(registry.get(), o_text.get(), b);
-  set_item(registry.get(), o_name, b);
-  return Ref::borrow(b);
+// The edge (a, o):r of the assertion's degree, carried on to r's parent and inverse roles; a
+// functional r then merges o with a's other fillers through the relations.
+void add_filler_edge(P self, P a, P r, P o, P d) {
+  Ref rel = call_method(self, n::add_relation, a, r, o, d);
+  call_method(self, n::solve_role_inclusion_axioms, a, rel);
+  roles::add_inverse_edges(self, rel.get());
 }
 
 }  // namespace
@@ -87,17 +78,24 @@ Ref rule_has_value(P self, P ass) {
   core::count_rule(self, n::RULE_HAS_VALUE);
   Ref relations = getattr(a.get(), n::role_relations);
   if (!has(getattr(self, n::functional_roles).get(), r.get()) || !has(relations.get(), r.get())) {
-    call_method(self, n::add_relation, a, r, o, d);
+    add_filler_edge(self, a.get(), r.get(), o.get(), d.get());
     return {};
   }
   Ref rel = item_at(call_method(relations.get(), n::get, r).get(), 0);
   call_method(self, n::get_correct_version_of_individual, rel);
   Ref b = call_method(rel.get(), n::get_object_individual);
+  // Named individuals are never one individual: a named filler meets o as a second filler does,
+  // through the merge of the relations' fillers.
+  if (!truth(call_method(b.get(), n::is_blockable).get())) {
+    add_filler_edge(self, a.get(), r.get(), o.get(), d.get());
+    return {};
+  }
+  // The created filler b is o.
   Ref b_name = str(b.get());
   Ref m = milp::of(self);
   Ref x_b_is_o = call_method(m.get(), n::get_nominal_variable, b_name, o_name);
-  Ref target = identify_filler(self, b.get(), o.get(), o_name.get());
-  Ref rel2 = call(global(n::Relation).get(), r, a, target, d);
+  call_method(self, n::merge, o, b);
+  Ref rel2 = call(global(n::Relation).get(), r, a, o, d);
   Ref x_rel = x(self, rel2);
   Ref x_ass = x(self, a, c);
   Ref x_impl = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);

@@ -1,5 +1,6 @@
 // Top and bottom pin their degree; a self restriction is a loop edge, its complement a denial of
 // every loop of the role, present or later.
+#include "roles/roles.hpp"
 #include "rules/rules.hpp"
 
 namespace kb::rules {
@@ -29,6 +30,7 @@ Ref rule_self(P self, P ass) {
   Ref r = call(static_of(n::IndividualHandler, n::add_relation).get(), a, role, a,
                call_method(ass, n::get_lower_limit), self);
   call_method(self, n::solve_role_inclusion_axioms, a, r);
+  roles::add_inverse_edges(self, r.get());
   return {};
 }
 

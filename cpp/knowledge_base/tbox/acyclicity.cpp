@@ -42,6 +42,115 @@ void link_pairs(P self, PyObject* map_name, P g, P A_t_C) {
   });
 }
 
+// The roads the role box opens. Each role gets a node after those of the atomic concepts. A
+// concept that uses a role may make edges of it; an edge of a role is an edge of its ancestors
+// and of their inverses (and of the inverses' ancestors), and puts the domain and range concepts
+// of all of them on its ends; an edge of a transitive role carries every universal restriction
+// over it or an ancestor on to the next individual, which is read here from every concept that
+// uses those roles (the ABox's, the TBox's, the domains' and ranges'). A role node links to the
+// atomic concepts and roles of what it brings. Every link is one that expansion may follow
+// without end, so a cycle through a role node makes the TBox cyclic.
+class RoleRoads {
+ public:
+  RoleRoads(P self, P g, P A_t_C) : self_(self), g_(g), A_t_C_(A_t_C), base_(size(A_t_C)) {}
+
+  void link() {
+    Ref inclusions = getattr(self_, n::t_inclusions);
+    for_each(inclusions.get(), [&](P a) {
+      for_each(get_item(inclusions.get(), a).get(), [&](P pcd) {
+        note(call_method(pcd, n::get_definition).get(), node(A_t_C_, a).get());
+      });
+    });
+    Ref definitions = getattr(self_, n::t_definitions);
+    for_each(definitions.get(),
+             [&](P a) { note(get_item(definitions.get(), a).get(), node(A_t_C_, a).get()); });
+    for_each(getattr(self_, n::assertions).get(),
+             [&](P ass) { note(call_method(ass, n::get_concept).get(), nullptr); });
+    for (P map : {n::domain_restrictions, n::range_restrictions}) {
+      Ref restrictions = getattr(self_, map);
+      for_each(restrictions.get(), [&](P role) {
+        role_node(role);
+        for_each(get_item(restrictions.get(), role).get(), [&](P c) { note(c, nullptr); });
+      });
+    }
+    for_each(call_method(getattr(self_, n::individuals).get(), n::values).get(), [&](P ind) {
+      for_each(getattr(ind, n::role_relations).get(), [&](P role) { role_node(role); });
+    });
+    // linking a role may meet new roles; each is linked once
+    for (Py_ssize_t i = 0; i < size(order_.get()); ++i) link_role(item_at(order_.get(), i).get());
+  }
+
+ private:
+  P self_;
+  P g_;
+  P A_t_C_;
+  Py_ssize_t base_;
+  Ref nodes_ = new_dict();
+  Ref order_ = new_list();
+  Ref concepts_ = new_list();
+
+  Ref role_node(P role) {
+    Ref found = get_or_none(nodes_.get(), role);
+    if (!is_none(found)) return found;
+    Ref number = check(PyLong_FromSsize_t(base_ + size(nodes_.get())));
+    set_item(nodes_.get(), role, number.get());
+    append(order_.get(), role);
+    return number;
+  }
+
+  // Remembers the concept for the transitive roles, and links `from` (when given) to its roles.
+  void note(P c, P from) {
+    append(concepts_.get(), c);
+    for_each(call_method(c, n::get_roles).get(), [&](P role) {
+      Ref v = role_node(role);
+      if (from != nullptr && from != Py_None) call_method(g_, n::add_edge, from, v);
+    });
+  }
+
+  // v to the atomic concepts and the roles of c.
+  void bring(P v, P c) {
+    for_each(call_method(c, n::get_atomic_concepts).get(), [&](P atom) {
+      Ref name = str(atom);
+      call_method(g_, n::add_edge, v, node(A_t_C_, name.get()));
+    });
+    for_each(call_method(c, n::get_roles).get(),
+             [&](P role) { call_method(g_, n::add_edge, v, role_node(role)); });
+  }
+
+  Ref with_parents(P role) {
+    Ref roles = new_set();
+    add(roles.get(), role);
+    Ref parents = get_or_none(getattr(self_, n::roles_with_all_parents).get(), role);
+    if (!is_none(parents)) for_each(parents.get(), [&](P p) { add(roles.get(), p); });
+    return roles;
+  }
+
+  void link_role(P role) {
+    Ref v = role_node(role);
+    Ref made = with_parents(role);
+    Ref inverses = getattr(self_, n::inverse_roles);
+    for_each(check(PySequence_List(made.get())).get(), [&](P r) {
+      Ref own = get_or_none(inverses.get(), r);
+      if (is_none(own)) return;
+      for_each(own.get(),
+               [&](P inv) { for_each(with_parents(inv).get(), [&](P q) { add(made.get(), q); }); });
+    });
+    for (P map : {n::domain_restrictions, n::range_restrictions}) {
+      Ref restrictions = getattr(self_, map);
+      for_each(made.get(), [&](P r) {
+        Ref found = get_or_none(restrictions.get(), r);
+        if (!is_none(found)) for_each(found.get(), [&](P c) { bring(v.get(), c); });
+      });
+    }
+    if (!has(getattr(self_, n::transitive_roles).get(), role)) return;
+    Ref carried = with_parents(role);
+    for_each(concepts_.get(), [&](P c) {
+      Ref used = call_method(c, n::get_roles);
+      if (any_of(used.get(), [&](P r) { return has(carried.get(), r); })) bring(v.get(), c);
+    });
+  }
+};
+
 }  // namespace
 
 Ref get_A_t_C(P self) {
@@ -110,6 +219,7 @@ Ref is_tbox_acyclic(P self) {
   }
   link_pairs(self, n::t_synonyms, g.get(), numbering.get());
   link_pairs(self, n::t_disjoints, g.get(), numbering.get());
+  RoleRoads(self, g.get(), numbering.get()).link();
   return py_bool(!truth(call_method(g.get(), n::has_cycle).get()));
 }
 

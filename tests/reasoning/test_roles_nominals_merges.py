@@ -1,0 +1,272 @@
+"""Edges that roles, nominals and merges must give, answered end to end under the three logics,
+and a knowledge base solved again after its roles were declared. Every expected degree is derived
+by hand from the semantics of the logic, written beside the case."""
+
+import pytest
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.self_concept import SelfConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.exception.inconsistent_ontology_exception import (
+    InconsistentOntologyException,
+)
+from quorvant.vellix.milp.solution import Solution
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, B, C, D = (AtomicConcept(n) for n in "ABCD")
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
+INCONSISTENT = "inconsistent"
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+
+
+def d(value):
+    return DegreeNumeric.get_degree(value)
+
+
+def individuals(kb, names):
+    return [kb.get_individual(name) for name in names]
+
+
+# ---- edges of the has-value and self rules reach parent and inverse roles -------------------
+
+
+def has_value_to_parent(kb):
+    """s below r: the has-value edge (a, b):s >= 0.8 is an r-edge."""
+    kb.role_implies("s", "r")
+    (a,) = individuals(kb, "a")
+    kb.add_assertion(a, HasValueConcept("s", "b"), d(0.8))
+    kb.add_assertion(a, all_("r", A), d(0.9))
+
+
+def has_value_to_inverse(kb):
+    """s the inverse of r: the has-value edge (a, o):r >= 0.7 is (o, a):s."""
+    kb.add_inverse_roles("r", "s")
+    (a,) = individuals(kb, "a")
+    kb.add_assertion(a, HasValueConcept("r", "o"), d(0.7))
+    kb.add_assertion(kb.get_individual("o"), all_("s", A), d(0.9))
+
+
+def self_to_inverse(kb):
+    """s the inverse of r: the loop (a, a):r >= 0.6 is a loop of s."""
+    kb.add_inverse_roles("r", "s")
+    (a,) = individuals(kb, "a")
+    kb.add_assertion(a, SelfConcept("r"), d(0.6))
+    kb.add_assertion(a, all_("s", B), d(0.9))
+
+
+# ---- edges of a role without inverse reach the inverse of its parent -------------------------
+
+
+def sub_role_edge_to_parent_inverse(kb):
+    """r below p with 0.7, pi the inverse of p; r itself has no inverse."""
+    kb.add_inverse_roles("p", "pi")
+    kb.role_implies("r", "p", 0.7)
+    a, b = individuals(kb, "ab")
+    kb.add_relation(a, "r", b, d(0.9))
+    kb.add_assertion(b, all_("pi", A), d(1.0))
+
+
+def created_edge_to_parent_inverse(kb):
+    """The same road for the edge an existential restriction creates."""
+    kb.add_inverse_roles("p", "pi")
+    kb.role_implies("r", "p", 0.7)
+    (a,) = individuals(kb, "a")
+    kb.add_assertion(a, some("r", all_("pi", A)), d(0.9))
+
+
+# ---- merging through a functional role -------------------------------------------------------
+
+
+def merged_filler_keeps_its_universal(kb):
+    """f functional: a's created f-filler, which holds all s B, is b."""
+    kb.role_is_functional("f")
+    a, b, c = individuals(kb, "abc")
+    kb.add_relation(b, "s", c, d(0.8))
+    kb.add_assertion(a, some("f", all_("s", B)), d(0.9))
+    kb.add_assertion(a, HasValueConcept("f", "b"), d(0.8))
+
+
+def merged_filler_keeps_its_denied_loop(kb):
+    """f functional: a's created f-filler, which is not s-related to itself, is b, whose loop
+    (b, b):s is 0.7."""
+    kb.role_is_functional("f")
+    a, b = individuals(kb, "ab")
+    kb.add_relation(b, "s", b, d(0.7))
+    kb.add_assertion(a, some("f", -SelfConcept("s")), d(0.9))
+    kb.add_assertion(a, HasValueConcept("f", "b"), d(1.0))
+
+
+def survivor_restricts_received_edge(kb):
+    """f functional with the domain (has value b through f): a's created f-filler gets (i1, c):s
+    before the domain tells that it is b, and hands that edge to b, which holds all s B."""
+    kb.role_is_functional("f")
+    kb.role_domain("f", HasValueConcept("f", "b"))
+    a, b = individuals(kb, "ab")
+    kb.add_assertion(b, all_("s", B), d(0.9))
+    kb.add_assertion(a, some("f", HasValueConcept("s", "c")), d(0.8))
+
+
+# ---- named individuals stay distinct on every road -------------------------------------------
+
+
+def functional(fill):
+    def with_functional_r(kb):
+        kb.role_is_functional("r")
+        fill(kb, *individuals(kb, "a"))
+
+    with_functional_r.__name__ = fill.__name__
+    return with_functional_r
+
+
+@functional
+def relation_and_nominal(kb, a):
+    kb.add_relation(a, "r", kb.get_individual("b"), d(0.3))
+    kb.add_assertion(a, HasValueConcept("r", "c"), d(0.4))
+
+
+@functional
+def two_nominals(kb, a):
+    kb.add_assertion(a, HasValueConcept("r", "b"), d(0.3))
+    kb.add_assertion(a, HasValueConcept("r", "c"), d(0.4))
+
+
+@functional
+def two_relations(kb, a):
+    b, c = individuals(kb, "bc")
+    kb.add_relation(a, "r", b, d(0.3))
+    kb.add_relation(a, "r", c, d(0.4))
+
+
+@functional
+def relation_and_its_own_nominal(kb, a):
+    kb.add_relation(a, "r", kb.get_individual("b"), d(0.3))
+    kb.add_assertion(a, HasValueConcept("r", "b"), d(0.7))
+    kb.add_assertion(a, all_("r", B), d(0.9))
+
+
+# A question is ("least" | "greatest", individual, concept).
+TABLE = [
+    # the r-edge (a, b) >= 0.8: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, A) >= 0.9
+    (has_value_to_parent, ("least", "b", A), {LUK: 0.7, ZAD: 0.9, CLA: 1.0}),
+    # (o, a):s >= 0.7: Luk 0.9 + 0.7 - 1; Zadeh max(0.3, A) >= 0.9
+    (has_value_to_inverse, ("least", "a", A), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
+    # o has value a through s to the degree of the edge (o, a):s, at least 0.7
+    (
+        has_value_to_inverse,
+        ("least", "o", HasValueConcept("s", "a")),
+        {LUK: 0.7, ZAD: 0.7, CLA: 1.0},
+    ),
+    # the loop of s >= 0.6: Luk 0.9 + 0.6 - 1; Zadeh max(0.4, B) >= 0.9
+    (self_to_inverse, ("least", "a", B), {LUK: 0.5, ZAD: 0.9, CLA: 1.0}),
+    # (a, b):p >= 0.9 (x) 0.7 = 0.6 under Luk, so (b, a):pi >= 0.6 and A(a) >= 1 + 0.6 - 1;
+    # Zadeh: pi(b, a) > 0 with max(1 - pi, A) >= 1 gives A = 1
+    (sub_role_edge_to_parent_inverse, ("least", "a", A), {LUK: 0.6, ZAD: 1.0, CLA: 1.0}),
+    # Luk: r(a, i1) + (all pi A)(i1) >= 1.9, pi(i1, a) = p(a, i1) >= r(a, i1) + 0.7 - 1, and
+    # A(a) >= (all pi A)(i1) + pi(i1, a) - 1 >= 1.9 - 0.3 - 1; Zadeh max(1 - pi, A) >= 0.9
+    # with pi > 0.1
+    (created_edge_to_parent_inverse, ("least", "a", A), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
+    # the existential needs f(a, i1) + (all s B)(i1) >= 1.9 under Luk, so i1, which is b, holds
+    # all s B >= 0.9; with (b, c):s >= 0.8: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, B) >= 0.9
+    (merged_filler_keeps_its_universal, ("least", "c", B), {LUK: 0.7, ZAD: 0.9, CLA: 1.0}),
+    # b is not s-related to itself to at least 0.9, but its loop is 0.7 and the two add up to 1
+    (
+        merged_filler_keeps_its_denied_loop,
+        ("greatest", "a", A),
+        dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT),
+    ),
+    # the existential needs f(a, i1) + s(i1, c) >= 1.8 under Luk, so the edge (b, c):s that b
+    # receives is >= 0.8; b's all s B >= 0.9: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, B) >= 0.9
+    (survivor_restricts_received_edge, ("least", "c", B), {LUK: 0.7, ZAD: 0.9, CLA: 1.0}),
+    # two named fillers b, c of the functional r with positive edges: b is b and c is c fully,
+    # and the merge allows only one of them, whichever road the second filler takes
+    *(
+        (fill, ("greatest", "a", A), dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT))
+        for fill in (relation_and_nominal, two_nominals, two_relations)
+    ),
+    # the nominal is the filler b itself: its edge is >= 0.7; Luk 0.9 + 0.7 - 1; Zadeh
+    # max(0.3, B) >= 0.9
+    (relation_and_its_own_nominal, ("least", "b", B), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
+]
+
+ROWS = [
+    pytest.param(fill, question, logic, expected, id=f"{fill.__name__}-{question[0]}-{logic.name}")
+    for fill, question, expectations in TABLE
+    for logic, expected in expectations.items()
+]
+
+
+def answer(queries, kb, question):
+    kind, ind_name, concept = question
+    ask = queries.least_degree if kind == "least" else queries.greatest_degree
+    try:
+        got = ask(kb, ind_name, concept)
+    except InconsistentOntologyException:
+        return INCONSISTENT
+    if isinstance(got, Solution):
+        assert not got.is_consistent_kb()
+        return INCONSISTENT
+    return got
+
+
+@pytest.mark.parametrize("fill, question, logic, expected", ROWS)
+def test_degree(kbm, queries, fill, question, logic, expected):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    try:
+        fill(kb)
+    except InconsistentOntologyException:
+        got = INCONSISTENT
+    else:
+        got = answer(queries, kb, question)
+    if expected == INCONSISTENT:
+        assert got == INCONSISTENT
+    else:
+        assert got == pytest.approx(expected, abs=1e-6)
+
+
+# ---- a knowledge base solved again after its roles were declared -----------------------------
+
+
+def chain(kb):
+    """A = B and some r C; i0 r i1 r ... r i10, each but the last one an A."""
+    kb.t_definitions["A"] = OperatorConcept.and_(B, some("r", C))
+    names = [f"i{k}" for k in range(11)]
+    for k in range(10):
+        subject = kb.get_individual(names[k])
+        kb.add_relation(subject, "r", kb.get_individual(names[k + 1]), d(0.8))
+        kb.add_assertion(subject, A, d(0.9))
+
+
+def declare_roles(kb):
+    kb.role_is_symmetric("r")
+    kb.role_is_inverse_functional("r")
+    kb.add_inverse_roles("r", "s")
+
+
+def relation_count(kb):
+    survivors = {id(ind): ind for ind in kb.individuals.values()}.values()
+    return sum(len(rels) for ind in survivors for rels in ind.role_relations.values())
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
+def test_solving_again_after_roles_are_declared_is_solving_anew(kbm, queries, logic):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    chain(kb)
+    kb.solve_kb()
+    declare_roles(kb)
+    kb.solve_kb()
+    kb.solve_kb()
+    fresh = kbm.KnowledgeBase()
+    chain(fresh)
+    declare_roles(fresh)
+    question = ("least", "i1", C)
+    # r symmetric and functional makes i1's named fillers i0 and i2 one, which named
+    # individuals never are: no model, as for the knowledge base made with its roles at once
+    assert answer(queries, fresh, question) == INCONSISTENT
+    assert answer(queries, kb, question) == INCONSISTENT
+    fresh.solve_kb()
+    # the closure of the role assertions is made once, however often the knowledge base is solved
+    assert relation_count(kb) == relation_count(fresh)
