@@ -94,6 +94,17 @@ def nominal_kleene_dienes(kb):
     facts(kb, relations=[("a", "r", "o", 0.6)])
 
 
+def nominal_definition(kb):
+    kb.define_concept("A", HasValueConcept("r", "b"))
+    kb.lukasiewicz_implies(some("s", C), D, d(1.0))
+    facts(kb, relations=[("a", "r", "b", 1.0)])
+
+
+def nominal_disjunction(kb):
+    kb.lukasiewicz_implies(or_(HasValueConcept("r", "b"), HasValueConcept("s", "b")), A, d(0.7))
+    facts(kb, relations=[("a", "r", "b", 1.0)])
+
+
 def weak_definition_candidate(kb):
     kb.lukasiewicz_implies(A, some("r", B), d(0.3))
     kb.lukasiewicz_implies(some("r", B), A, d(1.0))
@@ -168,6 +179,10 @@ TABLE = [
     (nominal_subsumed, ("least", "a", D), {LUK: 0.6, ZAD: 0.6, CLA: 1.0}),
     # max(1 - r(a, o), D(a)) >= 1
     (nominal_kleene_dienes, ("least", "a", D), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    # A = r(a, b), the edge asserted before preprocessing made the inverse of r
+    (nominal_definition, ("least", "a", A), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    # A >= (r(a, b) or s(a, b)) + 0.7 - 1 with the disjunction 1 in both fuzzy logics
+    (nominal_disjunction, ("least", "a", A), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
     # (1 - A) + some r.B >= 0.3 with A >= 0.8: some r.B >= 0.1
     (weak_definition_candidate, ("least", "a", some("r", B)), {LUK: 0.1, ZAD: 0.1, CLA: 1.0}),
     # a is fully an A and fully a D, which are disjoint

@@ -214,7 +214,23 @@ void break_cyclic_definitions(P self) {
   });
 }
 
+// The inverse roles recorded, as (role, inverse) pairs.
+Ref inverse_pairs(P self) {
+  Ref pairs = new_set();
+  Ref inverses = getattr(self, n::inverse_roles);
+  for_each(inverses.get(), [&](P role) {
+    for_each(get_item(inverses.get(), role).get(), [&](P inverse) {
+      Ref pair = check(PyTuple_Pack(2, role, inverse));
+      set_add(pairs.get(), pair.get());
+    });
+  });
+  return pairs;
+}
+
 void absorption_path(P self) {
+  // nominal absorption may make an inverse role after the role box was closed: the role
+  // assertions made before then get their inverse edges below
+  Ref inverses_before = inverse_pairs(self);
   call_method(self, n::add_axioms_to_tg);
   setattr(self, n::axioms_to_do_A_is_a_B, new_dict());
   clone_into(self, n::axioms_to_do_A_is_a_C, n::axioms_A_is_a_C);
@@ -231,6 +247,9 @@ void absorption_path(P self) {
                  n::partition_loop_C_is_a_D, n::partition_loop_to_do_A_is_a_B,
                  n::partition_loop_to_do_A_is_a_C}) {
     call_method(self, loop);
+  }
+  if (!equal(inverse_pairs(self).get(), inverses_before.get())) {
+    call_method(self, n::form_inv_role_relations);
   }
   break_cyclic_definitions(self);
   call_method(self, n::exit_condition);
