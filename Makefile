@@ -37,7 +37,13 @@ test: install
 demo: install
 	$(PY) examples/demo.py
 
-bench: install
+# The bench extra of pyproject.toml, installed beside the package (plots only).
+$(VENV)/.bench: $(VENV)/.installed pyproject.toml
+	$(PY) -m pip install --quiet $$($(PY) -c "import tomllib; \
+	  print(' '.join(tomllib.load(open('pyproject.toml', 'rb'))['project']['optional-dependencies']['bench']))")
+	touch $@
+
+bench: install $(VENV)/.bench
 	@for script in bench/*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
 
 # The extension built with AddressSanitizer and UndefinedBehaviorSanitizer, staged beside a

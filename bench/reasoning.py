@@ -47,10 +47,6 @@ def timed(key: str, function: Callable[..., Any]) -> Callable[..., Any]:
     return wrapper
 
 
-MILPHelper.optimize = timed("solver", MILPHelper.optimize)
-milp_helper.build_model = timed("model", milp_helper.build_model)
-
-
 def build(n: int, existentials: bool, seed: int) -> tuple[KnowledgeBase, Expression]:
     rng = random.Random(seed)
 
@@ -84,6 +80,9 @@ def measure(n: int, existentials: bool, seed: int) -> tuple[float, float, float,
 
 
 def main() -> None:
+    # patched here, not at import: bench/families.py imports this module for its ring
+    MILPHelper.optimize = timed("solver", MILPHelper.optimize)
+    milp_helper.build_model = timed("model", milp_helper.build_model)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--existentials", action="store_true")
     parser.add_argument("--seed", type=int, default=1)
