@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import copy
+import functools
 import hashlib
 from itertools import chain
 from typing import TYPE_CHECKING, Any
@@ -123,7 +124,12 @@ class MILPHelper:
         least that restricted; a ``VariableType`` alone gives a fresh variable.
         Keys are built from texts, so equal names reach one variable whatever the objects.
         """
-        if not key:
+        if len(key) == 2:
+            first, second = key
+            # the commonest key by far, a degree: checked before the general dispatch
+            if isinstance(second, Concept) and isinstance(first, (Individual, str)):
+                return self._degree(str(first), str(second))
+        elif not key:
             raise TypeError("get_variable needs a key")
         requested: VariableType | None = None
         if len(key) > 1 and isinstance(key[-1], VariableType):
@@ -324,9 +330,7 @@ class MILPHelper:
         if not isinstance(ass, Assertion):
             raise TypeError(f"get_number_for_assertion expects an Assertion, got {ass!r}")
         ind = str(ass.get_individual())
-        text = f"{len(ind)}:{ind}:{ass.get_concept()}"
-        digest = hashlib.blake2b(text.encode("utf-8"), digest_size=8).digest()
-        return int.from_bytes(digest, "big")
+        return _assertion_number(f"{len(ind)}:{ind}:{ass.get_concept()}")
 
     # ----------------------------------------------------------------------------------------
     # Declarations
@@ -482,6 +486,13 @@ class MILPHelper:
         self.__dict__.update(state)
         # A read does not restore the process-wide counter: keep fresh numbers above ours.
         Variable.VARIABLE_NUMBER = max(Variable.VARIABLE_NUMBER, self.max_number + 1)
+
+
+@functools.lru_cache(maxsize=1 << 16)
+def _assertion_number(text: str) -> int:
+    """The number of an assertion's text; the reasoner asks for the same ones again and again."""
+    digest = hashlib.blake2b(text.encode("utf-8"), digest_size=8).digest()
+    return int.from_bytes(digest, "big")
 
 
 def _raise_type(var: Variable, requested: VariableType) -> None:
