@@ -170,23 +170,18 @@ def measure_one(family: int, n: int) -> dict[str, float]:
     spent = [0.0]
     load = milp_helper.load_model
     milp_helper.load_model = lambda *a, **k: _TimedRun(load(*a, **k), spent)
+    from reasoning import timed_calls
+
     kb, objective = FAMILIES[family](n)
-    t0 = time.perf_counter()
-    kb.solve_kb()
-    t1 = time.perf_counter()
-    kb.solve_abox()
-    t2 = time.perf_counter()
-    solution = kb.optimize(objective)
-    t3 = time.perf_counter()
-    assert solution.is_consistent_kb()
-    total = t3 - t0
+    solve_kb, solve_abox, optimize, solution = timed_calls(kb, objective)
+    total = solve_kb + solve_abox + optimize
     created = sum(isinstance(ind, CreatedIndividual) for ind in kb.individuals.values())
     return {
         "family": family,
         "n": n,
-        "solve_kb": t1 - t0,
-        "solve_abox": t2 - t1,
-        "optimize": t3 - t2,
+        "solve_kb": solve_kb,
+        "solve_abox": solve_abox,
+        "optimize": optimize,
         "solver": spent[0],
         "ratio": (total - spent[0]) / spent[0] if spent[0] > 0 else float("inf"),
         "created": created,
