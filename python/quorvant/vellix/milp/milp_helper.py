@@ -5,7 +5,6 @@ from __future__ import annotations
 import copy
 import functools
 import hashlib
-from itertools import chain
 from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.assertion.assertion import Assertion
@@ -552,22 +551,17 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     violated. No solver call is made here."""
     import numpy as np
 
+    # the compiled row builder, imported at use like the solver: the rest of the helper is
+    # usable from the sources alone
+    from quorvant.vellix.milp import _program
+
     variables = helper.variables
     names = list(variables)
     column = {name: i for i, name in enumerate(names)}
 
-    rows = [row for row in helper.constraints if row.names]
-    if len(rows) < len(helper.constraints):
-        for row in helper.constraints:
-            if not row.names and _violated(row.constant, row.type):
-                return Solution(False)
-    counts = np.fromiter((len(row.names) for row in rows), dtype=np.int64, count=len(rows))
-    flat_names = list(chain.from_iterable([row.names for row in rows]))
-    flat_coefs = list(chain.from_iterable([row.coefficients for row in rows]))
-    rhs = -np.fromiter((row.constant for row in rows), dtype=float, count=len(rows))
-    types = [row.type for row in rows]
-    lo = np.where(np.fromiter((t is _LE for t in types), bool, len(rows)), -np.inf, rhs)
-    hi = np.where(np.fromiter((t is _GE for t in types), bool, len(rows)), np.inf, rhs)
+    rows = _program.rows(helper.constraints, column, _EQ, _GE, _LE)
+    if rows is None:
+        return Solution(False)  # a constant row is violated
 
     # a variable of the objective that the program does not hold is a column of this solve only
     extra: list[Variable] = []
@@ -590,15 +584,10 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
 
-    index = np.fromiter(map(column.__getitem__, flat_names), dtype=np.int32, count=len(flat_names))
-    value = np.asarray(flat_coefs, dtype=float)
-    start = np.zeros(len(rows) + 1, dtype=np.int64)
-    np.cumsum(counts, out=start[1:])
-    start, index, value = _merge_duplicates(start, index, value, num_col, np)
-    # a row whose terms cancelled out is a constant row after all
-    empty = start[1:] == start[:-1]
-    if empty.any() and ((lo[empty] > _TOLERANCE) | (hi[empty] < -_TOLERANCE)).any():
-        return Solution(False)
+    start, index, value, lo, hi = (
+        np.frombuffer(data, dtype=dtype)
+        for data, dtype in zip(rows, (np.int64, np.int32, float, float, float))
+    )
     return SolverModel(names, column_data, (start, index, value, lo, hi), (cost, offset))
 
 
@@ -665,14 +654,6 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     raise RuntimeError(f"the solver stopped with status: {text}")
 
 
-def _violated(constant: float, type: InequalityType) -> bool:
-    if type is _EQ:
-        return abs(constant) > _TOLERANCE
-    if type is _GE:
-        return constant < -_TOLERANCE
-    return constant > _TOLERANCE
-
-
 def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
     """Bounds and integrality by variable type, crisp declarations and classical logic."""
     n = len(variables)
@@ -703,27 +684,6 @@ def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[An
             if kind is integer:
                 integral[i] = 1
     return lower, upper, integral
-
-
-def _merge_duplicates(start: Any, index: Any, value: Any, num_col: int, np: Any) -> Any:
-    """Sum repeated columns within a row and drop zero coefficients."""
-    if len(index) == 0:
-        return start, index, value
-    counts = np.diff(start)
-    rows = np.repeat(np.arange(len(counts), dtype=np.int64), counts)
-    key = rows * num_col + index
-    unique, inverse = np.unique(key, return_inverse=True)
-    if len(unique) < len(key):
-        value = np.bincount(inverse, weights=value, minlength=len(unique))
-        rows, index = np.divmod(unique, num_col)
-        index = index.astype(np.int32)
-    keep = value != 0.0
-    if not keep.all():
-        rows, index, value = rows[keep], index[keep], value[keep]
-    # rows stay in order: np.unique sorts by (row, column), and masking keeps the order
-    start = np.zeros(len(counts) + 1, dtype=np.int64)
-    np.cumsum(np.bincount(rows, minlength=len(counts)), out=start[1:])
-    return start, index, value
 
 
 def _set_option(highs: Any, option: str, setting: Any) -> None:
