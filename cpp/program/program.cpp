@@ -49,9 +49,11 @@ Ref as_bytes(const std::vector<T>& v) {
   return as_bytes(v.data(), v.size() * sizeof(T));
 }
 
-// rows(constraints, column, equal, greater, less) -> (start, index, value, lower, upper) as
-// bytes of int64, int32 and float64 values, or None when a constant row is violated (also one
-// whose terms cancelled out). `column` maps a variable name to its column number.
+// rows(constraints, column, equal, greater, less) -> (start, index, value, lower, upper,
+// cancelled_row_violated): the arrays as bytes of int64, int32 and float64 values, and whether
+// a row whose terms cancelled out is violated; None when a row without variables is violated.
+// `column` maps a variable name to its column number. A NaN or an infinity in a row raises
+// ValueError; the first row without variables that is violated or not finite decides first.
 PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 5) {
     PyErr_SetString(PyExc_TypeError, "rows expects constraints, column and the three types");
@@ -75,6 +77,8 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   std::vector<double> posted_value;
   std::vector<int> seen_in_row;  // per column: 1 + the last row that named it
   bool repeats = false;
+  enum class Constant { Holds, NotFinite, Violated } constant_rows = Constant::Holds;
+  bool finite = true;
   Arrays out;
   const Py_ssize_t count = PyList_GET_SIZE(constraints);
   for (Py_ssize_t r = 0; r < count; ++r) {
@@ -97,9 +101,16 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     const Py_ssize_t terms = PySequence_Fast_GET_SIZE(name_seq.get());
     if (terms == 0) {
       // a row without variables is no row of the model; it only decides feasibility
-      if (violated(constant, kind)) Py_RETURN_NONE;
+      if (constant_rows == Constant::Holds) {
+        if (!std::isfinite(constant)) {
+          constant_rows = Constant::NotFinite;
+        } else if (violated(constant, kind)) {
+          constant_rows = Constant::Violated;
+        }
+      }
       continue;
     }
+    finite = finite && std::isfinite(constant);
     if (PySequence_Fast_GET_SIZE(coef_seq.get()) != terms) {
       PyErr_SetString(PyExc_ValueError, "a row has as many coefficients as names");
       return nullptr;
@@ -116,6 +127,7 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       if (c == -1 && PyErr_Occurred()) return nullptr;
       const double v = PyFloat_AsDouble(PySequence_Fast_GET_ITEM(coef_seq.get(), k));
       if (v == -1.0 && PyErr_Occurred()) return nullptr;
+      finite = finite && std::isfinite(v);
       if (static_cast<std::size_t>(c) >= seen_in_row.size()) seen_in_row.resize(c + 1, 0);
       repeats = repeats || seen_in_row[c] == row_mark;
       seen_in_row[c] = row_mark;
@@ -128,9 +140,16 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     out.upper.push_back(kind == Kind::Greater ? kInfinity : rhs);
   }
 
+  if (constant_rows == Constant::NotFinite || (constant_rows == Constant::Holds && !finite)) {
+    PyErr_SetString(PyExc_ValueError, "a constraint of the program holds a NaN or infinite number");
+    return nullptr;
+  }
+  if (constant_rows == Constant::Violated) Py_RETURN_NONE;
+
   // Second pass: with repeats anywhere, every row's columns come ascending and repeats are
   // summed in posting order; zero coefficients go in any case.
   std::vector<std::pair<int, double>> entries;
+  bool cancelled_row_violated = false;
   for (std::size_t r = 0; r < out.lower.size(); ++r) {
     entries.clear();
     for (long long k = posted_start[r]; k < posted_start[r + 1]; ++k) {
@@ -156,7 +175,7 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     // a row whose terms cancelled out is a constant row after all
     if (static_cast<long long>(out.index.size()) == row_begin &&
         (out.lower[r] > kTolerance || out.upper[r] < -kTolerance)) {
-      Py_RETURN_NONE;
+      cancelled_row_violated = true;
     }
     out.start.push_back(static_cast<long long>(out.index.size()));
   }
@@ -166,7 +185,8 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Ref lower = value ? as_bytes(out.lower) : Ref();
   Ref upper = lower ? as_bytes(out.upper) : Ref();
   if (!upper) return nullptr;
-  return PyTuple_Pack(5, start.get(), index.get(), value.get(), lower.get(), upper.get());
+  return PyTuple_Pack(6, start.get(), index.get(), value.get(), lower.get(), upper.get(),
+                      cancelled_row_violated ? Py_True : Py_False);
 }
 
 PyMethodDef kMethods[] = {

@@ -148,7 +148,10 @@ def test_conjunction_pairs(kb, build, kind, degree, absorbed_type):
         (OperatorConcept.lukasiewicz_or, GOE, False),
         (OperatorConcept.goedel_or, KD, True),
         (OperatorConcept.goedel_or, LUK, False),
-        (OperatorConcept.or_, KD, True),
+        # the plain disjunction is the bounded sum under Lukasiewicz logic, where Kleene-Dienes
+        # is not symmetric in C and not A: C = 0.5, A = 0.8, E = 0.3 give 0.5 against 0.8
+        (OperatorConcept.or_, LUK, True),
+        (OperatorConcept.or_, KD, False),
     ],
 )
 def test_disjunction_pairs(kb, build, kind, absorbed):
@@ -210,17 +213,20 @@ def test_universal_definition_not_absorbed(kb, degree, kind):
         (
             AllSomeConcept.some("r", C),
             D,
-            KD,
+            LUK,
             "domain_restrictions",
             ImpliesConcept.goedel_implies(AllSomeConcept.some("r", C), D),
         ),
+        # the whole conjunction: an r-edge need not reach an X, so B and some s.C alone would
+        # make every individual with an edge a D
         (
             OperatorConcept.and_(B, AllSomeConcept.some("r", X), AllSomeConcept.some("s", C)),
             D,
             LUK,
             "domain_restrictions",
-            ImpliesConcept.lukasiewicz_implies(
-                OperatorConcept.and_(B, AllSomeConcept.some("s", C)), D
+            ImpliesConcept.goedel_implies(
+                OperatorConcept.and_(B, AllSomeConcept.some("r", X), AllSomeConcept.some("s", C)),
+                D,
             ),
         ),
     ],
@@ -233,6 +239,22 @@ def test_inclusion_becomes_restriction(kb, subsumed, subsumer, kind, role_map, e
     assert kb.role_absorption(tau, atomic) is True
     assert {str(c) for c in getattr(kb, role_map)["r"]} == {str(expected)}
     assert getattr(kb, attribute) == {}
+
+
+@pytest.mark.parametrize(
+    "subsumed",
+    [
+        AllSomeConcept.some("r", TOP),
+        AllSomeConcept.some("r", C),
+        OperatorConcept.and_(-B, AllSomeConcept.some("r", X)),
+    ],
+    ids=["existential-top", "existential", "conjunct"],
+)
+def test_kleene_dienes_inclusion_gives_no_domain(kb, subsumed):
+    # max(1 - C, D) >= 1 asks D = 1 wherever C > 0; a domain only asks D >= the edge's degree
+    tau = stored(kb, "axioms_C_is_a_A", str(subsumed), gci(subsumed, D, 1.0, KD))
+    assert kb.role_absorption(tau, True) is False
+    assert kb.domain_restrictions == {} and len(kb.axioms_C_is_a_A) == 1
 
 
 def test_universal_subsumer_with_kleene_dienes_falls_to_conjunct_test(kb):
@@ -249,6 +271,8 @@ def test_universal_subsumer_with_kleene_dienes_falls_to_conjunct_test(kb):
 
 
 def test_conjunctive_subsumer_split(kb):
+    # the plain conjunction is the minimum under Zadeh logic
+    kb.set_logic(FuzzyLogic.ZADEH)
     subsumed = AllSomeConcept.some("r", C)
     complex_part = AllSomeConcept.all("s", E)
     tau = gci(subsumed, OperatorConcept.and_(B, complex_part), 0.7)
@@ -262,11 +286,30 @@ def test_conjunctive_subsumer_split(kb):
 
 def test_disjunctive_subsumed_split(kb):
     # A ⊔ (B ⊓ E) ⊑ D: A ⊑ D as an inclusion, (B ⊓ E) ⊑ D for the next pass
+    kb.set_logic(FuzzyLogic.ZADEH)
     inner = OperatorConcept.and_(B, E)
     tau = gci(OperatorConcept.or_(A, inner), D, 0.7)
     assert kb.gci_transformation(tau, False) is True
     assert as_text(only(kb.axioms_A_is_a_B["A"])) == ("A", "D", LUK, 0.7)
     assert str(only(kb.axioms_to_do_tmp_C_is_a_A[str(inner)]).get_subsumed()) == str(inner)
+
+
+@pytest.mark.parametrize(
+    "logic, build_and, build_or, splits",
+    [
+        (FuzzyLogic.LUKASIEWICZ, OperatorConcept.and_, OperatorConcept.or_, False),
+        (FuzzyLogic.LUKASIEWICZ, OperatorConcept.goedel_and, OperatorConcept.goedel_or, True),
+        (FuzzyLogic.CLASSICAL, OperatorConcept.and_, OperatorConcept.or_, True),
+    ],
+)
+def test_split_only_minimum_and_maximum(kbm, logic, build_and, build_or, splits):
+    # Lukasiewicz: C <= B (x) E asks more than C <= B and C <= E (C = B = E = 0.5)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    some_c = AllSomeConcept.some("r", C)
+    assert kb.gci_transformation(gci(some_c, build_and(B, E)), True) is splits
+    assert kb.gci_transformation(gci(build_or(B, E), some_c), False) is splits
+    assert kb.gci_transformation(pcd("A", build_and(B, E))) is splits
 
 
 def test_definition_conjunction_split(kb):
@@ -394,6 +437,20 @@ def test_to_do_pair_leaves_lazy_unfolding_alone(kb):
     assert kb.axioms_to_do_A_is_a_B == {} and "A" in kb.t_inclusions
 
 
+# The partition loops walk copies: the to-do inclusion may already have left t_inclusions and
+# its to-do map through an earlier absorption. Its own removals tolerate that; the partner, just
+# found, is removed as always.
+@pytest.mark.parametrize(
+    "partner_map", ["axioms_A_is_a_B", "t_inclusions", "axioms_to_do_A_is_a_B"]
+)
+def test_to_do_synonym_whose_inclusion_already_left_the_maps(kb, partner_map):
+    ab = pcd("A", B)  # in no map any more
+    stored(kb, partner_map, "B", pcd("B", A))
+    assert kb.synonym_absorption_to_do_A_is_a_B(ab) is True
+    assert kb.t_synonyms == {"A": {"B"}, "B": {"A"}}
+    assert getattr(kb, partner_map) == {}
+
+
 # ---- definition absorption ----------------------------------------------------------------
 
 
@@ -425,11 +482,54 @@ def test_second_kept_inclusion_blocks_definition(kb):
 
 def test_to_do_definition(kb):
     concept = AllSomeConcept.some("r", C)
-    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept, 1.0, KD))
-    stored(kb, "t_inclusions", "A", pcd("A", concept, 1.0, KD))
+    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept))
+    stored(kb, "t_inclusions", "A", pcd("A", concept))
     stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, B))
     stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, A))
     assert kb.definition_absorption_to_do(todo) is True
     assert str(kb.t_definitions["A"]) == str(concept)
     assert kb.axioms_to_do_A_is_a_C == {} and kb.t_inclusions == {}
     assert [str(g.get_subsumer()) for g in kb.axioms_C_is_a_A[str(concept)]] == ["B"]
+
+
+@pytest.mark.parametrize("degree, kind", [(0.5, LUK), (1.0, KD)])
+def test_definition_needs_full_candidate(kb, degree, kind):
+    # A isA some r.C read with a degree below 1 or as Kleene-Dienes is no half of A = some r.C
+    concept = AllSomeConcept.some("r", C)
+    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept, degree, kind))
+    stored(kb, "t_inclusions", "A", pcd("A", concept, degree, kind))
+    tau = stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, A))
+    assert kb.definition_absorption_to_do(todo) is False
+    assert kb.definition_absorption(tau) is False
+    assert kb.t_definitions == {}
+
+
+def test_definition_refused_beside_a_defined_disjoint_concept(kb):
+    kb.t_definitions["D"] = AllSomeConcept.some("s", E)
+    kb.t_disjoints.update({"A": {"D"}, "D": {"A"}})
+    concept = AllSomeConcept.some("r", C)
+    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept))
+    stored(kb, "t_inclusions", "A", pcd("A", concept))
+    tau = stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, A))
+    assert kb.definition_absorption_to_do(todo) is False
+    assert kb.definition_absorption(tau) is False
+    assert set(kb.t_definitions) == {"D"}
+
+
+def test_to_do_definition_whose_kept_inclusion_already_left_lazy_unfolding(kb):
+    concept = AllSomeConcept.some("r", C)
+    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept))
+    stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, A))
+    assert kb.definition_absorption_to_do(todo) is True
+    assert str(kb.t_definitions["A"]) == str(concept)
+    assert kb.axioms_to_do_A_is_a_C == {} and kb.axioms_C_is_a_A == {} and kb.t_inclusions == {}
+
+
+def test_to_do_definition_refused_beside_another_kept_inclusion(kb):
+    # A = some r.C beside A isA D would lose some r.C isA D
+    concept = AllSomeConcept.some("r", C)
+    todo = stored(kb, "axioms_to_do_A_is_a_C", "A", pcd("A", concept))
+    stored(kb, "t_inclusions", "A", pcd("A", D))
+    stored(kb, "axioms_C_is_a_A", str(concept), gci(concept, A))
+    assert kb.definition_absorption_to_do(todo) is False
+    assert kb.t_definitions == {}

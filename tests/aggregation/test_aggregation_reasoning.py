@@ -6,6 +6,7 @@ import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
 from quorvant.vellix.concept.owa_concept import OwaConcept
+from quorvant.vellix.concept.threshold_concept import ThresholdConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
 from quorvant.vellix.concept.weighted_min_concept import WeightedMinConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
@@ -42,3 +43,16 @@ def test_degree(kbm, queries, logic, concept, degrees, expected, complemented):
     value = 1.0 - expected if complemented else expected
     assert queries.least_degree(kb, "a", asked) == pytest.approx(value, abs=1e-6)
     assert queries.greatest_degree(kb, "a", asked) == pytest.approx(value, abs=1e-6)
+
+
+@pytest.mark.parametrize("logic", [FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL])
+def test_positive_threshold_at_zero_keeps_full_degree(kbm, queries, logic):
+    # a : A >= 1 and a : [>= 0] A >= 0.5: A reaches the threshold 0, so the threshold concept
+    # has A's degree, 1
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    a = kb.get_individual("a")
+    tc = ThresholdConcept.pos_threshold(0.0, A)
+    kb.add_assertion(a, A, DegreeNumeric.get_degree(1.0))
+    kb.add_assertion(a, tc, DegreeNumeric.get_degree(0.5))
+    assert queries.least_degree(kb, "a", tc) == pytest.approx(1.0, abs=1e-6)

@@ -92,11 +92,12 @@ EXACT = [
     (WeightedSumZeroConcept([0.5, 0.5], [A, B]), (0.0, 0.8), 0.0, True),
 ]
 
+# every degree holds whatever the optimisation switch: the pairwise minima stand in for the
+# sorting only where they give the same degree
 POSITIVE = [
     (optimizations, concept, degrees, expected)
-    for concept, degrees, expected, pairwise in EXACT
+    for concept, degrees, expected, _ in EXACT
     for optimizations in (0, 1)
-    if optimizations == 0 or pairwise
 ]
 
 
@@ -114,17 +115,20 @@ def test_positive_degree(kb, monkeypatch, optimizations, concept, degrees, expec
 @pytest.mark.parametrize(
     "weights, degrees, expected",
     [
-        # a = 1/3 - 0/2, b = 0: the plain mean of (0.2, 0.9, 0.7), not 0.5 * 0.9 + 0.5 * 0.2
-        ([0.5, 0.0, 0.5], (0.2, 0.9, 0.7), 0.6),
-        # a = 1/3 + 1/2 = 5/6, b = -1/2: 5/6 * 1.7 - 1/2 * (0.2 + 0.2 + 0.6)
-        ([1.0, 0.0, 0.0], (0.2, 0.9, 0.6), 5 / 6 * 1.7 - 0.5),
+        # sorted (0.9, 0.7, 0.2): 0.5 * 0.9 + 0.5 * 0.2, not the plain mean 0.6 that the pairwise
+        # minima (a = 1/3, b = 0) would give
+        ([0.5, 0.0, 0.5], (0.2, 0.9, 0.7), 0.55),
+        # weights (1, 0, 0): the largest member, not 5/6 * 1.7 - 1/2 * 1.0
+        ([1.0, 0.0, 0.0], (0.2, 0.9, 0.6), 0.9),
+        # sorted (0.9, 0.6, 0.1): 0.6 * 0.9 + 0.4 * 0.6
+        ([0.6, 0.4, 0.0], (0.9, 0.6, 0.1), 0.78),
+        # one member: 0.7 * 0.6
+        ([0.7], (0.6,), 0.42),
     ],
 )
-def test_owa_pairwise_minimum_reads_first_and_last_weight(
-    kb, monkeypatch, weights, degrees, expected
-):
+def test_owa_optimised_is_the_ordered_average(kb, monkeypatch, weights, degrees, expected):
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", 1)
-    owa = OwaConcept(weights, [A, B, C])
+    owa = OwaConcept(weights, [A, B, C][: len(weights)])
     a = kb.get_individual("a")
     kb.solve_owa_assertion(a, owa)
     fix(kb, a, degrees)

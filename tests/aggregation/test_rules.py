@@ -84,9 +84,11 @@ def threshold(kb, kind, w):
         ("pos", 0.5, 0.4995, None),  # within epsilon below
         ("pos", 1.0, 0.998, (0.0, 0.0)),  # at least epsilon below 1
         ("pos", 1.0, 1.0, (1.0, 1.0)),
-        # w = 0 cannot take the "below" case, and the strictness constraint then caps the
-        # inner degree at 0 + 1 - epsilon
-        ("pos", 0.0, 1.0, None),
+        # every degree reaches a threshold at or below epsilon, 1 included
+        ("pos", 0.0, 1.0, (1.0, 1.0)),
+        ("pos", 0.0005, 1.0, (1.0, 1.0)),
+        ("ext_pos", 0.0, 1.0, (1.0, 1.0)),
+        ("ext_pos", 0.001, 1.0, (1.0, 1.0)),
         # negative threshold: the inner degree up to it, else 0
         ("neg", 0.5, 0.3, (0.3, 0.3)),
         ("neg", 0.5, 0.5, (0.5, 0.5)),

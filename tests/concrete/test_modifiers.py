@@ -81,11 +81,16 @@ def test_modified_concrete_concept_asserts_its_modified_concept(kb, v, pin, span
     assert span(kb.milp, kb.milp.get_variable(v, mcc)) == (0.3, 0.3)
 
 
-def test_linear_modifier_with_b_zero_fails_after_the_first_constraint(kb, v):
-    before = len(kb.milp.constraints)
-    with pytest.raises(ZeroDivisionError):
-        kb.solve_linear_modifier_assertion(v, A, LinearModifier("flat", 0.4, 0.0))
-    assert len(kb.milp.constraints) == before + 1 and len(kb.assertions) == 1
+@pytest.mark.parametrize(
+    ("inner", "modified"),
+    # through (0, 0), (0.4, 0), (1, 1): 0 up to 0.4, then (x - 0.4) / 0.6
+    [(0, 0), (0.2, 0), (0.4, 0), (0.7, 0.5), (1, 1)],
+)
+def test_linear_modifier_with_a_flat_first_segment(kb, v, inner, modified, pin, span):
+    flat = LinearModifier("flat", 0.4, 0.0)
+    encode(kb, v, flat)
+    pin(kb.milp, kb.milp.get_variable(v, A), inner)
+    assert span(kb.milp, modified_variable(kb, v, flat)) == (modified, modified)
 
 
 @pytest.mark.skipif(not __debug__, reason="checked only with assertions on")

@@ -252,3 +252,35 @@ def test_copied_role_assertions_name_the_copys_individuals(kbm, queries):
     assert b.role_relations == {}
     x = copy.milp.get_variable(copy.individuals["a"], A)
     assert copy.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(0.6)
+
+
+@pytest.mark.parametrize("first", ["source", "copy"])
+def test_source_and_copy_rank_shared_string_values_alike(kbm, first):
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+    from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType, VariableType
+
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.define_string_concrete_feature("colour")
+    a = kb.get_individual("a")
+    for kind, text in [
+        (RestrictionType.EXACT_VALUE, "red"),
+        (RestrictionType.AT_LEAST_VALUE, "blue"),
+    ]:
+        restriction = kb.add_datatype_restriction(kind, text, "colour")
+        kb.add_assertion(a, restriction, DegreeNumeric.get_degree(1.0))
+    pair = {"source": kb, "copy": kb.clone()}
+    for name in (first, "copy" if first == "source" else "source"):
+        reasoner = pair[name]
+        reasoner.solve_kb()
+        reasoner.solve_abox()
+        # blue ranks 1 and red 2; the program codes count from 0; a's colour is red's rank
+        assert reasoner.order == {"blue": 1, "red": 2}
+        assert reasoner.milp.string_values == {0: "blue", 1: "red"}
+        filler = reasoner.individuals["a"].role_relations["colour"][0].get_object_individual()
+        x = reasoner.milp.get_variable(filler, VariableType.INTEGER)
+        for sign in (1.0, -1.0):
+            solution = reasoner.optimize(Expression(Term(sign, x)))
+            assert sign * solution.get_solution() == pytest.approx(2.0)

@@ -67,12 +67,14 @@ def test_no_strings(strings):
     assert kb.temp_string_list is None and kb.temp_string_concept_list is None
 
 
-def test_a_value_without_rank(strings):
+def test_a_variable_value_is_left_to_the_program(strings):
     kb, collect = strings
     collect("a")
-    unranked = ValueConcept.exact_value("s", Variable("x", VariableType.INTEGER))
+    x = Variable("x", VariableType.INTEGER)
+    unranked = ValueConcept.exact_value("s", x)
     kb.temp_string_concept_list.append(unranked)
-    with pytest.raises(TypeError):
-        kb.convert_strings_into_integers()
-    assert unranked.value is None and kb.told == [("a", 0)]
-    assert kb.temp_string_list == ["a"] and kb.temp_string_concept_list is not None
+    kb.convert_strings_into_integers()
+    # nothing to rank: the restriction keeps its variable, the text values are ranked as ever
+    assert unranked.value is x and kb.told == [("a", 0)]
+    assert features(kb)["s"] == (ConcreteFeatureType.INTEGER, 0, 2)
+    assert kb.temp_string_list is None and kb.temp_string_concept_list is None

@@ -42,6 +42,34 @@ def test_round_trip_gives_an_equal_knowledge_base(kbm, kb, queries, tmp_path):
         )
 
 
+def test_a_failed_write_leaves_the_old_store(kbm, kb, tmp_path):
+    import threading
+
+    filled(kb)
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    stored = path.read_bytes()
+    kb.unpicklable = threading.Lock()
+    with pytest.raises(TypeError, match="pickle"):
+        kb.write_object_to_file(str(path))
+    # the old store whole, and nothing left beside it
+    assert path.read_bytes() == stored
+    assert [p.name for p in tmp_path.iterdir()] == ["kb.pickle"]
+    assert sorted(kbm.KnowledgeBase.read_object_from_file(str(path)).individuals) == [
+        "a",
+        "alias",
+        "b",
+    ]
+    # a successful write replaces it, through a link as well
+    del kb.unpicklable
+    kb.get_individual("c")
+    link = tmp_path / "link.pickle"
+    link.symlink_to(path)
+    kb.write_object_to_file(str(link))
+    assert link.is_symlink()
+    assert "c" in kbm.KnowledgeBase.read_object_from_file(str(path)).individuals
+
+
 def test_a_prepared_knowledge_base_reads_back_prepared(kbm, kb, tmp_path):
     filled(kb)
     kb.solve_kb()

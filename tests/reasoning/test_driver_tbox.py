@@ -26,6 +26,11 @@ def gci(c, d):
     return GeneralConceptInclusion(d, c, DegreeNumeric.get_degree(1.0), LUK)
 
 
+SOME_R_B = AllSomeConcept.some("r", AtomicConcept("B"))
+INC_A = pcd("A", AllSomeConcept.some("r", AtomicConcept("C")))
+INC_B = pcd("A", AtomicConcept("B"))
+INC_B_A = pcd("B", AtomicConcept("A"))
+
 # The stored axiom maps of a TBox (members stand in for axioms) and whether lazy unfolding
 # can use it as it is.
 LAZY = {
@@ -47,12 +52,17 @@ LAZY = {
         False,
     ),
     "disjoint from an undefined one": (
-        {"axioms_A_equiv_C": {"A": {1}}, "t_disjoints": {"A": {"B"}}},
+        {"axioms_A_equiv_C": {"A": {SOME_R_B}}, "t_disjoints": {"A": {"B"}}},
         True,
     ),
     "inclusions of undefined atoms": (
-        {"axioms_A_is_a_C": {"A": {1}}, "axioms_A_is_a_B": {"A": {2}}, "t_G": [3]},
+        {"axioms_A_is_a_C": {"A": {INC_A}}, "axioms_A_is_a_B": {"A": {INC_B}}, "t_G": [3]},
         True,
+    ),
+    # A = some r.B with B isA A: the definition depends on A itself
+    "cyclic definition": (
+        {"axioms_A_equiv_C": {"A": {SOME_R_B}}, "axioms_A_is_a_B": {"B": {INC_B_A}}},
+        False,
     ),
 }
 

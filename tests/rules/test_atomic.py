@@ -76,7 +76,8 @@ def test_synonyms_definition_and_disjoints(tbox, a, rows, added, traces):
     kb = tbox
     ass = Assertion(a, A, d(0.5))
     kb.rule_atomic(ass)
-    assert added() == [("a", n, f"a:{n}") for n in "BSDE"]
+    # E has no definition or synonym: only the exclusion reaches it
+    assert added() == [("a", n, f"a:{n}") for n in "BSD"]
     assert rows()[1:3] == [
         ({"a:S": 1.0, "a:A": -1.0}, "=", 0.0),
         ({"a:D": 1.0, "a:A": -1.0}, "=", 0.0),
@@ -93,12 +94,20 @@ def test_synonyms_definition_and_disjoints(tbox, a, rows, added, traces):
     x = kb.milp.get_variable
     assert extent(kb, x(a, E), []) == (0.0, 0.0)
 
-    # unfolded again: E is offered and counted again, the exclusion is not posted again
+    # unfolded again: E is counted again, the exclusion is not posted again
     before = (len(kb.milp.constraints), kb.old_binary_variables, len(kb.assertions))
     kb.rule_atomic(ass)
     assert len(kb.milp.constraints) - before[0] == 3  # inclusion, synonym, definition
     assert kb.old_binary_variables - before[1] == 2  # inclusion and disjoint
-    assert added(before[2])[-1] == ("a", "E", "a:E")
+    assert ("a", "E", "a:E") not in added(before[2])
+
+
+@pytest.mark.parametrize("tie", ["t_definitions", "t_synonyms"])
+def test_disjoint_concept_tied_by_a_definition_is_asserted(tbox, a, added, tie):
+    # the assertion of E carries the exclusion over to what E is tied to
+    getattr(tbox, tie)["E"] = AtomicConcept("F") if tie == "t_definitions" else {"F"}
+    tbox.rule_atomic(Assertion(a, A, d(0.5)))
+    assert added()[-1] == ("a", "E", "a:E")
 
 
 def test_complement_takes_synonyms_and_definition_only(tbox, a, rows, added):

@@ -23,7 +23,7 @@ from quorvant.vellix.exception.reasoning_error import ReasoningError
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp.expression import Expression
-from quorvant.vellix.milp.milp_helper import MILPHelper
+from quorvant.vellix.milp.milp_helper import MILPHelper, build_model
 from quorvant.vellix.milp.solution import Solution
 from quorvant.vellix.milp.term import Term
 from quorvant.vellix.milp.variable import Variable
@@ -657,3 +657,60 @@ def test_solution_values_by_name() -> None:
     solution = Solution(True, 0.25, {"a:A": 0.25})
     assert solution.get_value("a:A") == 0.25 and str(solution) == "0.25"
     assert pickle.loads(pickle.dumps(solution)).get_showed_variables() == {"a:A": 0.25}
+
+
+def test_an_objective_that_grows_the_program_while_read(h: MILPHelper) -> None:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x), constant=-0.3), GE)
+
+    class GrowingTerm(Term):
+        """Reading its variable adds a variable to the program."""
+
+        @property
+        def variable(self):
+            h.get_new_variable(VariableType.SEMI_CONTINUOUS)
+            return self._variable
+
+        @variable.setter
+        def variable(self, value):
+            self._variable = value
+
+    objective = Expression(0.0, GrowingTerm(1.0, x))
+    # every array counts the columns of one table: x only
+    model = build_model(h, objective)
+    assert len(model.cost) == len(model.lower) == len(model.integral) == len(model.names) == 1
+    # the least x with x >= 0.3
+    assert minimum(h, objective) == pytest.approx(0.3)
+
+
+def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> None:
+    import random
+    import signal
+    import threading
+
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(constants.FuzzyLogic.LUKASIEWICZ)
+    ind = kb.get_individual("a")
+    kb.add_assertion(ind, A, d(0.3))
+    kb.solve_kb()
+    kb.solve_abox()
+    held = len(kb.milp.constraints)
+    # a market split: five equations over forty binaries, a long search for any solver
+    rnd = random.Random(1)
+    xs = [kb.milp.get_new_variable(VariableType.BINARY) for _ in range(40)]
+    for _ in range(5):
+        coefs = [rnd.randint(0, 99) for _ in xs]
+        kb.milp.add_new_constraint(
+            Expression(-(sum(coefs) // 2), *(Term(float(c), x) for c, x in zip(coefs, xs))), EQ
+        )
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            kb.optimize(None)
+    finally:
+        timer.cancel()
+    # without the equations the knowledge base answers as before: a : A >= 0.3
+    del kb.milp.constraints[held:]
+    x = kb.milp.get_variable(ind, A)
+    assert kb.optimize(e((1.0, x))).get_solution() == pytest.approx(0.3)

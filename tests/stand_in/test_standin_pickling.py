@@ -159,7 +159,7 @@ def test_round_trip_names_only_admitted_classes_and_keeps_sharing(root):
     # axioms still match equal ones built afresh
     B, A = AtomicConcept("B"), AtomicConcept("A")
     assert (
-        PrimitiveConceptDefinition("A", B, LogicOperatorType.LUKASIEWICZ, 1.0)
+        PrimitiveConceptDefinition("A", B, LogicOperatorType.GOEDEL, 1.0)
         in (back["t_inclusions"]["A"])
     )
     assert (

@@ -99,17 +99,19 @@ def test_has_value_restriction_is_a_restriction_naming_its_individual():
 # --- axioms --------------------------------------------------------------------------
 
 
-def test_primitive_definition_equality_ignores_degree_and_type():
+def test_primitive_definition_equality_ignores_the_degree():
     p = PrimitiveConceptDefinition("A", B, L, 0.5)
-    same = PrimitiveConceptDefinition("A", AtomicConcept("B"), G, 0.9)
+    same = PrimitiveConceptDefinition("A", AtomicConcept("B"), L, 0.9)
     assert p == same and hash(p) == hash(same)
     assert p != PrimitiveConceptDefinition("A", C, L, 0.5)
     assert p != PrimitiveConceptDefinition("D", B, L, 0.5)
+    # another implication is another axiom: the store keeps both
+    assert p != PrimitiveConceptDefinition("A", B, G, 0.5)
 
     s = {p}
     p.set_degree(0.8)
     assert p in s and p.get_degree() == 0.8
-    # the store keeps one inclusion per name and definition; removing an equal one finds it
+    # the store keeps one inclusion per name, definition and type; removing an equal one finds it
     s.remove(PrimitiveConceptDefinition("A", B, L, 0.1))
     assert s == set()
 

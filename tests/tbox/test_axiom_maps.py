@@ -19,14 +19,19 @@ def pcd(definition, type_=LUK, degree=1.0, name="A"):
     return PrimitiveConceptDefinition(name, definition, type_, degree)
 
 
-def test_equal_definition_is_not_added_but_raises_the_degree(kb):
+def test_equal_definition_and_type_is_not_added_but_raises_the_degree(kb):
     first = pcd(B, GOE, 0.5)
     kb.add_axiom_to_inc("A", first)
-    kb.add_axiom_to_inc("A", pcd(B, LUK, 0.4))  # lower degree, other type: nothing changes
+    kb.add_axiom_to_inc("A", pcd(B, GOE, 0.4))  # lower degree: nothing changes
     assert kb.t_inclusions == {"A": {first}} and first.get_degree() == 0.5
-    kb.add_axiom_to_inc("A", pcd(B, LUK, 0.9))
+    kb.add_axiom_to_inc("A", pcd(B, GOE, 0.9))
     (only,) = kb.t_inclusions["A"]
     assert only is first and (first.get_type(), first.get_degree()) == (GOE, 0.9)
+    # another type is another axiom: with a:A = 0.95, Goedel 0.9 asks B >= 0.9, Lukasiewicz 0.9
+    # only B >= 0.85; it is kept beside the first, which keeps its own degree
+    other = pcd(B, LUK, 0.95)
+    kb.add_axiom_to_inc("A", other)
+    assert kb.t_inclusions == {"A": {first, other}} and first.get_degree() == 0.9
 
 
 def test_exists_primite_concept_definition_leaves_the_offered_one_unchanged(kb):

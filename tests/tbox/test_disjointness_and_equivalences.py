@@ -5,10 +5,11 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept_equivalence import ConceptEquivalence
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.util.config_reader import ConfigReader
-from quorvant.vellix.util.constants import LogicOperatorType
+from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
 
-A, B, C, D = (AtomicConcept(name) for name in "ABCD")
+A, B, C, D, E = (AtomicConcept(name) for name in "ABCDE")
 CONJ = OperatorConcept.and_(B, C)
 LUK = LogicOperatorType.LUKASIEWICZ
 
@@ -67,6 +68,28 @@ def test_disjoint_name_and_concept_is_a_value_error(kb):
 def test_new_atomic_concepts_are_numbered_from_one(kb):
     names = [str(kb.get_new_atomic_concept()) for _ in range(2)]
     assert names == [fresh(1), fresh(2)] and kb.num_defined_concepts == 2
+
+
+@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
+@pytest.mark.parametrize("optimizations", [1, 0])
+def test_copy_without_abox_makes_fresh_names_of_its_own(
+    kbm, queries, monkeypatch, logic, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    source = kbm.KnowledgeBase()
+    source.set_logic(getattr(FuzzyLogic, logic))
+    source.add_concepts_disjoint(A, CONJ)  # fresh(1) for A, fresh(2) for B and C
+    copy = source.clone_without_abox()  # its counter starts again from 0
+    copy.add_concepts_disjoint(D, OperatorConcept.and_(B, E))
+    assert set(copy.t_disjoints) == {fresh(i) for i in range(1, 5)}
+    assert copy.num_defined_concepts == 4
+    copy.add_assertion(
+        copy.get_individual("a"), OperatorConcept.and_(B, E), DegreeNumeric.get_one()
+    )
+    # a is fully B and E: the new disjointness leaves D no room, while A is disjoint only with
+    # B and C, and C is free, so A may still hold fully.
+    assert queries.greatest_degree(copy, "a", D) == pytest.approx(0.0, abs=1e-6)
+    assert queries.greatest_degree(copy, "a", A) == pytest.approx(1.0, abs=1e-6)
 
 
 def test_disjoint_union_defines_the_first_name(kb):

@@ -9,12 +9,13 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.util.config_reader import ConfigReader
-from quorvant.vellix.util.constants import LogicOperatorType
+from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
 
 A, B, C = (AtomicConcept(name) for name in "ABC")
 CONJ = OperatorConcept.and_(B, C)
 SOME = AllSomeConcept.some("r", B)
 LUK, GOE = LogicOperatorType.LUKASIEWICZ, LogicOperatorType.GOEDEL
+KD = LogicOperatorType.KLEENE_DIENES
 
 
 def d(value):
@@ -77,12 +78,27 @@ def test_add_axiom_to_C_is_a_A_raises_the_stored_degree_in_place(kb):
     assert again is stored and stored.get_degree().get_numerical_value() == 0.9
 
 
-def test_has_value_subsumed_concept_becomes_an_assertion(kb):
+@pytest.mark.parametrize(
+    "logic, kind, absorbed",
+    [
+        (FuzzyLogic.LUKASIEWICZ, LUK, True),
+        (FuzzyLogic.ZADEH, KD, True),
+        (FuzzyLogic.CLASSICAL, GOE, True),
+        # o : all r-.A reads r(x, o) -> A(x) with the implication of the logic's universal
+        # restriction (Lukasiewicz's, Kleene-Dienes under Zadeh): another type is kept as it is
+        (FuzzyLogic.LUKASIEWICZ, GOE, False),
+        (FuzzyLogic.ZADEH, LUK, False),
+        (None, LUK, False),
+    ],
+)
+def test_has_value_subsumed_concept_becomes_an_assertion(kb, logic, kind, absorbed):
+    if logic is not None:
+        kb.set_logic(logic)
     value = HasValueConcept("r", "o")
-    kb.add_gci(A, value, d(0.6), GOE)
-    kb.add_axiom_to_C_is_a_D(SOME, value, d(0.6), GOE)
-    assert kb.axioms_C_is_a_A == {} and kb.axioms_C_is_a_D == {}
-    assert "o" in kb.individuals
+    kb.add_gci(A, value, d(0.6), kind)
+    kb.add_axiom_to_C_is_a_D(SOME, value, d(0.6), kind)
+    assert (kb.axioms_C_is_a_A == {} and kb.axioms_C_is_a_D == {}) is absorbed
+    assert ("o" in kb.individuals) is absorbed
     kb.gci_transformation_add_axiom_to_C_is_a_X(A, value, d(0.6), GOE)
     kb.gci_transformation_add_axiom_to_C_is_a_X(SOME, CONJ, d(0.6), GOE)
     assert [g.get_subsumed() for g in gcis(kb, "axioms_to_do_tmp_C_is_a_A", str(value))] == [value]

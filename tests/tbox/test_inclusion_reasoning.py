@@ -4,6 +4,7 @@ import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C = (AtomicConcept(name) for name in "ABC")
@@ -50,12 +51,76 @@ def test_least_degree_through_an_inclusion(kbm, queries, state, expected):
         ("implies", 0.7, 0.9),
     ],
 )
-@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
+@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL", None])
 def test_graded_inclusion_by_intake_entry(kbm, queries, entry, luk, zadeh, logic):
     kb = kbm.KnowledgeBase()
-    kb.set_logic(getattr(FuzzyLogic, logic))
+    if logic is not None:  # with none set, reasoning runs under Lukasiewicz logic
+        kb.set_logic(getattr(FuzzyLogic, logic))
     getattr(kb, entry)(A, B, d(0.8))
     kb.add_assertion(kb.get_individual("a"), A, d(0.9))
     # classical: any positive bound forces 1
-    expected = {"LUKASIEWICZ": luk, "ZADEH": zadeh, "CLASSICAL": 1.0}[logic]
+    expected = {"LUKASIEWICZ": luk, "ZADEH": zadeh, "CLASSICAL": 1.0, None: luk}[logic]
     assert queries.least_degree(kb, "a", B) == pytest.approx(expected, abs=1e-6)
+
+
+# A isA (A or B) under Kleene-Dienes with degree n, a:A >= 0.5 and a:not B >= 1 (B = 0): every
+# disjunction gives A or 0 = A, so max(1 - A, A) >= n, and with A >= 0.5 that is A >= n. The
+# inclusion is no tautology and must be kept. Classical: any positive bound forces 1.
+@pytest.mark.parametrize(
+    "logic, disjunction, degree, expected",
+    [
+        ("LUKASIEWICZ", OperatorConcept.or_, 1.0, 1.0),
+        ("LUKASIEWICZ", OperatorConcept.lukasiewicz_or, 0.8, 0.8),
+        ("LUKASIEWICZ", OperatorConcept.goedel_or, 0.8, 0.8),
+        ("ZADEH", OperatorConcept.or_, 0.8, 0.8),
+        ("ZADEH", OperatorConcept.goedel_or, 1.0, 1.0),
+        ("CLASSICAL", OperatorConcept.or_, 1.0, 1.0),
+    ],
+)
+@pytest.mark.parametrize("optimizations", [1, 0])
+def test_kleene_dienes_inclusion_in_a_disjunction_of_itself(
+    kbm, queries, monkeypatch, logic, disjunction, degree, expected, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    kb.kleene_dienes_implies(A, disjunction(A, B), d(degree))
+    a = kb.get_individual("a")
+    kb.add_assertion(a, A, d(0.5))
+    kb.add_assertion(a, -B, d(1.0))
+    assert queries.least_degree(kb, "a", A) == pytest.approx(expected, abs=1e-6)
+
+
+# a:A >= 1 and two inclusions of A in the same concept X, in either order; least degree of a:X.
+# With A = 1 each of Lukasiewicz (X >= A + n - 1), Goedel (X >= A or X >= n) and Kleene-Dienes
+# (max(1 - A, X) >= n) gives X >= n, so the stronger one decides, whichever came first.
+# Classical: any positive bound forces 1.
+@pytest.mark.parametrize(
+    "logic, subsumer, first, second, expected",
+    [
+        ("LUKASIEWICZ", B, ("lukasiewicz_implies", 0.5), ("lukasiewicz_implies", 0.8), 0.8),
+        ("LUKASIEWICZ", B, ("lukasiewicz_implies", 0.5), ("goedel_implies", 0.7), 0.7),
+        ("LUKASIEWICZ", B, ("goedel_implies", 0.5), ("kleene_dienes_implies", 0.7), 0.7),
+        (
+            "LUKASIEWICZ",
+            OperatorConcept.or_(B, C),
+            ("goedel_implies", 0.5),
+            ("goedel_implies", 0.8),
+            0.8,
+        ),
+        ("ZADEH", B, ("lukasiewicz_implies", 0.5), ("goedel_implies", 0.7), 0.7),
+        ("CLASSICAL", B, ("lukasiewicz_implies", 0.5), ("goedel_implies", 0.7), 1.0),
+    ],
+)
+@pytest.mark.parametrize("reverse", [False, True])
+@pytest.mark.parametrize("optimizations", [1, 0])
+def test_stronger_of_two_inclusions_is_kept(
+    kbm, queries, monkeypatch, logic, subsumer, first, second, expected, reverse, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    for entry, degree in (second, first) if reverse else (first, second):
+        getattr(kb, entry)(A, subsumer, d(degree))
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+    assert queries.least_degree(kb, "a", subsumer) == pytest.approx(expected, abs=1e-6)

@@ -43,6 +43,7 @@ def stored(kb, key="A", where="axioms_A_is_a_B"):
         ("kleene_dienes_implies", 1.0, None, KD, 1.0),  # never normalised
         ("zadeh_implies", None, None, LUK, 1.0),
         ("implies", 0.4, FuzzyLogic.LUKASIEWICZ, LUK, 0.4),
+        ("implies", 0.4, None, LUK, 0.4),  # no logic yet: reasoning will be Lukasiewicz
         ("implies", 0.4, FuzzyLogic.ZADEH, LUK, 1.0),  # degree ignored outside Lukasiewicz
         ("implies", 0.4, FuzzyLogic.CLASSICAL, LUK, 1.0),
     ],
@@ -91,7 +92,10 @@ def test_is_redundant_gci(kb, C_, D_, implication, expected):
         (A, LUK, True),
         (A, KD, False),
         (TOP, KD, True),
-        (OperatorConcept.or_(B, A), KD, True),  # the disjunction test ignores the type
+        (OperatorConcept.or_(B, A), LUK, True),
+        # Kleene-Dienes: A = 0.5, B = 0 gives max(1 - A, A or B) = 0.5, no tautology
+        (OperatorConcept.or_(B, A), KD, False),
+        (OperatorConcept.goedel_or(A, B), KD, False),
         (OperatorConcept.and_(A, B), LUK, False),
         (B, LUK, False),
     ],
@@ -122,7 +126,7 @@ def test_implies_top_in_bottom_raises(kb):
         (A, TOP, "lukasiewicz_implies"),
         (BOTTOM, A, "kleene_dienes_implies"),
         (A, A, "lukasiewicz_implies"),
-        (A, OperatorConcept.or_(A, B), "kleene_dienes_implies"),
+        (A, OperatorConcept.or_(A, B), "goedel_implies"),
     ],
 )
 def test_redundant_subsumptions_store_nothing(kb, subsumed, subsumer, entry):

@@ -3,6 +3,10 @@
 // inclusions left over.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
+#include "interfaces/logic.hpp"
 #include "interfaces/util.hpp"
 #include "runtime/function.hpp"
 #include "runtime/globals.hpp"
@@ -53,6 +57,11 @@ Ref synonym_absorption_to_do_A_is_a_B(P self, P pcd1);
 Ref definition_absorption(P self, P gci);
 Ref definition_absorption_to_do(P self, P pcd);
 
+// The names whose definition depends on the name itself, over the definitions given (a map
+// from a name to its concept, or to a set of concepts when `sets`), the inclusions of the maps
+// named, synonyms and disjointness.
+Ref cyclic_definitions(P self, P definitions, bool sets, std::initializer_list<P> inclusion_maps);
+
 // Leftover axioms and the whole TBox as general concept inclusions
 Ref exit_condition(P self);
 Ref exit_condition_C_is_a_X(P self, P gci);
@@ -82,6 +91,28 @@ inline bool is_type(P type, P member) {
   return equal(type, global_attr(n::ConceptType, member).get());
 }
 
+// How a conjunction or disjunction type reads in the logic in force: the Lukasiewicz t-norm and
+// bounded sum, or minimum and maximum. The Goedel and Lukasiewicz forms read the same in every
+// logic; the plain ones follow the logic, and under classical logic, where every degree is 0 or
+// 1, both readings agree.
+enum class Reading : std::uint8_t { Lukasiewicz, MinMax, Crisp };
+
+inline Reading reading_of(P type) {
+  if (is_type(type, n::GOEDEL_AND) || is_type(type, n::GOEDEL_OR)) return Reading::MinMax;
+  if (is_type(type, n::LUKASIEWICZ_AND) || is_type(type, n::LUKASIEWICZ_OR)) {
+    return Reading::Lukasiewicz;
+  }
+  if (logic_is(n::CLASSICAL)) return Reading::Crisp;
+  return logic_is(n::ZADEH) ? Reading::MinMax : Reading::Lukasiewicz;
+}
+
+// An implication type that reads C isA D as C <= D: any type but Kleene-Dienes in the full
+// degree, and Zadeh's in every degree.
+inline bool is_full_inclusion(P type, P number) {
+  if (logic_type_is(type, n::ZADEH)) return true;
+  return is_one(number) && !logic_type_is(type, n::KLEENE_DIENES);
+}
+
 // <cls>.<ctor>(*items)
 inline Ref apply(P cls, P ctor, P items) {
   Ref function = global_attr(cls, ctor);
@@ -100,6 +131,17 @@ inline Ref operand_clones(P conc) {
   }
   if (PyErr_Occurred()) throw_error();
   return result;
+}
+
+// Takes the to-do inclusion `pcd` out of the set of `key` in the map `map_name` (t_inclusions or
+// a to-do map) when it is still there. The partition loops walk copies, so an inclusion handed to
+// a to-do absorption may already have left that map through an earlier absorption; an axiom just
+// found in a map is removed with the strict removal instead.
+inline void remove_if_still_stored(P self, P key, P pcd, P map_name) {
+  Ref map = getattr(self, map_name);
+  Ref pcds = get_or_none(map.get(), key);
+  if (is_none(pcds) || !has(pcds.get(), pcd)) return;
+  call_method(self, n::remove_A_is_a_X, key, pcd, map);
 }
 
 template <class... A>

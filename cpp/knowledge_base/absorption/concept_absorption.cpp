@@ -34,16 +34,26 @@ bool ca1(const Gci& g) {
   return true;
 }
 
-// The disjunction constructor for CA2's pair of subsumer type and implication type, or null.
+// The disjunction constructor for CA2, or null. Moving the negated disjunct not A to the left
+// as A and the subsumed concept C to the right as not C keeps the axiom where the implication
+// is symmetric in its antecedent and that negated disjunct: the Lukasiewicz implication (and
+// the Zadeh inclusion) over a bounded sum, Kleene-Dienes over a maximum.
 P ca2_constructor(const Gci& g) {
   P type_d = g.type_d.get();
   P t = g.t.get();
-  if (is_type(type_d, n::OR)) return n::or_;
-  if (is_type(type_d, n::LUKASIEWICZ_OR) &&
-      (logic_type_is(t, n::LUKASIEWICZ) || logic_type_is(t, n::ZADEH))) {
-    return n::lukasiewicz_or;
+  P constructor = is_type(type_d, n::OR)               ? n::or_
+                  : is_type(type_d, n::LUKASIEWICZ_OR) ? n::lukasiewicz_or
+                  : is_type(type_d, n::GOEDEL_OR)      ? n::goedel_or
+                                                       : nullptr;
+  if (!constructor) return nullptr;
+  switch (reading_of(type_d)) {
+    case Reading::Crisp:
+      return constructor;
+    case Reading::Lukasiewicz:
+      return logic_type_is(t, n::LUKASIEWICZ) || logic_type_is(t, n::ZADEH) ? constructor : nullptr;
+    case Reading::MinMax:
+      return logic_type_is(t, n::KLEENE_DIENES) ? constructor : nullptr;
   }
-  if (is_type(type_d, n::GOEDEL_OR) && logic_type_is(t, n::KLEENE_DIENES)) return n::goedel_or;
   return nullptr;
 }
 
@@ -66,32 +76,46 @@ bool ca2(const Gci& g) {
   });
 }
 
-// CA3's constructors for the subsumed type: the conjunction and the implication; null when the
-// pair of subsumed type and implication type is not absorbed.
-Constructors ca3_constructors(const Gci& g) {
+// CA3's rewrite: the conjunction and implication constructors and the new inclusion's type and
+// degree; null constructors when the pair of subsumed type and implication type is not absorbed.
+// C1 and C2 isA D becomes C1 isA (C2 -> D) only where -> is the residuum of the conjunction, so
+// that both read alike in every degree: the Lukasiewicz implication of the Lukasiewicz t-norm,
+// the Goedel implication of the minimum. The Zadeh inclusion reads C <= D in every degree, and so
+// does the full degree of the others: either residuum rewrites it; over the minimum it becomes
+// the Lukasiewicz inclusion of the full degree, the form every such inclusion is stored in.
+struct Ca3 {
+  Constructors constructors;
+  Ref type;
+  Ref degree;
+};
+
+Ca3 ca3_rewrite(const Gci& g) {
   P type_c = g.type_c.get();
   P t = g.t.get();
-  if (is_type(type_c, n::AND)) return {n::and_, n::lukasiewicz_implies};
-  if (is_type(type_c, n::LUKASIEWICZ_AND) && logic_type_is(t, n::LUKASIEWICZ)) {
-    return {n::lukasiewicz_and, n::lukasiewicz_implies};
-  }
-  if (is_type(type_c, n::GOEDEL_AND) &&
-      (logic_type_is(t, n::GOEDEL) || logic_type_is(t, n::ZADEH) ||
-       (logic_type_is(t, n::LUKASIEWICZ) && is_one(g.n.get())))) {
-    return {n::goedel_and, n::goedel_implies};
+  P conjunction = is_type(type_c, n::AND)               ? n::and_
+                  : is_type(type_c, n::LUKASIEWICZ_AND) ? n::lukasiewicz_and
+                  : is_type(type_c, n::GOEDEL_AND)      ? n::goedel_and
+                                                        : nullptr;
+  if (!conjunction) return {};
+  Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
+  switch (reading_of(type_c)) {
+    case Reading::Crisp:
+      return {{conjunction, n::lukasiewicz_implies}, g.t.copy(), g.n.copy()};
+    case Reading::Lukasiewicz:
+      if (!logic_type_is(t, n::LUKASIEWICZ) && !logic_type_is(t, n::ZADEH)) return {};
+      return {{conjunction, n::lukasiewicz_implies}, g.t.copy(), g.n.copy()};
+    case Reading::MinMax:
+      if (logic_type_is(t, n::GOEDEL))
+        return {{conjunction, n::goedel_implies}, g.t.copy(), g.n.copy()};
+      if (!is_full_inclusion(t, g.n.get())) return {};
+      return {{conjunction, n::goedel_implies}, std::move(lukasiewicz), new_float(1.0)};
   }
   return {};
 }
 
-Ref ca3_type(const Gci& g) {
-  if (is_type(g.type_c.get(), n::GOEDEL_AND) && !logic_type_is(g.t.get(), n::GOEDEL)) {
-    return global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
-  }
-  return g.t.copy();
-}
-
 bool ca3(const Gci& g) {
-  const Constructors constructors = ca3_constructors(g);
+  const Ca3 rewrite = ca3_rewrite(g);
+  const Constructors& constructors = rewrite.constructors;
   if (!constructors.conjunction) return false;
   Ref vc = operand_clones(g.c.get());
   Ref operands = getattr(g.c.get(), n::concepts);
@@ -108,8 +132,7 @@ bool ca3(const Gci& g) {
     check(PySequence_DelItem(vc.get(), j));
     Ref conjunction = apply(n::OperatorConcept, constructors.conjunction, vc.get());
     Ref e = call(global_attr(n::ImpliesConcept, constructors.implication).get(), conjunction, g.d);
-    Ref type = ca3_type(g);
-    absorb(g, name.get(), e.get(), type.get(), g.n.get(), "CA3, FA3");
+    absorb(g, name.get(), e.get(), rewrite.type.get(), rewrite.degree.get(), "CA3, FA3");
     return true;
   });
 }

@@ -17,6 +17,13 @@ Py_ssize_t stored_count(P self, P map, P name) {
   return is_none(found) ? 0 : size(found.get());
 }
 
+// Whether lazy unfolding keeps an inclusion of A other than pcd: A = C beside A isA X would lose
+// C isA X.
+bool other_inclusion_kept(P self, P a, P pcd) {
+  Ref kept = get_or_none(getattr(self, n::t_inclusions).get(), a);
+  return !is_none(kept) && any_of(kept.get(), [&](P other) { return differs(other, pcd); });
+}
+
 bool has_key(P self, P map, P name) {
   return contains(getattr(self, map).get(), name);
 }
@@ -25,12 +32,35 @@ void define(P self, P a, P conc) {
   set_item(getattr(self, n::t_definitions).get(), a, conc);
 }
 
-// The general inclusion's own degree and type that exclude it outside classical logic.
-bool excluded(P d, P number, P implication) {
-  if (logic_is(n::CLASSICAL)) return false;
-  if (!is_one(number) || logic_type_is(implication, n::ZADEH)) return true;
-  return !truth(call_method(d, n::is_numeric).get()) ||
-         logic_type_is(implication, n::KLEENE_DIENES);
+// Whether an inclusion may be one half of a definition A = C: in classical logic any; otherwise
+// only one that reads as A <= C (or C <= A): the full degree and an implication other than
+// Kleene-Dienes and Zadeh's.
+bool definition_half(P number, P implication) {
+  if (logic_is(n::CLASSICAL)) return true;
+  return is_one(number) && !logic_type_is(implication, n::ZADEH) &&
+         !logic_type_is(implication, n::KLEENE_DIENES);
+}
+
+bool numeric(P degree) {
+  return truth(call_method(degree, n::is_numeric).get());
+}
+
+bool gci_half(P gci) {
+  Ref d = call_method(gci, n::get_degree);
+  if (!logic_is(n::CLASSICAL) && !numeric(d.get())) return false;
+  Ref number = call_method(d.get(), n::get_numerical_value);
+  return definition_half(number.get(), call_method(gci, n::get_type).get());
+}
+
+bool pcd_half(P pcd) {
+  return definition_half(call_method(pcd, n::get_degree).get(),
+                         call_method(pcd, n::get_type).get());
+}
+
+// Lazy unfolding carries the disjointness of A only from an assertion of A: of two disjoint
+// concepts at most one may be defined.
+bool disjoint_with_defined(P self, P a) {
+  return truth(call_method(self, n::disjoint_with_defined_concept, a).get());
 }
 
 }  // namespace
@@ -38,22 +68,19 @@ bool excluded(P d, P number, P implication) {
 Ref definition_absorption(P self, P gci) {
   Ref a = str(call_method(gci, n::get_subsumer).get());
   Ref aux = str(call_method(gci, n::get_subsumed).get());
-  Ref implication = call_method(gci, n::get_type);
-  Ref d = call_method(gci, n::get_degree);
-  Ref number = call_method(d.get(), n::get_numerical_value);
-  if (excluded(d.get(), number.get(), implication.get())) return py_bool(false);
+  if (!gci_half(gci)) return py_bool(false);
   Ref subsumed = call_method(gci, n::get_subsumed);
   // first: a candidate of axioms_A_is_a_C; otherwise one kept for lazy unfolding
   auto absorbed = [&](P pcd, bool first) {
     Ref conc = call_method(pcd, n::get_definition);
-    if (differs(subsumed.get(), conc.get())) return false;
+    if (differs(subsumed.get(), conc.get()) || !pcd_half(pcd)) return false;
     if (has_key(self, n::t_definitions, a.get())) return false;
     if (first) {
       if (has_key(self, n::t_inclusions, a.get())) return false;
-      if (truth(call_method(self, n::disjoint_with_defined_concept, a).get())) return false;
     } else if (stored_count(self, n::t_inclusions, a.get()) > 1) {
       return false;
     }
+    if (disjoint_with_defined(self, a.get())) return false;
     define(self, a.get(), conc.get());
     if (first) {
       call_method(self, n::remove_A_is_a_X, a, pcd, Py_False);
@@ -76,30 +103,21 @@ Ref definition_absorption(P self, P gci) {
 
 Ref definition_absorption_to_do(P self, P pcd) {
   Ref a = call_method(pcd, n::get_defined_concept);
-  Ref implication = call_method(pcd, n::get_type);
-  Ref number = call_method(pcd, n::get_degree);
-  if (!logic_is(n::CLASSICAL) &&
-      (!is_one(number.get()) || logic_type_is(implication.get(), n::ZADEH))) {
-    return py_bool(false);
-  }
+  if (!pcd_half(pcd)) return py_bool(false);
   Ref conc = call_method(pcd, n::get_definition);
   Ref key = str(conc.get());
   if (!has_key(self, n::axioms_C_is_a_A, key.get())) return py_bool(false);
   Ref candidates = get_item(getattr(self, n::axioms_C_is_a_A).get(), key.get());
   const bool done = any_of(candidates.get(), [&](P gci) {
-    Ref d = call_method(gci, n::get_degree);
     if (differs(call_method(gci, n::get_subsumed).get(), conc.get())) return false;
     if (differs(str(call_method(gci, n::get_subsumer).get()).get(), a.get())) return false;
-    if (!logic_is(n::CLASSICAL)) {
-      if (!truth(call_method(d.get(), n::is_numeric).get())) return false;
-      if (!is_one(call_method(d.get(), n::get_numerical_value).get())) return false;
-      if (logic_type_is(call_method(gci, n::get_type).get(), n::KLEENE_DIENES)) return false;
-    }
+    if (!gci_half(gci)) return false;
     if (has_key(self, n::t_definitions, a.get())) return false;
-    if (stored_count(self, n::t_inclusions, a.get()) > 1) return false;
+    if (other_inclusion_kept(self, a.get(), pcd)) return false;
+    if (disjoint_with_defined(self, a.get())) return false;
     define(self, a.get(), conc.get());
-    call_method(self, n::remove_A_is_a_X, a, pcd, getattr(self, n::axioms_to_do_A_is_a_C));
-    call_method(self, n::remove_A_is_a_X, a, pcd, getattr(self, n::t_inclusions));
+    remove_if_still_stored(self, a.get(), pcd, n::axioms_to_do_A_is_a_C);
+    remove_if_still_stored(self, a.get(), pcd, n::t_inclusions);
     call_method(self, n::remove_C_is_a_A, key, gci);
     debug_trace("Definition Absorbed: %S = %S", a.get(), conc.get());
     return true;

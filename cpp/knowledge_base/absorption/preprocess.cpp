@@ -60,14 +60,82 @@ void for_each_axiom(P map, F&& fn) {
   });
 }
 
-// A new map with the same keys in the same order, each holding a new set of clones.
+// The constructor of a conjunction or disjunction type; null for any other concept.
+P connective(P type) {
+  static PyObject* const* const kConstructors[][2] = {
+      {&n::AND, &n::and_},
+      {&n::OR, &n::or_},
+      {&n::GOEDEL_AND, &n::goedel_and},
+      {&n::GOEDEL_OR, &n::goedel_or},
+      {&n::LUKASIEWICZ_AND, &n::lukasiewicz_and},
+      {&n::LUKASIEWICZ_OR, &n::lukasiewicz_or},
+  };
+  for (const auto& row : kConstructors) {
+    if (is_type(type, *row[0])) return *row[1];
+  }
+  return nullptr;
+}
+
+// c with nested connectives of its own kind spliced into one n-ary concept: (A and B) and C
+// becomes A and B and C, which every logic here reads alike (the connectives are associative),
+// so that the absorptions see every operand. c itself when nothing is nested.
+Ref flattened(P c) {
+  Ref type = getattr(c, n::type);
+  P constructor = connective(type.get());
+  if (!constructor) return Ref::borrow(c);
+  Ref operands = new_list();
+  bool nested = false;
+  for_each(getattr(c, n::concepts).get(), [&](P x) {
+    if (!equal(getattr(x, n::type).get(), type.get())) {
+      list_append(operands.get(), x);
+      return;
+    }
+    nested = true;
+    Ref inner = flattened(x);
+    for_each(getattr(inner.get(), n::concepts).get(), [&](P y) { list_append(operands.get(), y); });
+  });
+  if (!nested) return Ref::borrow(c);
+  return apply(n::OperatorConcept, constructor, operands.get());
+}
+
+// A clone of the axiom with its concepts flattened; `key` becomes the text of a general
+// inclusion's subsumed concept, the key its maps file it under.
+Ref flattened_clone(P axiom, Ref& key) {
+  if (!is_instance(axiom, global(n::GeneralConceptInclusion).get())) {
+    Ref definition = call_method(axiom, n::get_definition);
+    Ref flat = flattened(definition.get());
+    if (flat.get() == definition.get()) return call_method(axiom, n::clone);
+    return call(global(n::PrimitiveConceptDefinition).get(),
+                call_method(axiom, n::get_defined_concept), flat, call_method(axiom, n::get_type),
+                call_method(axiom, n::get_degree));
+  }
+  Ref subsumer = call_method(axiom, n::get_subsumer);
+  Ref subsumed = call_method(axiom, n::get_subsumed);
+  Ref flat_subsumer = flattened(subsumer.get());
+  Ref flat_subsumed = flattened(subsumed.get());
+  if (flat_subsumer.get() == subsumer.get() && flat_subsumed.get() == subsumed.get()) {
+    return call_method(axiom, n::clone);
+  }
+  key = str(flat_subsumed.get());
+  return call(global(n::GeneralConceptInclusion).get(), flat_subsumer, flat_subsumed,
+              call_method(axiom, n::get_degree), call_method(axiom, n::get_type));
+}
+
+// A new map with the same keys in the same order, each holding a new set of clones, their
+// connectives flattened (a general inclusion whose subsumed concept changes moves to its new key).
 Ref cloned(P map) {
   Ref copy = new_dict();
   for_each(map, [&](P key) {
-    Ref members = new_set();
-    for_each(get_item(map, key).get(),
-             [&](P axiom) { set_add(members.get(), call_method(axiom, n::clone).get()); });
-    set_item(copy.get(), key, members.get());
+    for_each(get_item(map, key).get(), [&](P axiom) {
+      Ref new_key = Ref::borrow(key);
+      Ref clone = flattened_clone(axiom, new_key);
+      Ref members = get_or_none(copy.get(), new_key.get());
+      if (is_none(members)) {
+        members = new_set();
+        set_item(copy.get(), new_key.get(), members.get());
+      }
+      set_add(members.get(), clone.get());
+    });
   });
   return copy;
 }
@@ -123,6 +191,29 @@ void apply_gcis_to_individuals(P self) {
   });
 }
 
+// A definition on a cycle is kept as its two inclusions: A isA C, unfolded lazily, and C isA A,
+// applied to every individual.
+void break_cyclic_definitions(P self) {
+  Ref definitions = getattr(self, n::t_definitions);
+  Ref cyclic = cyclic_definitions(self, definitions.get(), false, {n::t_inclusions});
+  Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
+  Ref names = check(PySequence_List(definitions.get()));
+  for_each(names.get(), [&](P a) {
+    if (!has(cyclic.get(), a)) return;
+    Ref c = get_item(definitions.get(), a);
+    check(PyObject_DelItem(definitions.get(), a));
+    Ref pcd = call(global(n::PrimitiveConceptDefinition).get(), a, c, lukasiewicz, new_float(1.0));
+    call_method(self, n::add_axiom_to_inc, a, pcd);
+    Ref one = call(global_attr(n::DegreeNumeric, n::get_one).get());
+    Ref atomic = call_method(self, n::get_concept, a);
+    Ref gci = call(global(n::GeneralConceptInclusion).get(), atomic, c, one, lukasiewicz);
+    call_method(self, n::exit_condition_C_is_a_X, gci);
+    if (util::debug_print()) {
+      util::debug(util::text("Cyclic definition kept as inclusions: %S = %S", a, c.get()).get());
+    }
+  });
+}
+
 void absorption_path(P self) {
   call_method(self, n::add_axioms_to_tg);
   setattr(self, n::axioms_to_do_A_is_a_B, new_dict());
@@ -141,6 +232,7 @@ void absorption_path(P self) {
                  n::partition_loop_to_do_A_is_a_C}) {
     call_method(self, loop);
   }
+  break_cyclic_definitions(self);
   call_method(self, n::exit_condition);
   apply_gcis_to_individuals(self);
   call_method(self, n::solve_domain_and_range_axioms);
@@ -245,7 +337,10 @@ Ref is_lazy_unfoldable(P self) {
     return any_of(get_item(disjoints.get(), a).get(),
                   [&](P b) { return has(equivalences.get(), a) && has(equivalences.get(), b); });
   });
-  return py_bool(!both_defined);
+  if (both_defined) return py_bool(false);
+  Ref cyclic =
+      cyclic_definitions(self, equivalences.get(), true, {n::axioms_A_is_a_B, n::axioms_A_is_a_C});
+  return py_bool(size(cyclic.get()) == 0);
 }
 
 Ref gci_transformations_A_is_a_C(P self) {

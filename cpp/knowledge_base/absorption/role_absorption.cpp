@@ -35,6 +35,13 @@ bool matching_logic_case(P t) {
          (logic_is(n::ZADEH) && logic_type_is(t, n::ZADEH));
 }
 
+// A domain made from C isA D asserts its concept on every individual with an edge, to at least the
+// edge's degree: that reads C <= D, which a Kleene-Dienes inclusion does not say outside
+// classical logic (there it asks D = 1 wherever C is above 0).
+bool domain_keeps_type(P t) {
+  return !logic_type_is(t, n::KLEENE_DIENES) || logic_is(n::CLASSICAL);
+}
+
 bool is_not_has_value(P d) {
   return truth(concepts::operator_test(n::is_not_has_value, d).get());
 }
@@ -48,7 +55,7 @@ bool record(const Gci& g, bool range, P role, P restriction, const char* label) 
 }
 
 bool case_1(const Gci& g) {
-  if (!is_type(g.type_c.get(), n::SOME)) return false;
+  if (!is_type(g.type_c.get(), n::SOME) || !domain_keeps_type(g.t.get())) return false;
   if (!equal(getattr(g.c.get(), n::curr_concept).get(), top().get())) return false;
   KB_ASSERT(is_a(g.c.get(), n::AllSomeConcept));
   Ref role = getattr(g.c.get(), n::role);
@@ -59,6 +66,11 @@ bool case_2(const Gci& g) {
   if (!equal(g.c.get(), top().get())) return false;
   if (is_type(g.type_d.get(), n::ALL)) {
     Ref role = getattr(g.d.get(), n::role);
+    // a range asks X(b) >= r(a, b); Zadeh's universal asks X(b) = 1 wherever r(a, b) > 0, which
+    // is the same only for a crisp role
+    if (logic_is(n::ZADEH) && !truth(call_method(g.self, n::is_crisp_role, role).get())) {
+      return false;
+    }
     Ref filler = getattr(g.d.get(), n::curr_concept);
     return record(g, true, role.get(), filler.get(), "Absorbed: range ");
   }
@@ -74,6 +86,7 @@ bool case_2(const Gci& g) {
 
 bool case_3(const Gci& g) {
   if (!is_type(g.type_c.get(), n::SOME) && !is_type(g.type_c.get(), n::HAS_VALUE)) return false;
+  if (!domain_keeps_type(g.t.get())) return false;
   KB_ASSERT(is_a(g.c.get(), n::HasRoleInterface));
   Ref role = getattr(g.c.get(), n::role);
   Ref domain = goedel_implies(g.c.get(), g.d.get());
@@ -106,41 +119,28 @@ bool case_4(const Gci& g) {
   return record(g, false, role.get(), domain.get(), "Absorbed: domain ");
 }
 
-// RE4's constructors by the subsumed conjunction's type; null when not absorbed.
-Constructors re4_constructors(const Gci& g) {
-  P type_c = g.type_c.get();
-  P t = g.t.get();
-  if (!is_one(g.n.get())) return {};
-  if (is_type(type_c, n::AND)) return {n::and_, n::lukasiewicz_implies};
-  if (is_type(type_c, n::LUKASIEWICZ_AND) && logic_type_is(t, n::LUKASIEWICZ)) {
-    return {n::lukasiewicz_and, n::lukasiewicz_implies};
-  }
-  if (is_type(type_c, n::GOEDEL_AND) && !logic_type_is(t, n::KLEENE_DIENES)) {
-    return {n::goedel_and, n::goedel_implies};
-  }
-  return {};
+// RE4: a conjunction with an existential or has-value operand on R. Its degree is at most that
+// of an R-edge, so C -> D (Goedel) as a domain of R holds the axiom exactly, as in case 3. The
+// other operands alone would not: the edge need not reach a filler of the existential.
+bool is_conjunction(P type) {
+  return is_type(type, n::AND) || is_type(type, n::LUKASIEWICZ_AND) || is_type(type, n::GOEDEL_AND);
 }
 
 bool case_re4(const Gci& g) {
   debug_trace("Test RE4 conditions: type1 = %S : type inclusion = %S", g.type_c.get(), g.t.get());
-  const Constructors constructors = re4_constructors(g);
-  if (!constructors.conjunction) return false;
-  Ref vc = operand_clones(g.c.get());
+  if (!is_one(g.n.get()) || !is_conjunction(g.type_c.get()) || !domain_keeps_type(g.t.get())) {
+    return false;
+  }
   Ref operands = getattr(g.c.get(), n::concepts);
   Ref chosen;
-  Py_ssize_t j = -1;
   any_of(operands.get(), [&](P x) {
-    ++j;
     Ref type = getattr(x, n::type);
     if (!is_type(type.get(), n::SOME) && !is_type(type.get(), n::HAS_VALUE)) return false;
     chosen = Ref::borrow(x);
     return true;
   });
   if (!chosen) return false;
-  check(PySequence_DelItem(vc.get(), j));
-  Ref conjunction = apply(n::OperatorConcept, constructors.conjunction, vc.get());
-  Ref domain =
-      call(global_attr(n::ImpliesConcept, constructors.implication).get(), conjunction, g.d);
+  Ref domain = goedel_implies(g.c.get(), g.d.get());
   Ref role = getattr(chosen.get(), n::role);
   return record(g, false, role.get(), domain.get(), "Absorbed RE4: domain ");
 }

@@ -106,21 +106,21 @@ Ref synonym_absorption_to_do_A_is_a_B(P self, P pcd1) {
   Ref hs4 = stored(self, n::axioms_to_do_A_is_a_B, b);
   if (Ref pcd2 = partner(hs2.get(), a)) {
     call_method(self, n::define_synonyms, a, b);
-    remove_from(self, a, pcd1, n::t_inclusions);
+    remove_if_still_stored(self, a, pcd1, n::t_inclusions);
     call_method(self, n::remove_A_is_a_B, b, pcd2);
     debug_trace("Synonym absorption from axioms_A_is_a_B: %S = %S", a, b);
     return py_bool(true);
   }
   if (Ref pcd3 = partner(hs3.get(), a)) {
     call_method(self, n::define_synonyms, a, b);
-    remove_from(self, a, pcd1, n::t_inclusions);
+    remove_if_still_stored(self, a, pcd1, n::t_inclusions);
     remove_from(self, b, pcd3.get(), n::t_inclusions);
     debug_trace("Synonym absorption from t_inc: %S = %S", a, b);
     return py_bool(true);
   }
   if (Ref pcd4 = partner(hs4.get(), a)) {
     call_method(self, n::define_synonyms, a, b);
-    remove_from(self, a, pcd1, n::axioms_to_do_A_is_a_B);
+    remove_if_still_stored(self, a, pcd1, n::axioms_to_do_A_is_a_B);
     remove_from(self, b, pcd4.get(), n::axioms_to_do_A_is_a_B);
     debug_trace("Synonym absorption from axioms_to_do_A_is_a_B: %S = %S", a, b);
     return py_bool(true);

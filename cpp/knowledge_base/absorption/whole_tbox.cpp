@@ -54,6 +54,14 @@ void stored_inclusions(const Entries& e, P map) {
 
 Ref represent_tbox_with_gcis(P self) {
   const Entries e{self};
+  // Equivalences of complex concepts go through the intake first, so that both inclusions are
+  // read below whichever map the intake files them in (an atomic side makes one of them an
+  // inclusion of that concept).
+  for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P ce) {
+    Ref c1 = call_method(ce, n::get_c1);
+    Ref c2 = call_method(ce, n::get_c2);
+    call_method(self, n::define_equivalent_concepts, c1, c2);
+  });
   // get_concept registers a name it does not know: b before a, as the entry reads
   for_each_pair(self, n::t_synonyms, [&](P a, P b) {
     Ref subsumer = e.concept_of(b);
@@ -66,11 +74,6 @@ Ref represent_tbox_with_gcis(P self) {
     e.add_full(c, e.concept_of(a).get());
   });
   primitive_definitions(e, n::axioms_A_is_a_C);
-  for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P ce) {
-    Ref c1 = call_method(ce, n::get_c1);
-    Ref c2 = call_method(ce, n::get_c2);
-    call_method(self, n::define_equivalent_concepts, c1, c2);
-  });
   stored_inclusions(e, n::axioms_C_is_a_A);
   stored_inclusions(e, n::axioms_C_is_a_D);
   for_each_pair(self, n::t_disjoints, [&](P a, P b) {

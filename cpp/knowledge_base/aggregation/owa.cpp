@@ -1,4 +1,5 @@
 // OWA and quantified OWA concepts: the weights apply to the member degrees sorted downwards.
+#include <cmath>
 #include <vector>
 
 #include "aggregation/aggregation.hpp"
@@ -46,6 +47,26 @@ void sorted_encoding(P self, P ind, P c) {
   milp::eq(m.get(), e, degree);
 }
 
+// The pairwise minima read only the first and the last weight: they give the ordered average
+// only when the weights run in equal steps and sum to 1, with at least two members.
+bool pairwise_is_exact(P c) {
+  constexpr double tolerance = 1e-9;
+  Ref weights = getattr(c, n::weights);
+  const Py_ssize_t count = size(getattr(c, n::concepts).get());
+  if (count < 2 || size(weights.get()) < count) return false;
+  std::vector<double> w;
+  for (Py_ssize_t i = 0; i < count; ++i) w.push_back(number(item_at(weights.get(), i).get()));
+  const double step = (w.back() - w.front()) / static_cast<double>(count - 1);
+  double sum = 0.0;
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (!(std::fabs(w[i] - (w.front() + step * static_cast<double>(i))) <= tolerance)) {
+      return false;
+    }
+    sum += w[i];
+  }
+  return std::fabs(sum - 1.0) <= tolerance;
+}
+
 // x(ind:c) = a * sum of the xi + b * sum over pairs of min(xi, xj): weights in equal steps
 // from the first and the last weight, with no sorting.
 void pairwise_minimum_encoding(P self, P ind, P c) {
@@ -64,7 +85,6 @@ void pairwise_minimum_encoding(P self, P ind, P c) {
     assert_member(self, ind, ci.get(), x.back());
     milp::add_term(e.get(), milp::term(a, x.back()));
   }
-  if (count == 1) raise(PyExc_ZeroDivisionError, "float division by zero");
   const double b = (wn - w1) / static_cast<double>(count - 1);
   for (size_t i = 0; i + 1 < x.size(); ++i) {
     for (size_t j = i + 1; j < x.size(); ++j) {
@@ -79,13 +99,15 @@ void pairwise_minimum_encoding(P self, P ind, P c) {
 
 }  // namespace
 
+// The sorted encoding is exact for every weight vector and is the one the complement uses, so
+// the pairwise minima stand in for it only where both give the same degree.
 Ref solve_owa_assertion(P self, P ind, P c) {
   Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
   Ref zero = new_int(0);
-  if (equal(optimizations.get(), zero.get())) {
-    sorted_encoding(self, ind, c);
-  } else {
+  if (!equal(optimizations.get(), zero.get()) && pairwise_is_exact(c)) {
     pairwise_minimum_encoding(self, ind, c);
+  } else {
+    sorted_encoding(self, ind, c);
   }
   return {};
 }

@@ -22,13 +22,15 @@ Ref negate(P a) {
   return check(PyNumber_Negative(a));
 }
 
-// Strictness and threshold constraints of a plain threshold x (a number).
+// Strictness and threshold constraints of a plain threshold x (a number). The binary of the
+// strictness constraint has weight 2 in both directions: with y = 1 it must leave every inner
+// degree free, also for a threshold at or below epsilon (x_c <= w + 2 - eps).
 void post_plain(P m, Kind kind, P x, const Ref& x_c, const Ref& x_tc, const Ref& y) {
   Ref eps = milp::epsilon();
   Ref minus_x = negate(x);
   if (kind == Kind::positive) {
     Ref c1 = add(minus_x.get(), eps.get());
-    milp::le(m, milp::expression_with(c1.get(), term(-1.0, y), term(1.0, x_c)));
+    milp::le(m, milp::expression_with(c1.get(), term(-2.0, y), term(1.0, x_c)));
     Ref c2 = one_minus(x);
     milp::ge(m, milp::expression_with(c2.get(), term(1.0, x_tc), term(-1.0, y)));
   } else {
@@ -44,7 +46,7 @@ void post_plain(P m, Kind kind, P x, const Ref& x_c, const Ref& x_tc, const Ref&
 void post_extended(P m, Kind kind, P x, const Ref& x_c, const Ref& x_tc, const Ref& y) {
   Ref eps = milp::epsilon();
   if (kind == Kind::extended_positive) {
-    milp::le(m, milp::expression_with(eps.get(), term(-1.0, x), term(-1.0, y), term(1.0, x_c)));
+    milp::le(m, milp::expression_with(eps.get(), term(-1.0, x), term(-2.0, y), term(1.0, x_c)));
     milp::ge(m, milp::expression(1.0, term(-1.0, x), term(1.0, x_tc), term(-1.0, y)));
   } else {
     Ref minus_eps = negate(eps.get());

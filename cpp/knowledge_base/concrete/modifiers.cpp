@@ -52,10 +52,12 @@ Ref solve_linear_modifier_assertion(P self, P ind, P con, P modifier) {
   const Fields f{modifier};
   Ref y = milp::binary(m.get());
   milp::le(m.get(), milp::expression_of_terms(one(x.inner), milp::term(-1.0, y)), f(n::a));
-  milp::ge(m.get(), milp::expression_of_terms(term(div(neg(f(n::a)), f(n::b)), x.modified),
-                                              one(x.inner), term(div(f(n::a), f(n::b)), y)));
-  milp::le(m.get(), milp::expression_of_terms(term(div(neg(f(n::a)), f(n::b)), x.modified),
-                                              one(x.inner), milp::term(-1.0, y)));
+  // y = 0: a * x_mod = b * x_inner, written without dividing by b, so that a flat first
+  // segment (b = 0) is a modifier like any other.
+  milp::ge(m.get(), milp::expression_of_terms(term(neg(f(n::a)), x.modified),
+                                              term(f(n::b), x.inner), term(f(n::a), y)));
+  milp::le(m.get(), milp::expression_of_terms(term(neg(f(n::a)), x.modified),
+                                              term(f(n::b), x.inner), term(neg(f(n::b)), y)));
   milp::ge(m.get(), milp::expression_of_terms(one(x.inner), term(neg(f(n::a)), y)));
   milp::le(m.get(),
            milp::expression_of_terms(term(sub(f(n::a), num_of(1.0)), x.modified),

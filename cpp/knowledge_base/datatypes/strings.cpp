@@ -36,15 +36,30 @@ void retype_string_features(P self, long m) {
   });
 }
 
-// The concept holds the rank; the program gets the code counted from 0. A value without a
-// rank (a variable's text) leaves the concept without a value and fails at the code.
+// The concept holds the rank; the program gets the code counted from 0. A restriction whose
+// value is a program variable has nothing to rank and stays as it is. A value that is a rank
+// already was ranked by a knowledge base that shares the concept (a clone and its source rank
+// the same strings alike): it stays, and this program learns its string.
 void renumber_concepts(P self) {
   Ref order = getattr(self, n::order);
   Ref m = milp::of(self);
   Ref one = new_int(1);
+  Ref text_of_rank = new_dict();
+  for_each(call_method(order.get(), n::items).get(), [&](P pair) {
+    set_item(text_of_rank.get(), item_at(pair, 1).get(), item_at(pair, 0).get());
+  });
   for_each(getattr(self, n::temp_string_concept_list).get(), [&](P c) {
     KB_ASSERT(is_instance(c, global(n::HasValueInterface).get()));
-    Ref old_value = str(getattr(c, n::value).get());
+    Ref value = getattr(c, n::value);
+    if (is_a(value.get(), n::Variable)) return;
+    if (PyLong_Check(value.get())) {
+      Ref text = get_or_none(text_of_rank.get(), value.get());
+      if (is_none(text)) return;
+      call_method(m.get(), n::add_string_value, text,
+                  check(PyNumber_Subtract(value.get(), one.get())));
+      return;
+    }
+    Ref old_value = str(value.get());
     Ref aux = get_or_none(order.get(), old_value.get());
     setattr(c, n::value, aux);
     Ref code = check(PyNumber_Subtract(aux.get(), one.get()));

@@ -1,7 +1,9 @@
 // Files of the statement writer and of the pickle store, opened through the interpreter's own
 // open() so that encodings, buffering and errors are Python's.
 #include "persistence/persistence.hpp"
+#include "runtime/call.hpp"
 #include "runtime/containers.hpp"
+#include "runtime/imports.hpp"
 #include "runtime/names.hpp"
 
 namespace kb::persistence {
@@ -42,6 +44,55 @@ OpenFile::~OpenFile() {
     return;
   }
   if (pending) PyErr_SetRaisedException(pending.release());
+}
+
+namespace {
+
+// A file name beside `target` that no other writer picks: the target's name and a random tag.
+Ref temporary_beside(P target) {
+  Ref random = call(import_from(n::os, n::urandom).get(), new_int(8).get());
+  Ref tag = call_method(random.get(), n::hex);
+  Ref suffix = check(PyUnicode_FromFormat(".%U.tmp", tag.get()));
+  return check(PyNumber_Add(target, suffix.get()));
+}
+
+// Removes what a failed write left; the write's own error stays the one raised.
+void discard(P temporary) noexcept {
+  Ref pending = Ref::steal(PyErr_GetRaisedException());
+  Ref os = Ref::steal(PyImport_Import(n::os));
+  Ref remove = os ? Ref::steal(PyObject_GetAttr(os.get(), n::remove)) : Ref{};
+  Ref removed = remove ? Ref::steal(PyObject_CallOneArg(remove.get(), temporary)) : Ref{};
+  if (!removed) PyErr_Clear();
+  PyErr_SetRaisedException(pending.release());
+}
+
+}  // namespace
+
+// The new content goes to a file of its own beside the target and takes the target's place only
+// once it is complete, so a failed write (an object that cannot be stored, a full disk) leaves
+// the old file as it was. A link is followed to the file it names; an existing file that may
+// not be written refuses as opening it for writing would, before anything is written.
+void write_replacing(P path, const char* create_mode, const std::function<void(P)>& write) {
+  Ref real = call(import_from(n::os_path, n::realpath).get(), path);
+  Ref target = call(import_from(n::os, n::fsdecode).get(), real);
+  const bool exists = truth(call(import_from(n::os_path, n::exists).get(), target).get());
+  if (exists) {
+    OpenFile probe(target.get(), "ab");
+    probe.close();
+  }
+  Ref temporary = temporary_beside(target.get());
+  try {
+    {
+      OpenFile file(temporary.get(), create_mode);
+      write(file.get());
+      file.close();
+    }
+    if (exists) call(import_from(n::shutil, n::copymode).get(), target, temporary);
+    call(import_from(n::os, n::replace).get(), temporary, target);
+  } catch (const PyError&) {
+    discard(temporary.get());
+    throw;
+  }
 }
 
 }  // namespace kb::persistence

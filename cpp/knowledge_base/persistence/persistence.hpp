@@ -1,6 +1,8 @@
 // Persistence and reports.
 #pragma once
 
+#include <functional>
+
 #include "runtime/function.hpp"
 
 namespace kb::persistence {
@@ -23,6 +25,10 @@ Ref find_class(Function& fn, std::span<PyObject* const> args);
 
 // A built-in of the interpreter (open, print), read at use.
 Ref builtin(PyObject* name);
+
+// Writes `path` through `write`, handed a new file opened with `create_mode` ("x" or "xb")
+// beside it; the new file replaces `path` only when `write` and closing it succeed.
+void write_replacing(P path, const char* create_mode, const std::function<void(P)>& write);
 
 // A file opened through the built-in open(). close() ends it on the normal path, and its error
 // reaches the caller; a scope left by an error closes it on the way out, as a with-statement does.

@@ -16,18 +16,20 @@ namespace {
   throw_error();
 }
 
-}  // namespace
-
-Ref write_object_to_file(P self, P file_path) {
-  OpenFile file(file_path, "wb");
+void dump(P self, P file) {
   Ref pickle = global(n::pickle);
   Ref dump = getattr(pickle.get(), n::dump);
   Ref protocol = getattr(pickle.get(), n::HIGHEST_PROTOCOL);
   Ref keywords = check(PyTuple_Pack(1, n::protocol));
-  PyObject* args[] = {nullptr, self, file.get(), protocol.get()};
+  PyObject* args[] = {nullptr, self, file, protocol.get()};
   check(PyObject_Vectorcall(dump.get(), args + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET,
                             keywords.get()));
-  file.close();
+}
+
+}  // namespace
+
+Ref write_object_to_file(P self, P file_path) {
+  write_replacing(file_path, "xb", [&](P file) { dump(self, file); });
   return {};
 }
 

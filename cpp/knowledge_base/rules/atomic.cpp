@@ -76,8 +76,20 @@ void unfold_definition(P self, P ind, P a_name, const Ref& var_a) {
   post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
 }
 
+// Whether an assertion of D does more than unfold D's own inclusions: a definition or a synonym
+// ties D's degree to other concepts, and only an assertion of D carries that tie to the
+// individual.
+bool tied_by_definition(P self, P d_name) {
+  return has(getattr(self, n::t_definitions).get(), d_name) ||
+         has(getattr(self, n::t_synonyms).get(), d_name);
+}
+
 // The exclusion between A and each disjoint D is posted once per (A, individual, D), as the
-// names of the variables in `disjoint_variables` record; D is asserted at every unfolding.
+// names of the variables in `disjoint_variables` record. D is asserted (at every unfolding) only
+// where a definition or synonym ties it: the exclusion only pushes D's degree down, and the
+// inclusions D isA X only ever ask something of X where D is up, which only an assertion of D
+// (that unfolds them in turn) can make it. So a D with inclusions alone is left unasserted: its
+// variable takes part in the exclusion and nothing more.
 void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
   Ref disj_concs = entry_of(self, n::t_disjoints, a_name);
   if (is_none(disj_concs)) return;
@@ -91,8 +103,10 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
     if (util::debug_print()) util::debug(util::text("Disjoint with: %S", name).get());
     raise_counter(self, n::old_binary_variables, 1);
     Ref var_disj = x(self, ind, name);
-    Ref d = call(global(n::AtomicConcept).get(), name);
-    assert_with_variable(self, ind, d.get(), var_disj);
+    if (tied_by_definition(self, name)) {
+      Ref d = call(global(n::AtomicConcept).get(), name);
+      assert_with_variable(self, ind, d.get(), var_disj);
+    }
     Ref var_name = str(var_disj.get());
     if (has(hs2.get(), var_name.get())) return;
     call(static_of(n::ZadehSolver, n::and_equation).get(), var_a, var_disj, milp::of(self));

@@ -1,5 +1,7 @@
 // Primitive inclusions and equivalences filed under the name of their atomic concept, with no
-// two inclusions of equal definitions under one name: a repeat only raises the stored degree.
+// two inclusions of equal definitions and the same implication type under one name: a repeat only
+// raises the stored degree. Inclusions of one definition under two types are two axioms, neither
+// implied by the other, and both are kept.
 #include "tbox/tbox.hpp"
 
 namespace kb::tbox {
@@ -7,7 +9,7 @@ namespace kb::tbox {
 namespace {
 
 // Files `pcd` under `a` in the map that target_map(definition) gives, unless it is redundant or
-// an inclusion of an equal definition is already there.
+// an inclusion of an equal definition and type is already there.
 template <class F>
 void add_inclusion(P self, P a, P pcd, F&& target_map) {
   Ref c = call_method(pcd, n::get_definition);
@@ -15,20 +17,17 @@ void add_inclusion(P self, P a, P pcd, F&& target_map) {
   Ref value = call_method(pcd, n::get_degree);
   if (truth(call_method(self, n::is_redundant_A_is_a_C, a, c, pcd_type, value).get())) return;
   Ref pcd_dict = target_map(c.get());
-  Ref pcds = get_or_none(pcd_dict.get(), a);
-  if (!is_none(pcds) &&
-      truth(call_method(self, n::exists_primite_concept_definition, pcds, pcd).get())) {
-    return;
-  }
-  axioms::add_under(pcd_dict.get(), a, pcd);
+  axioms::add_inclusion_under(self, pcd_dict.get(), a, pcd);
 }
 
 }  // namespace
 
 Ref exists_primite_concept_definition(P, P pcds, P pcd) {
   Ref c = call_method(pcd, n::get_definition);
+  Ref type = call_method(pcd, n::get_type);
   return py_bool(any_of(pcds, [&](P p) {
     if (!equal(call_method(p, n::get_definition).get(), c.get())) return false;
+    if (!equal(call_method(p, n::get_type).get(), type.get())) return false;
     Ref old_degree = call_method(p, n::get_degree);
     Ref new_degree = call_method(pcd, n::get_degree);
     if (check(PyObject_RichCompareBool(new_degree.get(), old_degree.get(), Py_GT))) {

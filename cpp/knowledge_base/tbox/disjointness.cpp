@@ -73,13 +73,21 @@ Ref add_mutually_disjoint(P self, P c1, P c2) {
   return {};
 }
 
-// Fresh names are never registered in atomic_concepts.
+// Fresh names are never registered in atomic_concepts, but each is recorded in t_disjoints. A
+// copy made without the ABox counts again from 0 while holding the source's TBox, so a number
+// whose name the TBox already knows (a registered atomic concept or a name with disjoint ones)
+// is passed over; the counter rises by one for every number tried.
 Ref get_new_atomic_concept(P self) {
-  Ref count = getattr(self, n::num_defined_concepts);
-  Ref next = check(PyNumber_Add(count.get(), new_int(1).get()));
-  setattr(self, n::num_defined_concepts, next);
   Ref prefix = global_attr(n::Concept, n::DEFAULT_NAME);
-  Ref name = util::text("%S%S", prefix.get(), next.get());
+  Ref atomic_concepts = getattr(self, n::atomic_concepts);
+  Ref disjoints = getattr(self, n::t_disjoints);
+  Ref name;
+  do {
+    Ref count = getattr(self, n::num_defined_concepts);
+    Ref next = check(PyNumber_Add(count.get(), new_int(1).get()));
+    setattr(self, n::num_defined_concepts, next);
+    name = util::text("%S%S", prefix.get(), next.get());
+  } while (has(atomic_concepts.get(), name.get()) || has(disjoints.get(), name.get()));
   return call(global(n::AtomicConcept).get(), name);
 }
 

@@ -1,6 +1,7 @@
 // General concept inclusions, keyed by the printed form of the subsumed concept and filed by
 // the shape of the subsumer: axioms_C_is_a_A for an atomic one, axioms_C_is_a_D otherwise.
 #include "interfaces/degrees.hpp"
+#include "interfaces/logic.hpp"
 #include "interfaces/util.hpp"
 #include "tbox/tbox.hpp"
 
@@ -12,7 +13,20 @@ bool redundant(P self, P conc1, P conc2, P logic_type, P value) {
   return truth(call_method(self, n::is_redundant_gci, conc2, conc1, logic_type, value).get());
 }
 
-bool absorbed_as_assertion(P self, P conc1, P conc2, P degree) {
+// some R.{o} isA D becomes o : all R-.D, which reads the inclusion with the implication of the
+// logic's universal restriction: Lukasiewicz's under Lukasiewicz logic, Kleene-Dienes under
+// Zadeh's; classical logic reads every type alike. Any other inclusion is kept as it is (with
+// no logic set yet, preprocessing offers it again once the logic is known).
+bool nominal_reading(P logic_type) {
+  if (logic_is(n::CLASSICAL)) return true;
+  if (logic_is(n::LUKASIEWICZ))
+    return equal(logic_type, axioms::operator_type(n::LUKASIEWICZ).get());
+  if (logic_is(n::ZADEH)) return axioms::is_kleene_dienes(logic_type);
+  return false;
+}
+
+bool absorbed_as_assertion(P self, P conc1, P conc2, P degree, P logic_type) {
+  if (!nominal_reading(logic_type)) return false;
   return truth(call_method(self, n::nominal_absorption, conc1, conc2, degree).get());
 }
 
@@ -50,7 +64,7 @@ Ref add_gci(P self, P conc1, P conc2, P degree, P logic_type) {
   Ref value = degrees::numerical_value(degree);
   Ref type = axioms::normalised_type(logic_type, value.get());
   if (redundant(self, conc1, conc2, type.get(), value.get())) return {};
-  if (absorbed_as_assertion(self, conc1, conc2, degree)) return {};
+  if (absorbed_as_assertion(self, conc1, conc2, degree, type.get())) return {};
   const bool is_c1_atomic = axioms::is_atomic(conc1);
   Ref atomic = py_bool(is_c1_atomic);
   Ref map = getattr(self, is_c1_atomic ? n::axioms_C_is_a_A : n::axioms_C_is_a_D);
@@ -80,7 +94,7 @@ Ref add_axiom_to_C_is_a_X(P self, P conc1, P conc2, P degree, P logic_type, P at
 Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P logic_type) {
   Ref value = degrees::numerical_value(degree);
   if (redundant(self, conc1, conc2, logic_type, value.get())) return {};
-  if (absorbed_as_assertion(self, conc1, conc2, degree)) return {};
+  if (absorbed_as_assertion(self, conc1, conc2, degree, logic_type)) return {};
   Ref gci = new_gci(conc1, conc2, degree, logic_type);
   Ref key = key_of(gci.get());
   Ref map = getattr(self, n::axioms_C_is_a_A);
@@ -102,7 +116,7 @@ Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P logic_type) {
 Ref add_axiom_to_C_is_a_D(P self, P conc1, P conc2, P degree, P logic_type) {
   Ref value = degrees::numerical_value(degree);
   if (redundant(self, conc1, conc2, logic_type, value.get())) return {};
-  if (absorbed_as_assertion(self, conc1, conc2, degree)) return {};
+  if (absorbed_as_assertion(self, conc1, conc2, degree, logic_type)) return {};
   Ref gci = new_gci(conc1, conc2, degree, logic_type);
   axioms::add_under(getattr(self, n::axioms_C_is_a_D).get(), key_of(gci.get()).get(), gci.get());
   return {};

@@ -7,13 +7,14 @@ namespace kb::tbox {
 
 namespace {
 
+// A definition of the same concept and type already stored keeps the larger of the two degrees.
 void define(P self, P concept_name, P conc, P implication, P n, PyObject* complex_map) {
   if (truth(call_method(self, n::is_redundant_A_is_a_C, concept_name, conc, implication, n).get()))
     return;
   Ref definition =
       call(global(n::PrimitiveConceptDefinition).get(), concept_name, conc, implication, n);
   PyObject* map_name = axioms::is_atomic(conc) ? n::axioms_A_is_a_B : complex_map;
-  axioms::add_under(getattr(self, map_name).get(), concept_name, definition.get());
+  axioms::add_inclusion_under(self, getattr(self, map_name).get(), concept_name, definition.get());
 }
 
 }  // namespace

@@ -33,9 +33,13 @@ Ref zadeh_implies(P self, P conc1, P conc2) {
   return subsume(self, conc1, conc2, degrees::numeric(1.0).get(), n::ZADEH);
 }
 
-// Outside Lukasiewicz logic the degree given is ignored: the inclusion holds fully.
+// Under Zadeh and classical logic the degree given is ignored: the inclusion holds fully. With no
+// logic set yet the knowledge base will reason under Lukasiewicz logic (the default that solve_kb
+// sets), so the inclusion keeps its degree as under Lukasiewicz logic.
 Ref implies(P self, P conc1, P conc2, P degree) {
-  if (logic_is(n::LUKASIEWICZ)) return subsume(self, conc1, conc2, degree, n::LUKASIEWICZ);
+  if (logic_is(n::LUKASIEWICZ) || is_none(global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS))) {
+    return subsume(self, conc1, conc2, degree, n::LUKASIEWICZ);
+  }
   return subsume(self, conc1, conc2, degrees::numeric(1.0).get(), n::LUKASIEWICZ);
 }
 

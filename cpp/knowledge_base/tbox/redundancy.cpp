@@ -47,7 +47,10 @@ Ref is_redundant_A_is_a_C(P, P concept_name, P conc, P implication, P) {
   if (concepts::type_is(conc, n::TOP)) return py_bool(true);
   const bool same = axioms::is_atomic(conc) ? equal(concept_name, getattr(conc, n::name).get())
                                             : equal(concept_name, str(conc).get());
-  if (same && !axioms::is_kleene_dienes(implication)) return py_bool(true);
+  // Under Kleene-Dienes neither A isA A nor A isA (A or B) is a tautology: with A = 0.5 and
+  // B = 0 both hold only to 0.5.
+  if (axioms::is_kleene_dienes(implication)) return py_bool(false);
+  if (same) return py_bool(true);
   if (is_disjunction(conc) && has_operand_printed_as(conc, concept_name)) return py_bool(true);
   return py_bool(false);
 }

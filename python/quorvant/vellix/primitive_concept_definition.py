@@ -12,10 +12,10 @@ if TYPE_CHECKING:
 class PrimitiveConceptDefinition:
     """``name isA definition >= degree``; the degree is a plain float.
 
-    Equal when the name and the definition text agree. The degree is left out, so
-    ``set_degree`` on a member of a set is safe; so is the implication type, because the axiom
-    store keeps one inclusion per name and definition whatever its type, and a removal must
-    find the one it kept.
+    Equal when the name, the definition text and the implication type agree. The degree is
+    left out, so ``set_degree`` on a member of a set is safe. The type is not: inclusions of one
+    definition under two implications are two axioms, neither implied by the other, and the
+    axiom store keeps both.
     """
 
     def __init__(
@@ -44,8 +44,8 @@ class PrimitiveConceptDefinition:
     def clone(self) -> PrimitiveConceptDefinition:
         return PrimitiveConceptDefinition(self.name, self.definition, self.type, self.degree)
 
-    def _key(self) -> tuple[str, str]:
-        return self.name, str(self.definition)
+    def _key(self) -> tuple[str, str, LogicOperatorType]:
+        return self.name, str(self.definition), self.type
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, PrimitiveConceptDefinition):

@@ -8,6 +8,7 @@ from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.concept.concrete.fuzzy_concrete_concept import FuzzyConcreteConcept
 from quorvant.vellix.concept.interface.has_concepts_interface import HasConceptsInterface
 from quorvant.vellix.util.constants import ConceptType
+from quorvant.vellix.util.util import finite_weights
 
 
 class QowaConcept(Concept, HasConceptsInterface):
@@ -18,7 +19,9 @@ class QowaConcept(Concept, HasConceptsInterface):
         self.concepts = list(concepts)
         n = len(self.concepts)
         q = quantifier.get_membership_degree
-        self.weights = [q(i / n) - q((i - 1) / n) for i in range(1, n + 1)]
+        self.weights = finite_weights(
+            (q(i / n) - q((i - 1) / n) for i in range(1, n + 1)), "a quantified OWA concept"
+        )
         super().__init__(ConceptType.QUANTIFIED_OWA)
 
     def compute_name(self) -> str:

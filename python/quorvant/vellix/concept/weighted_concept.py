@@ -4,11 +4,12 @@ from __future__ import annotations
 
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.util.constants import ConceptType
+from quorvant.vellix.util.util import finite
 
 
 class WeightedConcept(Concept):
     def __init__(self, weight: float, concept: Concept) -> None:
-        self.weight = weight
+        self.weight = finite(weight, "the weight of a weighted concept")
         self.curr_concept = concept
         super().__init__(ConceptType.WEIGHTED)
 

@@ -7,13 +7,14 @@ from collections.abc import Iterable
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.concept.interface.has_concepts_interface import HasConceptsInterface
 from quorvant.vellix.util.constants import ConceptType
+from quorvant.vellix.util.util import finite_weights
 
 
 class WeightedMinConcept(Concept, HasConceptsInterface):
     """``(w-min (w1 C1) (w2 C2) ..)``; weights and concepts pair by position."""
 
     def __init__(self, weights: Iterable[float], concepts: Iterable[Concept]) -> None:
-        self.weights = list(weights)
+        self.weights = finite_weights(weights, "a weighted minimum")
         self.concepts = list(concepts)
         super().__init__(ConceptType.W_MIN)
 

@@ -5,6 +5,7 @@ from __future__ import annotations
 from quorvant.vellix.degree.degree import Degree
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.util import constants
+from quorvant.vellix.util.util import finite
 
 
 class DegreeNumeric(Degree):
@@ -13,7 +14,7 @@ class DegreeNumeric(Degree):
     def __init__(self, value: float) -> None:
         if not isinstance(value, constants.NUMBER):
             raise TypeError(f"a numeric degree needs a number, got {value!r}")
-        self.value = float(value)
+        self.value = float(finite(value, "a numeric degree"))
 
     @staticmethod
     def get_degree(value: float) -> DegreeNumeric:

@@ -5,6 +5,8 @@ from __future__ import annotations
 import copy
 import functools
 import hashlib
+import signal
+import threading
 from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.assertion.assertion import Assertion
@@ -555,10 +557,14 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     # usable from the sources alone
     from quorvant.vellix.milp import _program
 
-    variables = helper.variables
-    names = list(variables)
+    # One snapshot of the variable table: reading the objective may add variables to the
+    # program, and every array below must count the same columns.
+    held = list(helper.variables.items())
+    names = [name for name, _ in held]
     column = {name: i for i, name in enumerate(names)}
 
+    # Raises on a NaN or an infinity in a row: the last guard before the solver (the numbers a
+    # user gives are checked where they are given).
     rows = _program.rows(helper.constraints, column, _EQ, _GE, _LE)
     if rows is None:
         return Solution(False)  # a constant row is violated
@@ -579,14 +585,19 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
             cost_value.append(term.coefficient)
 
     num_col = len(names) + len(extra)
-    column_data = _columns(helper, [*variables.values(), *extra], np)
+    column_data = _columns(helper, [*(var for _, var in held), *extra], np)
     cost = np.zeros(num_col)
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
 
+    if not (np.isfinite(cost).all() and np.isfinite(offset)):
+        raise ValueError("the objective holds a NaN or infinite number")
+    *arrays, cancelled_row_violated = rows
+    if cancelled_row_violated:
+        return Solution(False)  # a row whose terms cancelled out is a constant row after all
     start, index, value, lo, hi = (
         np.frombuffer(data, dtype=dtype)
-        for data, dtype in zip(rows, (np.int64, np.int32, float, float, float))
+        for data, dtype in zip(arrays, (np.int64, np.int32, float, float, float))
     )
     return SolverModel(names, column_data, (start, index, value, lo, hi), (cost, offset))
 
@@ -634,7 +645,7 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     if not model.names and len(model.lower) == 0:
         return Solution(True, model.offset, {})
     highs = load_model(model)
-    highs.run()
+    _run(highs)
     codes = highspy.HighsModelStatus
     status = highs.getModelStatus()
     if status in (codes.kOptimal, codes.kModelEmpty):
@@ -648,10 +659,52 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     if status == codes.kUnboundedOrInfeasible:
         # Tell the two apart: without an objective only feasibility is left to decide.
         again = load_model(model, objective=False, presolve=False)
-        again.run()
+        _run(again)
         if again.getModelStatus() == codes.kInfeasible:
             return Solution(False)
     raise RuntimeError(f"the solver stopped with status: {text}")
+
+
+def _run(highs: Any) -> None:
+    """Run the solver so that Ctrl-C still stops it.
+
+    The solver runs with the interpreter lock released, so a Ctrl-C is only taken up when the
+    solver calls back into Python. While it runs, an interrupt is therefore only noted, the
+    solver's interrupt checks ask it to stop, and the interrupt is raised once it has returned.
+    The model belongs to this solve alone, so the program is left as it was. Only the main
+    thread receives signals; elsewhere, or with an interrupt handling of the caller's that is
+    not a Python function, the solver simply runs.
+    """
+    previous = signal.getsignal(signal.SIGINT)
+    if not callable(previous) or threading.current_thread() is not threading.main_thread():
+        highs.run()
+        return
+    import highspy
+
+    interrupted: list[Any] = []
+
+    def note(signum: int, frame: Any) -> None:
+        interrupted.append((signum, frame))
+
+    def check(kind: Any, message: str, data_out: Any, data_in: Any, user_data: Any) -> None:
+        if interrupted and data_in is not None:
+            data_in.user_interrupt = True
+
+    highs.setCallback(check, None)
+    kinds = highspy.cb.HighsCallbackType
+    for kind in (
+        kinds.kCallbackSimplexInterrupt,
+        kinds.kCallbackIpmInterrupt,
+        kinds.kCallbackMipInterrupt,
+    ):
+        highs.startCallback(kind)
+    signal.signal(signal.SIGINT, note)
+    try:
+        highs.run()
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    if interrupted:
+        previous(*interrupted[0])  # the caller's handling: KeyboardInterrupt by default
 
 
 def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 from quorvant.vellix.modifier.modifier import Modifier
 from quorvant.vellix.util.membership import triangular
+from quorvant.vellix.util.util import finite
 
 
 class TriangularModifier(Modifier):
@@ -11,9 +12,9 @@ class TriangularModifier(Modifier):
 
     def __init__(self, name: str, a: float, b: float, c: float) -> None:
         super().__init__(name)
-        self.a = a
-        self.b = b
-        self.c = c
+        self.a = finite(a, f"the parameter a of the modifier {name}")
+        self.b = finite(b, f"the parameter b of the modifier {name}")
+        self.c = finite(c, f"the parameter c of the modifier {name}")
 
     def compute_name(self) -> str:
         return f"triangular-modifier({self.a}, {self.b}, {self.c})"

@@ -4,7 +4,9 @@ from __future__ import annotations
 
 import logging
 import math
-from typing import NoReturn
+import numbers
+from collections.abc import Iterable
+from typing import Any, NoReturn
 
 from quorvant.vellix.exception.reasoning_error import ReasoningError
 
@@ -35,3 +37,22 @@ class Util:
         if n <= 1:
             return 0
         return (math.ceil(n) - 1).bit_length()
+
+
+def finite(value: Any, what: str) -> Any:
+    """``value`` itself, unless it is a NaN or an infinite number: such a number would reach
+    the program as a coefficient or a bound and leave the solver without an answer that means
+    anything, so it is refused where it is given, with the name of what it was meant to be."""
+    if isinstance(value, numbers.Real) and not isinstance(value, bool):
+        try:
+            ok = math.isfinite(value)
+        except OverflowError:
+            ok = False
+        if not ok:
+            raise ValueError(f"{what} must be a finite number, got {value!r}")
+    return value
+
+
+def finite_weights(weights: Iterable[Any], of: str) -> list[Any]:
+    """The weights as a list, each checked by ``finite`` under its position (from 1)."""
+    return [finite(w, f"weight {i} of {of}") for i, w in enumerate(weights, 1)]

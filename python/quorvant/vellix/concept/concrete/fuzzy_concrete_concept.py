@@ -4,6 +4,7 @@ from __future__ import annotations
 
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.util.constants import ConceptType
+from quorvant.vellix.util.util import finite
 
 
 class FuzzyConcreteConcept(Concept):
@@ -15,6 +16,10 @@ class FuzzyConcreteConcept(Concept):
     def __init__(self, name: str, k1: float, k2: float) -> None:
         self.k1 = k1
         self.k2 = k2
+        # the range and the breakpoints that the subclass has set by now
+        for bound in ("k1", "k2", "a", "b", "c", "d"):
+            if bound in vars(self):
+                finite(getattr(self, bound), f"the bound {bound} of the concrete concept {name}")
         super().__init__(ConceptType.CONCRETE, name)
 
     def compute_name(self) -> str:

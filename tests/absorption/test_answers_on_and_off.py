@@ -1,0 +1,251 @@
+"""Absorption and lazy unfolding only make reasoning cheaper: every knowledge base below answers
+the same with optimisations on and off, under each logic, and the answer is the one derived by
+hand from the semantics of the logic (written beside each case)."""
+
+import pytest
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.implies_concept import ImpliesConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
+from quorvant.vellix.concept_equivalence import ConceptEquivalence
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.exception.inconsistent_ontology_exception import (
+    InconsistentOntologyException,
+)
+from quorvant.vellix.milp.solution import Solution
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, B, C, D, E, X = (AtomicConcept(n) for n in "ABCDEX")
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
+INCONSISTENT = "inconsistent"
+and_, or_ = OperatorConcept.and_, OperatorConcept.or_
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+
+
+def d(value):
+    return DegreeNumeric.get_degree(value)
+
+
+def facts(kb, *assertions, relations=()):
+    for name, concept, degree in assertions:
+        kb.add_assertion(kb.get_individual(name), concept, d(degree))
+    for subject, role, obj, degree in relations:
+        kb.add_relation(kb.get_individual(subject), role, kb.get_individual(obj), d(degree))
+
+
+# ---- knowledge bases ----------------------------------------------------------------------
+
+
+def disjunction_subsumed(kb):
+    kb.lukasiewicz_implies(or_(B, C), A, d(1.0))
+    facts(kb, ("a", B, 0.5), ("a", C, 0.4))
+
+
+def conjunction_subsumer(kb):
+    kb.lukasiewicz_implies(A, and_(B, C), d(1.0))
+    facts(kb, ("a", A, 0.8), ("a", -C, 0.1))
+
+
+def conjunction_kleene_dienes(kb):
+    kb.kleene_dienes_implies(and_(A, B), D, d(1.0))
+    facts(kb, ("a", A, 1.0), ("a", B, 0.5))
+
+
+def conjunction_goedel(kb):
+    kb.goedel_implies(and_(A, B), D, d(0.8))
+    facts(kb, ("a", A, 1.0), ("a", B, 0.9))
+
+
+def conjunction_zadeh(kb):
+    kb.zadeh_implies(and_(A, C), B)
+    facts(kb, ("a", A, 0.8), ("a", C, 0.7))
+
+
+def disjunction_kleene_dienes(kb):
+    kb.kleene_dienes_implies(C, or_(-A, E), d(0.6))
+    facts(kb, ("a", C, 0.5), ("a", A, 0.8))
+
+
+def domain_kleene_dienes(kb):
+    kb.kleene_dienes_implies(some("r", TruthConcept.get_top()), D, d(1.0))
+    facts(kb, relations=[("a", "r", "b", 0.6)])
+
+
+def range_of_universal(kb):
+    kb.lukasiewicz_implies(TruthConcept.get_top(), all_("r", X), d(1.0))
+    facts(kb, relations=[("a", "r", "b", 0.6)])
+
+
+def conjunction_with_existential(kb):
+    kb.lukasiewicz_implies(and_(-B, some("r", X)), D, d(1.0))
+    facts(kb, ("a", -B, 1.0), relations=[("a", "r", "b", 1.0)])
+
+
+def nominal_subsumed(kb):
+    kb.lukasiewicz_implies(HasValueConcept("r", "o"), D, d(1.0))
+    facts(kb, relations=[("a", "r", "o", 0.6)])
+
+
+def nominal_kleene_dienes(kb):
+    kb.kleene_dienes_implies(HasValueConcept("r", "o"), D, d(1.0))
+    facts(kb, relations=[("a", "r", "o", 0.6)])
+
+
+def weak_definition_candidate(kb):
+    kb.lukasiewicz_implies(A, some("r", B), d(0.3))
+    kb.lukasiewicz_implies(some("r", B), A, d(1.0))
+    facts(kb, ("a", A, 0.8))
+
+
+def disjoint_definitions(kb):
+    kb.define_concept("A", some("r", B))
+    kb.define_concept("D", some("s", E))
+    kb.add_concepts_disjoint([A, D])
+    facts(kb, ("a", some("r", B), 1.0), ("a", some("s", E), 1.0))
+
+
+def equivalence_with_atomic_side(kb):
+    kb.axioms_C_equiv_D.append(ConceptEquivalence(A, some("r", B)))
+    facts(kb, ("a", some("r", B), 1.0), ("b", A, 1.0))
+
+
+def cyclic_definition(kb):
+    kb.define_concept("C", -and_(D, C))
+    facts(kb, ("a", D, 1.0))
+
+
+def cyclic_definition_through_inclusion(kb):
+    kb.define_concept("A", -B)
+    kb.lukasiewicz_implies(B, A, d(1.0))
+    facts(kb, ("a", D, 1.0))
+
+
+def disjoint_from_a_defined_concept(kb):
+    kb.define_concept("D", some("s", E))
+    kb.lukasiewicz_implies(A, some("r", B), d(1.0))
+    kb.add_concepts_disjoint([A, D])
+    facts(kb, ("a", A, 1.0), ("a", some("s", E), 1.0))
+
+
+def disjoint_from_a_concept_with_inclusions(kb):
+    kb.lukasiewicz_implies(B, some("r", C), d(1.0))
+    kb.add_concepts_disjoint([A, B])
+    facts(kb, ("a", A, 0.7))
+
+
+def nested_conjunction(kb):
+    kb.lukasiewicz_implies(and_(and_(-B, C), E), D, d(1.0))
+    facts(kb, ("a", -B, 0.9), ("a", C, 0.8), ("a", E, 0.7))
+
+
+# ---- the table: knowledge base, question and the answer under each logic ------------------
+
+TABLE = [
+    # Luk: B (+) C = 0.9 <= A; Zadeh: max(0.5, 0.4); classical: B = C = 1
+    (disjunction_subsumed, ("least", "a", A), {LUK: 0.9, ZAD: 0.5, CLA: 1.0}),
+    # C <= 0.9: Luk B + C - 1 >= 0.8 gives B >= 0.9; Zadeh min(B, C) >= 0.8; classical
+    # A forces C = 1 against not C
+    (conjunction_subsumer, ("least", "a", B), {LUK: 0.9, ZAD: 0.8, CLA: INCONSISTENT}),
+    # max(1 - (A and B), D) >= 1 with A and B = 0.5 under both fuzzy logics
+    (conjunction_kleene_dienes, ("least", "a", D), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    # Goedel 0.8: D >= (A and B) or D >= 0.8, with A and B = 0.9 (Luk) or 0.9 (Zadeh)
+    (conjunction_goedel, ("least", "a", D), {LUK: 0.8, ZAD: 0.8, CLA: 1.0}),
+    # A and C <= B: Luk 0.8 + 0.7 - 1; Zadeh min(0.8, 0.7)
+    (conjunction_zadeh, ("least", "a", B), {LUK: 0.5, ZAD: 0.7, CLA: 1.0}),
+    # max(1 - C, not A or E) >= 0.6 with C = 0.5 chosen: Luk 1 - 0.8 + E >= 0.6;
+    # Zadeh max(0.5, 0.2, E) >= 0.6
+    (disjunction_kleene_dienes, ("least", "a", E), {LUK: 0.4, ZAD: 0.6, CLA: 1.0}),
+    # max(1 - some r.top, D) >= 1 with some r.top = 0.6
+    (domain_kleene_dienes, ("least", "a", D), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    # a is all r.X fully: Luk X(b) >= 0.6; Zadeh max(1 - 0.6, X(b)) >= 1
+    (range_of_universal, ("least", "b", X), {LUK: 0.6, ZAD: 1.0, CLA: 1.0}),
+    # b need not be an X, so nothing makes a a D
+    (conjunction_with_existential, ("least", "a", D), {LUK: 0.0, ZAD: 0.0, CLA: 0.0}),
+    # D(a) >= r(a, o) = 0.6 under both fuzzy logics
+    (nominal_subsumed, ("least", "a", D), {LUK: 0.6, ZAD: 0.6, CLA: 1.0}),
+    # max(1 - r(a, o), D(a)) >= 1
+    (nominal_kleene_dienes, ("least", "a", D), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    # (1 - A) + some r.B >= 0.3 with A >= 0.8: some r.B >= 0.1
+    (weak_definition_candidate, ("least", "a", some("r", B)), {LUK: 0.1, ZAD: 0.1, CLA: 1.0}),
+    # a is fully an A and fully a D, which are disjoint
+    (disjoint_definitions, ("least", "a", A), dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT)),
+    # A = some r.B read both ways
+    (equivalence_with_atomic_side, ("least", "a", A), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    (equivalence_with_atomic_side, ("least", "b", some("r", B)), {LUK: 1.0, ZAD: 1.0, CLA: 1.0}),
+    # some s.E makes a a D, which A excludes
+    (
+        disjoint_from_a_defined_concept,
+        ("least", "a", A),
+        dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT),
+    ),
+    # min(A, B) = 0 with A = 0.7
+    (
+        disjoint_from_a_concept_with_inclusions,
+        ("greatest", "a", B),
+        dict.fromkeys((LUK, ZAD, CLA), 0.0),
+    ),
+    # Luk 0.9 + 0.8 + 0.7 - 2; Zadeh min(0.9, 0.8, 0.7)
+    (nested_conjunction, ("least", "a", D), {LUK: 0.4, ZAD: 0.7, CLA: 1.0}),
+    # C = not (D and C): classically, were anything not a C it would be a C, so all is C and
+    # not D; with D = 1 both fuzzy logics only ask C = 1 - C
+    (cyclic_definition, ("least", "a", D), {LUK: 1.0, ZAD: 1.0, CLA: INCONSISTENT}),
+    # A = not B and B isA A: B <= 1 - B, so B <= 0.5 and A >= 0.5; classically nothing is a B
+    # and everything an A
+    (cyclic_definition_through_inclusion, ("least", "a", A), {LUK: 0.5, ZAD: 0.5, CLA: 1.0}),
+]
+
+ROWS = [
+    pytest.param(
+        fill,
+        question,
+        logic,
+        expected,
+        optimizations,
+        id=f"{fill.__name__}-"
+        f"{question[0]}-{question[1]}-{logic.name}-{'on' if optimizations else 'off'}",
+    )
+    for fill, question, expectations in TABLE
+    for logic, expected in expectations.items()
+    for optimizations in (1, 0)
+]
+
+
+@pytest.mark.parametrize("fill, question, logic, expected, optimizations", ROWS)
+def test_same_answer_with_and_without_optimisations(
+    kbm, queries, monkeypatch, fill, question, logic, expected, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kind, ind_name, concept = question
+    ask = queries.least_degree if kind == "least" else queries.greatest_degree
+    try:
+        fill(kb)
+        answer = ask(kb, ind_name, concept)
+    except InconsistentOntologyException:
+        answer = INCONSISTENT
+    if expected == INCONSISTENT:
+        assert answer == INCONSISTENT or (
+            isinstance(answer, Solution) and not answer.is_consistent_kb()
+        )
+    else:
+        assert not isinstance(answer, Solution), "the knowledge base must be consistent"
+        assert answer == pytest.approx(expected, abs=1e-6)
+
+
+def test_nested_connectives_are_absorbed_as_n_ary_ones(kbm):
+    # (B and C) and not E isA D offers no atomic operand at its top level; read as the one
+    # conjunction B and C and not E it is absorbed into B, and nothing is left to apply to every
+    # individual
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(LUK)
+    kb.lukasiewicz_implies(and_(and_(B, C), -E), D, d(1.0))
+    kb.add_assertion(kb.get_individual("a"), B, d(1.0))
+    kb.solve_kb()
+    assert kb.t_G == []
+    assert [str(p.get_definition()) for p in kb.t_inclusions["B"]] == [
+        str(ImpliesConcept.lukasiewicz_implies(and_(C, -E), D))
+    ]

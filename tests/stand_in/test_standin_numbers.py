@@ -1,0 +1,94 @@
+"""Numbers that reach the program: a NaN or an infinity is refused where it is given, by name,
+before the knowledge base holds anything of it; the program refuses one that got in anyway."""
+
+import math
+
+import pytest
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
+from quorvant.vellix.concept.concrete.fuzzy_number.triangular_fuzzy_number import (
+    TriangularFuzzyNumber,
+)
+from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+from quorvant.vellix.concept.modified.linearly_modified_concept import LinearlyModifiedConcept
+from quorvant.vellix.concept.owa_concept import OwaConcept
+from quorvant.vellix.concept.qowa_concept import QowaConcept
+from quorvant.vellix.concept.sugeno_integral import SugenoIntegral
+from quorvant.vellix.concept.threshold_concept import ThresholdConcept
+from quorvant.vellix.concept.weighted_concept import WeightedConcept
+from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
+from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.milp.expression import Expression
+from quorvant.vellix.milp.milp_helper import MILPHelper
+from quorvant.vellix.milp.term import Term
+from quorvant.vellix.modifier.linear_modifier import LinearModifier
+from quorvant.vellix.util.constants import InequalityType, VariableType
+
+A, B = AtomicConcept("A"), AtomicConcept("B")
+NAN, INF = math.nan, math.inf
+
+
+class Quantifier:
+    def __init__(self, q):
+        self.get_membership_degree = q
+
+    def __str__(self):
+        return "Q"
+
+
+BAD = [
+    # (the concept to assert, the degree of the assertion, the name in the error)
+    (lambda: A, lambda: NAN, "a numeric degree"),
+    (lambda: A, lambda: -INF, "a numeric degree"),
+    (lambda: WeightedConcept(NAN, A), lambda: 1.0, "the weight of a weighted concept"),
+    (lambda: WeightedSumConcept([0.5, INF], [A, B]), lambda: 1.0, "weight 2 of a weighted sum"),
+    (lambda: WeightedMaxConcept([NAN, 1.0], [A, B]), lambda: 1.0, "weight 1 of a weighted max"),
+    (lambda: OwaConcept([0.6, NAN], [A, B]), lambda: 1.0, "weight 2 of an OWA concept"),
+    (
+        lambda: QowaConcept(Quantifier(lambda r: NAN), [A, B]),
+        lambda: 1.0,
+        "weight 1 of a quantified OWA",
+    ),
+    (lambda: ChoquetIntegral([INF, 1.0], [A, B]), lambda: 1.0, "weight 1 of a Choquet"),
+    (lambda: SugenoIntegral([0.3, NAN], [A, B]), lambda: 1.0, "weight 2 of a Sugeno"),
+    (lambda: ThresholdConcept.pos_threshold(NAN, A), lambda: 1.0, "the threshold"),
+    (lambda: TriangularFuzzyNumber("n", 0.0, NAN, 2.0), lambda: 1.0, "the bound b of"),
+    (lambda: TriangularFuzzyNumber("n", 0.0, 1.0, 2.0, k1=-INF), lambda: 1.0, "the bound k1"),
+    (lambda: RightConcreteConcept("r", 0, 100, 20, INF), lambda: 1.0, "the bound b of"),
+    (
+        lambda: LinearlyModifiedConcept(A, LinearModifier("lin", NAN, 0.5)),
+        lambda: 1.0,
+        "the parameter a of the modifier lin",
+    ),
+]
+
+
+@pytest.mark.parametrize("concept, degree, name", BAD, ids=[b[2] for b in BAD])
+def test_a_bad_number_is_refused_by_name(kb, concept, degree, name):
+    a = kb.get_individual("a")
+    with pytest.raises(ValueError, match=f"^{name}.* must be a finite number, got"):
+        kb.add_assertion(a, concept(), DegreeNumeric.get_degree(degree()))
+    assert kb.assertions == [] and kb.milp.constraints == []
+
+
+def test_the_range_of_fuzzy_numbers_stays_unless_both_ends_are_finite():
+    before = TriangularFuzzyNumber.K1, TriangularFuzzyNumber.K2
+    with pytest.raises(ValueError, match="high end"):
+        TriangularFuzzyNumber.set_range(0.0, INF)
+    assert (TriangularFuzzyNumber.K1, TriangularFuzzyNumber.K2) == before
+
+
+@pytest.mark.parametrize("where", ["row", "constant row", "objective"])
+def test_the_program_refuses_a_bad_number_that_got_in(where):
+    h = MILPHelper()
+    x = h.get_new_variable(VariableType.SEMI_CONTINUOUS)
+    objective = Expression(0.0, Term(1.0, x))
+    if where == "row":
+        h.add_new_constraint(Expression(-0.3, Term(NAN, x)), InequalityType.GREATER_THAN)
+    elif where == "constant row":
+        h.add_new_constraint(Expression(NAN), InequalityType.GREATER_THAN)
+    else:
+        objective = Expression(0.0, Term(INF, x))
+    with pytest.raises(ValueError, match="NaN or infinite"):
+        h.optimize(objective)
