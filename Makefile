@@ -37,7 +37,13 @@ test: install
 demo: install
 	$(PY) examples/demo.py
 
-bench: install
+# The bench extra of pyproject.toml, installed beside the package (plots only).
+$(VENV)/.bench: $(VENV)/.installed pyproject.toml
+	$(PY) -m pip install --quiet $$($(PY) -c "import tomllib; \
+	  print(' '.join(tomllib.load(open('pyproject.toml', 'rb'))['project']['optional-dependencies']['bench']))")
+	touch $@
+
+bench: install $(VENV)/.bench
 	@for script in bench/*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
 
 # The extension built with AddressSanitizer and UndefinedBehaviorSanitizer, staged beside a
@@ -49,6 +55,7 @@ test-asan: install
 	rm -rf $(ASAN_DIR)/stage && mkdir -p $(ASAN_DIR)/stage
 	cp -r python/quorvant $(ASAN_DIR)/stage/
 	cp $(ASAN_DIR)/knowledge_base*.so $(ASAN_DIR)/stage/quorvant/vellix/
+	cp $(ASAN_DIR)/_program*.so $(ASAN_DIR)/stage/quorvant/vellix/milp/
 	cd tests && PYTHONPATH=$(abspath $(ASAN_DIR)/stage) PYTHONMALLOC=malloc \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \

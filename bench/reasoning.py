@@ -47,10 +47,6 @@ def timed(key: str, function: Callable[..., Any]) -> Callable[..., Any]:
     return wrapper
 
 
-MILPHelper.optimize = timed("solver", MILPHelper.optimize)
-milp_helper.build_model = timed("model", milp_helper.build_model)
-
-
 def build(n: int, existentials: bool, seed: int) -> tuple[KnowledgeBase, Expression]:
     rng = random.Random(seed)
 
@@ -69,9 +65,8 @@ def build(n: int, existentials: bool, seed: int) -> tuple[KnowledgeBase, Express
     return kb, objective
 
 
-def measure(n: int, existentials: bool, seed: int) -> tuple[float, float, float, float, float]:
-    kb, objective = build(n, existentials, seed)
-    spent.update(solver=0.0, model=0.0)
+def timed_calls(kb: KnowledgeBase, objective: Expression) -> tuple[float, float, float, Any]:
+    """The times of ``solve_kb``, ``solve_abox`` and ``optimize``, and the (consistent) solution."""
     t0 = time.perf_counter()
     kb.solve_kb()
     t1 = time.perf_counter()
@@ -80,10 +75,20 @@ def measure(n: int, existentials: bool, seed: int) -> tuple[float, float, float,
     solution = kb.optimize(objective)
     t3 = time.perf_counter()
     assert solution.is_consistent_kb()
-    return t1 - t0, t2 - t1, t3 - t2, spent["model"], spent["solver"] - spent["model"]
+    return t1 - t0, t2 - t1, t3 - t2, solution
+
+
+def measure(n: int, existentials: bool, seed: int) -> tuple[float, float, float, float, float]:
+    kb, objective = build(n, existentials, seed)
+    spent.update(solver=0.0, model=0.0)
+    kb_time, abox, optimize, _ = timed_calls(kb, objective)
+    return kb_time, abox, optimize, spent["model"], spent["solver"] - spent["model"]
 
 
 def main() -> None:
+    # patched here, not at import: bench/families.py imports this module for its ring
+    MILPHelper.optimize = timed("solver", MILPHelper.optimize)
+    milp_helper.build_model = timed("model", milp_helper.build_model)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--existentials", action="store_true")
     parser.add_argument("--seed", type=int, default=1)

@@ -1,9 +1,12 @@
 // The MILP helper and its program elements (milp.milp_helper, expression, term, variable).
 #pragma once
 
+#include <type_traits>
+
 #include "runtime/call.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
+#include "runtime/ops.hpp"
 
 namespace kb::milp {
 
@@ -12,9 +15,51 @@ inline Ref of(PyObject* kb) {
   return getattr(kb, n::milp);
 }
 
+// The degree variable of an individual's and a concept's texts, read straight from the
+// program's key table when the program is the package's own MILPHelper and already holds the
+// key: the look-up its get_variable makes for such keys. Empty when the helper must be asked:
+// another class (a subclass, a test double), or a variable still to be made.
+inline Ref known_degree_of_texts(PyObject* m, const Ref& a, const Ref& c) {
+  Ref keys = getattr(m, n::keys);
+  Ref variables = getattr(m, n::variables);
+  if (!PyDict_CheckExact(keys.get()) || !PyDict_CheckExact(variables.get())) return {};
+  Ref key = check(PyTuple_Pack(3, n::deg, a.get(), c.get()));
+  PyObject* name = PyDict_GetItemWithError(keys.get(), key.get());
+  if (!name) {
+    if (PyErr_Occurred()) throw_error();
+    return {};
+  }
+  PyObject* var = PyDict_GetItemWithError(variables.get(), name);
+  if (!var && PyErr_Occurred()) throw_error();
+  return Ref::borrow(var);
+}
+
+inline bool own_helper(PyObject* m) {
+  return reinterpret_cast<PyObject*>(Py_TYPE(m)) == global(n::MILPHelper).get();
+}
+
+// (a, C): an individual or a name, and a concept.
+inline Ref known_degree(PyObject* m, PyObject* a, PyObject* c) {
+  if (!own_helper(m)) return {};
+  if (!is_a(c, n::Concept) || !(PyUnicode_Check(a) || is_a(a, n::Individual))) return {};
+  return known_degree_of_texts(m, str(a), str(c));
+}
+
+// An assertion: its individual and concept.
+inline Ref known_degree(PyObject* m, PyObject* ass) {
+  if (!own_helper(m) || !is_a(ass, n::Assertion)) return {};
+  Ref a = call_method(ass, n::get_individual);
+  Ref c = call_method(ass, n::get_concept);
+  return known_degree_of_texts(m, str(a.get()), str(c.get()));
+}
+
 // x(key...): the variable of an assertion, a relation, an individual and a concept, ...
 template <class... K>
 Ref get_variable(PyObject* m, const K&... key) {
+  if constexpr ((sizeof...(K) == 1 || sizeof...(K) == 2) &&
+                ((std::is_same_v<K, Ref> || std::is_convertible_v<K, PyObject*>) && ...)) {
+    if (Ref var = known_degree(m, obj(key)...)) return var;
+  }
   return call_method(m, n::get_variable, key...);
 }
 

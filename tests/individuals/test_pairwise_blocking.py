@@ -300,6 +300,32 @@ def test_matching_individual_refuses_named_members(kb, handler, forest):
         handler.matching_individual(forest["i5"], kb)
 
 
+@pytest.mark.parametrize("traced", [False, True])
+@pytest.mark.parametrize(
+    "type, blocked, blocker",
+    [
+        # the candidate created last blocks: i2 (i3 is blocked, i4 lacks 2, i6 comes after x)
+        (B.ANYWHERE_SUBSET_BLOCKING, set(), "i2"),
+        (B.ANYWHERE_SET_BLOCKING, set(), "i2"),
+        # with i2 blocked too, i1's label {1, 2, 3} still covers x's; equality finds none
+        (B.ANYWHERE_SUBSET_BLOCKING, {"i2"}, "i1"),
+        (B.ANYWHERE_SET_BLOCKING, {"i2"}, None),
+    ],
+)
+def test_anywhere_blocker_is_the_last_candidate(
+    request, kb, handler, forest, traced, type, blocked, blocker
+):
+    if traced:
+        request.getfixturevalue("traces")
+    kb.blocking_type = type
+    for name in blocked:
+        forest[name].directly_blocked = S.BLOCKED
+    x = forest["i5"]
+    assert handler.is_directly_anywhere_simple_blocked(x, kb) is (blocker is not None)
+    assert x.blocking_ancestor == blocker
+    assert x.directly_blocked is (S.BLOCKED if blocker else S.NOT_BLOCKED)
+
+
 # ---------------------------------------------------------------------------------------------
 # Through the whole reasoner
 

@@ -157,6 +157,18 @@ def cancelled_terms(h: MILPHelper) -> Expression:
     return e((1.0, x))
 
 
+def cancelled_terms_hold(h: MILPHelper) -> Expression:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x), (-1.0, x)), GE, -0.1)  # 0 >= -0.1: no bound on x
+    return e((1.0, x))
+
+
+def partly_cancelled(h: MILPHelper) -> Expression:
+    x, y = h.get_variable(a, A), h.get_variable(b, A)
+    h.add_new_constraint(e((1.0, x), (1.0, y), (-1.0, x)), GE, 0.4)  # y >= 0.4, x free in [0, 1]
+    return e((1.0, x), (1.0, y))
+
+
 def classical(h: MILPHelper) -> Expression:
     h.set_binary_variables()  # before the variable exists: it still applies
     x = h.get_variable(a, A)
@@ -233,6 +245,8 @@ PROGRAMS: list[tuple[Callable[[MILPHelper], Expression], float | None]] = [
     (one_equals_zero, None),
     (one_at_least_zero, 0.0),
     (cancelled_terms, None),
+    (cancelled_terms_hold, 0.0),
+    (partly_cancelled, 0.4),
     (classical, 1.0),
     (crisp_role_declared_late, 1.0),
     (big_m_leak, 1.0),

@@ -73,6 +73,7 @@ Ref is_blocked(P current_individual, P kb);
 
 // Label matching and anywhere candidates
 Ref matching_individual(P current_individual, P kb);
+Ref latest_matching_individual(P x, P kb);  // the last of matching_individual's set, or empty
 Ref match_concept_labels(P current_individual, P b, P kb);
 Ref match_subset_concept_labels(P current_individual, P b);
 Ref match_set_concept_labels(P current_individual, P b);

@@ -1,5 +1,7 @@
 // Label services of the blocking tests: whether two labels match under the blocking type, and the
 // search for the earlier individuals anywhere in the forest whose labels cover an individual's.
+#include <vector>
+
 #include "individuals/blocking.hpp"
 #include "interfaces/util.hpp"
 
@@ -83,7 +85,69 @@ Ref first_candidates(P x, P entry, P type) {
   return candidates;
 }
 
+// The entries of the index for every concept of x's label, or none when a concept has no entry
+// (then nothing can match).
+std::vector<Ref> label_entries(P x, P kb) {
+  std::vector<Ref> entries;
+  Ref by_concept = getattr(kb, n::concept_individual_list);
+  const bool complete = !any_of(label(x).get(), [&](P concept_number) {
+    entries.push_back(get_or_none(by_concept.get(), concept_number));
+    return is_none(entries.back()) || size(entries.back().get()) == 0;
+  });
+  if (!complete) entries.clear();
+  return entries;
+}
+
 }  // namespace
+
+// The candidate that matching_individual's set ends with (the one created last), found without
+// building the set: the smallest entry is walked downward from x's place in creation order, and
+// the first earlier, unblocked individual of admissible size that every other entry also holds
+// is the one. Membership in a sorted set is a hash look-up, and the walk itself stays in C
+// (no comparisons of individuals), so blocked individuals cost a field read each. Empty when
+// there is none.
+Ref latest_matching_individual(P x, P kb) {
+  Ref type = getattr(kb, n::blocking_type);
+  const bool subset = is_member(type.get(), n::BlockingDynamicType, n::ANYWHERE_SUBSET_BLOCKING);
+  if (!subset && !is_member(type.get(), n::BlockingDynamicType, n::ANYWHERE_SET_BLOCKING)) {
+    return {};
+  }
+  std::vector<Ref> entries = label_entries(x, kb);
+  if (entries.empty()) return {};
+  std::size_t smallest = 0;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (size(entries[i].get()) < size(entries[smallest].get())) smallest = i;
+  }
+  P scanned = entries[smallest].get();
+  Ref own_id = call_method(x, n::get_integer_id);
+  const Py_ssize_t own_size = size(label(x).get());
+  Ref blocked = global_attr(n::CreatedIndividualBlockingType, n::BLOCKED);
+  Ref position = call_method(scanned, n::bisect_left, x);
+  Ref start = new_int(0);
+  Ref earlier = call_method(scanned, n::islice, start, position, Py_True);
+  bool below_own = false;
+  Ref found;
+  any_of(earlier.get(), [&](P ind) {
+    if (!below_own) {
+      // the order is (creation number, name): an equal number may sort below x by its name
+      Ref id = call_method(ind, n::get_integer_id);
+      if (check(PyObject_RichCompareBool(id.get(), own_id.get(), Py_GE))) return false;
+      below_own = true;
+    }
+    if (getattr(ind, n::directly_blocked).get() == blocked.get() ||
+        getattr(ind, n::indirectly_blocked).get() == blocked.get()) {
+      return false;
+    }
+    const Py_ssize_t ind_size = size(label(ind).get());
+    if (subset ? ind_size < own_size : ind_size != own_size) return false;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      if (k != smallest && !has(entries[k].get(), ind)) return false;
+    }
+    found = Ref::borrow(ind);
+    return true;
+  });
+  return found;
+}
 
 Ref match_subset_concept_labels(P current_individual, P b) {
   return py_bool(compare_labels(current_individual, b, Py_LE));

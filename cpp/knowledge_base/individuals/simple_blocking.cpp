@@ -87,16 +87,21 @@ void search_blocking_ancestor(P ind, P kb) {
   }
 }
 
-// Of the candidates, ordered by creation, the one created last blocks.
+// Of the candidates, ordered by creation, the one created last blocks. Without traces only that
+// one is looked for; the traces list the whole candidate set, so they still build it.
 void search_anywhere_blocker(P ind, P kb) {
-  Ref anc = call_created_handler(n::matching_individual, ind, kb);
-  if (util::debug_print()) {
-    util::debug(util::text("Anywhere blocking: Found individuals: %S", anc.get()).get());
+  if (!util::debug_print()) {
+    if (Ref blocker = latest_matching_individual(ind, kb)) {
+      record_block(ind, blocker.get(), kb, " IS DIRECTLY ANYWHERE blocked by ");
+    }
+    return;
   }
+  Ref anc = call_created_handler(n::matching_individual, ind, kb);
+  util::debug(util::text("Anywhere blocking: Found individuals: %S", anc.get()).get());
   if (size(anc.get()) > 0) {
     Ref candidate_ind = call_method(anc.get(), n::pop);
     record_block(ind, candidate_ind.get(), kb, " IS DIRECTLY ANYWHERE blocked by ");
-  } else if (util::debug_print()) {
+  } else {
     Ref name = getattr(ind, n::name);
     util::debug(util::text("%S IS NOT directly ANYWHERE blocked", name.get()).get());
   }

@@ -3,10 +3,10 @@
 from __future__ import annotations
 
 import copy
+import functools
 import hashlib
 import signal
 import threading
-from itertools import chain
 from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.assertion.assertion import Assertion
@@ -125,7 +125,12 @@ class MILPHelper:
         least that restricted; a ``VariableType`` alone gives a fresh variable.
         Keys are built from texts, so equal names reach one variable whatever the objects.
         """
-        if not key:
+        if len(key) == 2:
+            first, second = key
+            # the commonest key by far, a degree: checked before the general dispatch
+            if isinstance(second, Concept) and isinstance(first, (Individual, str)):
+                return self._degree(str(first), str(second))
+        elif not key:
             raise TypeError("get_variable needs a key")
         requested: VariableType | None = None
         if len(key) > 1 and isinstance(key[-1], VariableType):
@@ -326,9 +331,7 @@ class MILPHelper:
         if not isinstance(ass, Assertion):
             raise TypeError(f"get_number_for_assertion expects an Assertion, got {ass!r}")
         ind = str(ass.get_individual())
-        text = f"{len(ind)}:{ind}:{ass.get_concept()}"
-        digest = hashlib.blake2b(text.encode("utf-8"), digest_size=8).digest()
-        return int.from_bytes(digest, "big")
+        return _assertion_number(f"{len(ind)}:{ind}:{ass.get_concept()}")
 
     # ----------------------------------------------------------------------------------------
     # Declarations
@@ -486,6 +489,13 @@ class MILPHelper:
         Variable.VARIABLE_NUMBER = max(Variable.VARIABLE_NUMBER, self.max_number + 1)
 
 
+@functools.lru_cache(maxsize=1 << 16)
+def _assertion_number(text: str) -> int:
+    """The number of an assertion's text; the reasoner asks for the same ones again and again."""
+    digest = hashlib.blake2b(text.encode("utf-8"), digest_size=8).digest()
+    return int.from_bytes(digest, "big")
+
+
 def _raise_type(var: Variable, requested: VariableType) -> None:
     """Make ``var`` at least as restricted as ``requested``, never less."""
     current = var.type
@@ -543,26 +553,21 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     violated. No solver call is made here."""
     import numpy as np
 
+    # the compiled row builder, imported at use like the solver: the rest of the helper is
+    # usable from the sources alone
+    from quorvant.vellix.milp import _program
+
     # One snapshot of the variable table: reading the objective may add variables to the
     # program, and every array below must count the same columns.
     held = list(helper.variables.items())
     names = [name for name, _ in held]
     column = {name: i for i, name in enumerate(names)}
 
-    rows = [row for row in helper.constraints if row.names]
-    if len(rows) < len(helper.constraints):
-        for row in helper.constraints:
-            if not row.names:
-                _finite_row(np.array([row.constant]))
-                if _violated(row.constant, row.type):
-                    return Solution(False)
-    counts = np.fromiter((len(row.names) for row in rows), dtype=np.int64, count=len(rows))
-    flat_names = list(chain.from_iterable([row.names for row in rows]))
-    flat_coefs = list(chain.from_iterable([row.coefficients for row in rows]))
-    rhs = -np.fromiter((row.constant for row in rows), dtype=float, count=len(rows))
-    types = [row.type for row in rows]
-    lo = np.where(np.fromiter((t is _LE for t in types), bool, len(rows)), -np.inf, rhs)
-    hi = np.where(np.fromiter((t is _GE for t in types), bool, len(rows)), np.inf, rhs)
+    # Raises on a NaN or an infinity in a row: the last guard before the solver (the numbers a
+    # user gives are checked where they are given).
+    rows = _program.rows(helper.constraints, column, _EQ, _GE, _LE)
+    if rows is None:
+        return Solution(False)  # a constant row is violated
 
     # a variable of the objective that the program does not hold is a column of this solve only
     extra: list[Variable] = []
@@ -585,18 +590,15 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
 
-    index = np.fromiter(map(column.__getitem__, flat_names), dtype=np.int32, count=len(flat_names))
-    value = np.asarray(flat_coefs, dtype=float)
-    _finite_row(rhs, value)
     if not (np.isfinite(cost).all() and np.isfinite(offset)):
         raise ValueError("the objective holds a NaN or infinite number")
-    start = np.zeros(len(rows) + 1, dtype=np.int64)
-    np.cumsum(counts, out=start[1:])
-    start, index, value = _merge_duplicates(start, index, value, num_col, np)
-    # a row whose terms cancelled out is a constant row after all
-    empty = start[1:] == start[:-1]
-    if empty.any() and ((lo[empty] > _TOLERANCE) | (hi[empty] < -_TOLERANCE)).any():
-        return Solution(False)
+    *arrays, cancelled_row_violated = rows
+    if cancelled_row_violated:
+        return Solution(False)  # a row whose terms cancelled out is a constant row after all
+    start, index, value, lo, hi = (
+        np.frombuffer(data, dtype=dtype)
+        for data, dtype in zip(arrays, (np.int64, np.int32, float, float, float))
+    )
     return SolverModel(names, column_data, (start, index, value, lo, hi), (cost, offset))
 
 
@@ -705,24 +707,6 @@ def _run(highs: Any) -> None:
         previous(*interrupted[0])  # the caller's handling: KeyboardInterrupt by default
 
 
-def _finite_row(*arrays: Any) -> None:
-    """A NaN or an infinity in a row leaves the solver without a meaningful answer (or running
-    on and on); the numbers a user gives are checked where they are given, this is the last
-    guard before the solver."""
-    import numpy as np
-
-    if not all(np.isfinite(a).all() for a in arrays):
-        raise ValueError("a constraint of the program holds a NaN or infinite number")
-
-
-def _violated(constant: float, type: InequalityType) -> bool:
-    if type is _EQ:
-        return abs(constant) > _TOLERANCE
-    if type is _GE:
-        return constant < -_TOLERANCE
-    return constant > _TOLERANCE
-
-
 def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
     """Bounds and integrality by variable type, crisp declarations and classical logic."""
     n = len(variables)
@@ -753,27 +737,6 @@ def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[An
             if kind is integer:
                 integral[i] = 1
     return lower, upper, integral
-
-
-def _merge_duplicates(start: Any, index: Any, value: Any, num_col: int, np: Any) -> Any:
-    """Sum repeated columns within a row and drop zero coefficients."""
-    if len(index) == 0:
-        return start, index, value
-    counts = np.diff(start)
-    rows = np.repeat(np.arange(len(counts), dtype=np.int64), counts)
-    key = rows * num_col + index
-    unique, inverse = np.unique(key, return_inverse=True)
-    if len(unique) < len(key):
-        value = np.bincount(inverse, weights=value, minlength=len(unique))
-        rows, index = np.divmod(unique, num_col)
-        index = index.astype(np.int32)
-    keep = value != 0.0
-    if not keep.all():
-        rows, index, value = rows[keep], index[keep], value[keep]
-    # rows stay in order: np.unique sorts by (row, column), and masking keeps the order
-    start = np.zeros(len(counts) + 1, dtype=np.int64)
-    np.cumsum(np.bincount(rows, minlength=len(counts)), out=start[1:])
-    return start, index, value
 
 
 def _set_option(highs: Any, option: str, setting: Any) -> None:

@@ -1,0 +1,219 @@
+// quorvant.vellix.milp._program: the hot part of building a solver model, the rows. The program
+// keeps its rows as Inequation objects (names, coefficients, constant, type); this turns them
+// into compressed-row arrays in one pass: columns looked up by name, repeated columns of a row
+// summed in posting order, zero coefficients dropped, bounds from the type. Python's build_model
+// keeps everything else (columns, objective).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "runtime/ref.hpp"
+
+namespace {
+
+using kb::Ref;
+
+constexpr double kTolerance = 1e-9;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A row's attribute; null with the error set when missing.
+Ref attr(PyObject* row, PyObject* name) {
+  return Ref::steal(PyObject_GetAttr(row, name));
+}
+
+struct Arrays {
+  std::vector<long long> start{0};
+  std::vector<int> index;
+  std::vector<double> value;
+  std::vector<double> lower;
+  std::vector<double> upper;
+};
+
+enum class Kind { Equal, Greater, Less };
+
+bool violated(double constant, Kind kind) {
+  if (kind == Kind::Equal) return std::fabs(constant) > kTolerance;
+  if (kind == Kind::Greater) return constant < -kTolerance;
+  return constant > kTolerance;
+}
+
+Ref as_bytes(const void* data, std::size_t bytes) {
+  return Ref::steal(
+      PyBytes_FromStringAndSize(static_cast<const char*>(data), static_cast<Py_ssize_t>(bytes)));
+}
+
+template <class T>
+Ref as_bytes(const std::vector<T>& v) {
+  return as_bytes(v.data(), v.size() * sizeof(T));
+}
+
+// rows(constraints, column, equal, greater, less) -> (start, index, value, lower, upper,
+// cancelled_row_violated): the arrays as bytes of int64, int32 and float64 values, and whether
+// a row whose terms cancelled out is violated; None when a row without variables is violated.
+// `column` maps a variable name to its column number. A NaN or an infinity in a row raises
+// ValueError; the first row without variables that is violated or not finite decides first.
+PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 5) {
+    PyErr_SetString(PyExc_TypeError, "rows expects constraints, column and the three types");
+    return nullptr;
+  }
+  PyObject* constraints = args[0];
+  PyObject* column = args[1];
+  if (!PyList_Check(constraints) || !PyDict_Check(column)) {
+    PyErr_SetString(PyExc_TypeError, "rows expects a list of rows and a dict of columns");
+    return nullptr;
+  }
+  Ref names_attr = Ref::steal(PyUnicode_InternFromString("names"));
+  Ref coefs_attr = Ref::steal(PyUnicode_InternFromString("coefficients"));
+  Ref constant_attr = Ref::steal(PyUnicode_InternFromString("constant"));
+  Ref type_attr = Ref::steal(PyUnicode_InternFromString("type"));
+  if (!names_attr || !coefs_attr || !constant_attr || !type_attr) return nullptr;
+
+  // First pass: the terms as posted, and whether any row names a column twice.
+  std::vector<long long> posted_start{0};
+  std::vector<int> posted_index;
+  std::vector<double> posted_value;
+  std::vector<int> seen_in_row;  // per column: 1 + the last row that named it
+  bool repeats = false;
+  enum class Constant { Holds, NotFinite, Violated } constant_rows = Constant::Holds;
+  bool finite = true;
+  Arrays out;
+  const Py_ssize_t count = PyList_GET_SIZE(constraints);
+  for (Py_ssize_t r = 0; r < count; ++r) {
+    PyObject* row = PyList_GET_ITEM(constraints, r);
+    Ref names = attr(row, names_attr.get());
+    Ref coefs = names ? attr(row, coefs_attr.get()) : Ref();
+    Ref constant_obj = coefs ? attr(row, constant_attr.get()) : Ref();
+    Ref type = constant_obj ? attr(row, type_attr.get()) : Ref();
+    if (!type) return nullptr;
+    const double constant = PyFloat_AsDouble(constant_obj.get());
+    if (constant == -1.0 && PyErr_Occurred()) return nullptr;
+    const Kind kind = type.get() == args[2]   ? Kind::Equal
+                      : type.get() == args[3] ? Kind::Greater
+                                              : Kind::Less;
+    Ref name_seq = Ref::steal(PySequence_Fast(names.get(), "a row's names must be a sequence"));
+    Ref coef_seq =
+        name_seq ? Ref::steal(PySequence_Fast(coefs.get(), "row coefficients must be a sequence"))
+                 : Ref();
+    if (!coef_seq) return nullptr;
+    const Py_ssize_t terms = PySequence_Fast_GET_SIZE(name_seq.get());
+    if (terms == 0) {
+      // a row without variables is no row of the model; it only decides feasibility
+      if (constant_rows == Constant::Holds) {
+        if (!std::isfinite(constant)) {
+          constant_rows = Constant::NotFinite;
+        } else if (violated(constant, kind)) {
+          constant_rows = Constant::Violated;
+        }
+      }
+      continue;
+    }
+    finite = finite && std::isfinite(constant);
+    if (PySequence_Fast_GET_SIZE(coef_seq.get()) != terms) {
+      PyErr_SetString(PyExc_ValueError, "a row has as many coefficients as names");
+      return nullptr;
+    }
+    const int row_mark = static_cast<int>(out.lower.size()) + 1;
+    for (Py_ssize_t k = 0; k < terms; ++k) {
+      PyObject* name = PySequence_Fast_GET_ITEM(name_seq.get(), k);
+      PyObject* position = PyDict_GetItemWithError(column, name);
+      if (!position) {
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, name);
+        return nullptr;
+      }
+      const long c = PyLong_AsLong(position);
+      if (c == -1 && PyErr_Occurred()) return nullptr;
+      const double v = PyFloat_AsDouble(PySequence_Fast_GET_ITEM(coef_seq.get(), k));
+      if (v == -1.0 && PyErr_Occurred()) return nullptr;
+      finite = finite && std::isfinite(v);
+      if (static_cast<std::size_t>(c) >= seen_in_row.size()) seen_in_row.resize(c + 1, 0);
+      repeats = repeats || seen_in_row[c] == row_mark;
+      seen_in_row[c] = row_mark;
+      posted_index.push_back(static_cast<int>(c));
+      posted_value.push_back(v);
+    }
+    posted_start.push_back(static_cast<long long>(posted_index.size()));
+    const double rhs = -constant;
+    out.lower.push_back(kind == Kind::Less ? -kInfinity : rhs);
+    out.upper.push_back(kind == Kind::Greater ? kInfinity : rhs);
+  }
+
+  if (constant_rows == Constant::NotFinite || (constant_rows == Constant::Holds && !finite)) {
+    PyErr_SetString(PyExc_ValueError, "a constraint of the program holds a NaN or infinite number");
+    return nullptr;
+  }
+  if (constant_rows == Constant::Violated) Py_RETURN_NONE;
+
+  // Second pass: with repeats anywhere, every row's columns come ascending and repeats are
+  // summed in posting order; zero coefficients go in any case.
+  std::vector<std::pair<int, double>> entries;
+  bool cancelled_row_violated = false;
+  for (std::size_t r = 0; r < out.lower.size(); ++r) {
+    entries.clear();
+    for (long long k = posted_start[r]; k < posted_start[r + 1]; ++k) {
+      entries.emplace_back(posted_index[k], posted_value[k]);
+    }
+    if (repeats) {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    const long long row_begin = static_cast<long long>(out.index.size());
+    std::size_t i = 0;
+    while (i < entries.size()) {
+      const int c = entries[i].first;
+      double sum = entries[i].second;
+      for (++i; repeats && i < entries.size() && entries[i].first == c; ++i) {
+        sum += entries[i].second;
+      }
+      if (sum != 0.0) {
+        out.index.push_back(c);
+        out.value.push_back(sum);
+      }
+    }
+    // a row whose terms cancelled out is a constant row after all
+    if (static_cast<long long>(out.index.size()) == row_begin &&
+        (out.lower[r] > kTolerance || out.upper[r] < -kTolerance)) {
+      cancelled_row_violated = true;
+    }
+    out.start.push_back(static_cast<long long>(out.index.size()));
+  }
+  Ref start = as_bytes(out.start);
+  Ref index = start ? as_bytes(out.index) : Ref();
+  Ref value = index ? as_bytes(out.value) : Ref();
+  Ref lower = value ? as_bytes(out.lower) : Ref();
+  Ref upper = lower ? as_bytes(out.upper) : Ref();
+  if (!upper) return nullptr;
+  return PyTuple_Pack(6, start.get(), index.get(), value.get(), lower.get(), upper.get(),
+                      cancelled_row_violated ? Py_True : Py_False);
+}
+
+PyMethodDef kMethods[] = {
+    {"rows", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(rows)), METH_FASTCALL,
+     "rows(constraints, column, equal, greater, less): the compressed rows of a program."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef_Slot kSlots[] = {
+    {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},
+    {0, nullptr},
+};
+
+PyModuleDef kModule = {
+    PyModuleDef_HEAD_INIT,
+    "_program",
+    "Compressed rows of a program, built in one pass.",
+    0,
+    kMethods,
+    kSlots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__program() {
+  return PyModuleDef_Init(&kModule);
+}
