@@ -79,3 +79,39 @@ def queries():
     finally:
         sys.path.remove(str(examples))
     return queries
+
+
+@pytest.fixture(scope="session")
+def answer(queries):
+    """answer(kb, (kind, individual, concept), fill=None): fills the knowledge base, then asks for
+    the least or the greatest degree; "inconsistent" when the knowledge base has no model."""
+    from quorvant.vellix.exception.inconsistent_ontology_exception import (
+        InconsistentOntologyException,
+    )
+    from quorvant.vellix.milp.solution import Solution
+
+    def ask(kb, question, fill=None):
+        kind, ind_name, concept = question
+        degree = queries.least_degree if kind == "least" else queries.greatest_degree
+        try:
+            if fill is not None:
+                fill(kb)
+            got = degree(kb, ind_name, concept)
+        except InconsistentOntologyException:
+            return "inconsistent"
+        if isinstance(got, Solution):
+            assert not got.is_consistent_kb()
+            return "inconsistent"
+        return got
+
+    return ask
+
+
+def expected_degree(expected):
+    """What an answer must equal: the text "inconsistent", or the degree within 1e-6."""
+    return expected if isinstance(expected, str) else pytest.approx(expected, abs=1e-6)
+
+
+@pytest.fixture(scope="session")
+def matches():
+    return expected_degree

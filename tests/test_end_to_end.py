@@ -9,11 +9,7 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-from quorvant.vellix.exception.inconsistent_ontology_exception import (
-    InconsistentOntologyException,
-)
 from quorvant.vellix.general_concept_inclusion import GeneralConceptInclusion
-from quorvant.vellix.milp.solution import Solution
 from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
 from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
 
@@ -221,23 +217,10 @@ ROWS = [
 
 
 @pytest.mark.parametrize("fill, question, logic, expected", ROWS)
-def test_degree(kbm, queries, fill, question, logic, expected):
+def test_degree(kbm, answer, matches, fill, question, logic, expected):
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
-    kind, ind_name, concept = question
-    ask = queries.least_degree if kind == "least" else queries.greatest_degree
-    try:
-        fill(kb)
-        answer = ask(kb, ind_name, concept)
-    except InconsistentOntologyException:
-        answer = INCONSISTENT
-    if expected == INCONSISTENT:
-        assert answer == INCONSISTENT or (
-            isinstance(answer, Solution) and not answer.is_consistent_kb()
-        )
-    else:
-        assert not isinstance(answer, Solution), "the knowledge base must be consistent"
-        assert answer == pytest.approx(expected, abs=1e-6)
+    assert answer(kb, question, fill) == matches(expected)
 
 
 def test_questions_leave_the_knowledge_base_unsolved(kbm, queries):

@@ -11,10 +11,6 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.concept_equivalence import ConceptEquivalence
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-from quorvant.vellix.exception.inconsistent_ontology_exception import (
-    InconsistentOntologyException,
-)
-from quorvant.vellix.milp.solution import Solution
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
@@ -230,25 +226,12 @@ ROWS = [
 
 @pytest.mark.parametrize("fill, question, logic, expected, optimizations", ROWS)
 def test_same_answer_with_and_without_optimisations(
-    kbm, queries, monkeypatch, fill, question, logic, expected, optimizations
+    kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations
 ):
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
-    kind, ind_name, concept = question
-    ask = queries.least_degree if kind == "least" else queries.greatest_degree
-    try:
-        fill(kb)
-        answer = ask(kb, ind_name, concept)
-    except InconsistentOntologyException:
-        answer = INCONSISTENT
-    if expected == INCONSISTENT:
-        assert answer == INCONSISTENT or (
-            isinstance(answer, Solution) and not answer.is_consistent_kb()
-        )
-    else:
-        assert not isinstance(answer, Solution), "the knowledge base must be consistent"
-        assert answer == pytest.approx(expected, abs=1e-6)
+    assert answer(kb, question, fill) == matches(expected)
 
 
 def test_nested_connectives_are_absorbed_as_n_ary_ones(kbm):

@@ -9,10 +9,6 @@ from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-from quorvant.vellix.exception.inconsistent_ontology_exception import (
-    InconsistentOntologyException,
-)
-from quorvant.vellix.milp.solution import Solution
 from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C, D = (AtomicConcept(n) for n in "ABCD")
@@ -197,33 +193,11 @@ ROWS = [
 ]
 
 
-def answer(queries, kb, question):
-    kind, ind_name, concept = question
-    ask = queries.least_degree if kind == "least" else queries.greatest_degree
-    try:
-        got = ask(kb, ind_name, concept)
-    except InconsistentOntologyException:
-        return INCONSISTENT
-    if isinstance(got, Solution):
-        assert not got.is_consistent_kb()
-        return INCONSISTENT
-    return got
-
-
 @pytest.mark.parametrize("fill, question, logic, expected", ROWS)
-def test_degree(kbm, queries, fill, question, logic, expected):
+def test_degree(kbm, answer, matches, fill, question, logic, expected):
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
-    try:
-        fill(kb)
-    except InconsistentOntologyException:
-        got = INCONSISTENT
-    else:
-        got = answer(queries, kb, question)
-    if expected == INCONSISTENT:
-        assert got == INCONSISTENT
-    else:
-        assert got == pytest.approx(expected, abs=1e-6)
+    assert answer(kb, question, fill) == matches(expected)
 
 
 # ---- a knowledge base solved again after its roles were declared -----------------------------
@@ -251,7 +225,7 @@ def relation_count(kb):
 
 
 @pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
-def test_solving_again_after_roles_are_declared_is_solving_anew(kbm, queries, logic):
+def test_solving_again_after_roles_are_declared_is_solving_anew(kbm, answer, logic):
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
     chain(kb)
@@ -265,8 +239,8 @@ def test_solving_again_after_roles_are_declared_is_solving_anew(kbm, queries, lo
     question = ("least", "i1", C)
     # r symmetric and functional makes i1's named fillers i0 and i2 one, which named
     # individuals never are: no model, as for the knowledge base made with its roles at once
-    assert answer(queries, fresh, question) == INCONSISTENT
-    assert answer(queries, kb, question) == INCONSISTENT
+    assert answer(fresh, question) == INCONSISTENT
+    assert answer(kb, question) == INCONSISTENT
     fresh.solve_kb()
     # the closure of the role assertions is made once, however often the knowledge base is solved
     assert relation_count(kb) == relation_count(fresh)
