@@ -11,9 +11,11 @@
 #include <array>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "interfaces/blake2b.hpp"
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
@@ -338,20 +340,25 @@ inline bool post(PyObject* m, std::span<PyObject* const> args) {
   return false;
 }
 
-// get_number_for_assertion(ass): the number depends on the texts of the assertion's individual
-// and concept alone, so the numbers the helper gave are kept by those texts for the process.
+// get_number_for_assertion(ass): the 8-byte BLAKE2b digest of "<length>:<individual>:<concept>"
+// (the individual's length in characters, the text in UTF-8), read as a big-endian number, as
+// the helper computes it.
 inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
   if (!own_helper(m, n::get_number_for_assertion) || !is_a(ass, n::Assertion)) return {};
-  static PyObject* numbers = nullptr;  // (individual, concept) -> number; kept for the process
-  if (!numbers) numbers = check(PyDict_New()).release();
-  Ref a = call_method(ass, n::get_individual);
-  Ref c = call_method(ass, n::get_concept);
-  Ref key = check(PyTuple_Pack(2, str(a.get()).get(), str(c.get()).get()));
-  if (Ref number = dict_get(numbers, key.get())) return number;
-  Ref number = call_method(m, n::get_number_for_assertion, ass);
-  if (PyDict_GET_SIZE(numbers) >= (1 << 18)) PyDict_Clear(numbers);
-  dict_set(numbers, key.get(), number.get());
-  return number;
+  Ref a = str(call_method(ass, n::get_individual).get());
+  Ref c = str(call_method(ass, n::get_concept).get());
+  Py_ssize_t a_size = 0;
+  Py_ssize_t c_size = 0;
+  const char* a_text = PyUnicode_AsUTF8AndSize(a.get(), &a_size);
+  if (!a_text) throw_error();
+  const char* c_text = PyUnicode_AsUTF8AndSize(c.get(), &c_size);
+  if (!c_text) throw_error();
+  std::string text = std::to_string(PyUnicode_GetLength(a.get()));
+  text += ':';
+  text.append(a_text, static_cast<std::size_t>(a_size));
+  text += ':';
+  text.append(c_text, static_cast<std::size_t>(c_size));
+  return check(PyLong_FromUnsignedLongLong(blake2b_64(text.data(), text.size())));
 }
 
 // Term(coefficient, variable) for a variable of the package's own class; empty otherwise.
