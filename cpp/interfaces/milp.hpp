@@ -29,7 +29,9 @@ inline Ref variable_type(PyObject* member) {
 
 // A new variable of the given VariableType member (BINARY, SEMI_CONTINUOUS, ...).
 inline Ref get_new_variable(PyObject* m, PyObject* type_member) {
-  return call_method(m, n::get_new_variable, variable_type(type_member));
+  Ref type = variable_type(type_member);
+  if (Ref var = own::new_variable(m, type.get())) return var;
+  return call_method(m, n::get_new_variable, type);
 }
 
 // add_new_constraint(assertion) or (expression, InequalityType[, degree or number])

@@ -102,6 +102,59 @@ inline Ref keyed(PyObject* keys, PyObject* variables, PyObject* key) {
   return Ref::borrow(var);
 }
 
+// MILPHelper._make for a name the program does not hold yet: a variable of `type` numbered
+// from the process-wide counter, registered under its name.
+inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type) {
+  Ref cls = global(n::Variable);
+  Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
+  Ref one = new_int(1);
+  Ref next = check(PyNumber_Add(number.get(), one.get()));
+  setattr(cls.get(), n::VARIABLE_NUMBER, next);
+  Ref highest = getattr(m, n::max_number);
+  if (check(PyObject_RichCompareBool(number.get(), highest.get(), Py_GT))) {
+    setattr(m, n::max_number, number);
+  }
+  Ref var;
+  if (plain_init(cls.get(), "quorvant.vellix.milp.variable", "Variable")) {
+    // a binary or semi-continuous variable lies in [0, 1], any other is unbounded
+    const bool unit = type == global_attr(n::VariableType, n::BINARY).get() ||
+                      type == global_attr(n::VariableType, n::SEMI_CONTINUOUS).get();
+    Ref lower = new_float(unit ? 0.0 : -Py_HUGE_VAL);
+    Ref upper = new_float(unit ? 1.0 : Py_HUGE_VAL);
+    var = instance(cls.get(), {{n::name, name},
+                               {n::type, type},
+                               {n::number, number.get()},
+                               {n::datatype_filler, Py_False},
+                               {n::lower, lower.get()},
+                               {n::upper, upper.get()}});
+  } else {
+    var = call(cls.get(), name, type, number);
+  }
+  dict_set(variables, name, var.get());
+  return var;
+}
+
+// get_new_variable(type): a fresh variable named "_y:<n>", n the counter's value or the first
+// number above it whose name the program does not hold.
+inline Ref new_variable(PyObject* m, PyObject* type) {
+  if (!own_helper(m, n::get_new_variable) || !is_a(type, n::VariableType)) return {};
+  Ref variables = plain_dict(m, n::variables);
+  Ref cls = global(n::Variable);
+  Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
+  if (!variables || !PyLong_CheckExact(number.get())) return {};
+  long long k = PyLong_AsLongLong(number.get());
+  if (k == -1 && PyErr_Occurred()) throw_error();
+  Ref name;
+  while (true) {
+    name = check(PyUnicode_FromFormat("_y:%lld", k));
+    if (!check(PyDict_Contains(variables.get(), name.get()))) break;
+    ++k;
+  }
+  Ref held = check(PyLong_FromLongLong(k));
+  setattr(cls.get(), n::VARIABLE_NUMBER, held);
+  return make(m, variables.get(), name.get(), type);
+}
+
 // A new variable named `name` for a key not seen before, owned by (kind, text) and binary when
 // `text` is declared crisp in the helper's set `crisp`: MILPHelper._keyed and _make, with the
 // owner that _degree and _edge record.
@@ -117,30 +170,7 @@ inline Ref make_keyed(PyObject* m, PyObject* keys, PyObject* variables, PyObject
   }
   const bool is_crisp = check(PySet_Contains(crisp_set.get(), text));
   Ref type = global_attr(n::VariableType, is_crisp ? n::BINARY : n::SEMI_CONTINUOUS);
-  Ref cls = global(n::Variable);
-  Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
-  Ref one = new_int(1);
-  Ref next = check(PyNumber_Add(number.get(), one.get()));
-  setattr(cls.get(), n::VARIABLE_NUMBER, next);
-  Ref highest = getattr(m, n::max_number);
-  if (check(PyObject_RichCompareBool(number.get(), highest.get(), Py_GT))) {
-    setattr(m, n::max_number, number);
-  }
-  Ref var;
-  if (plain_init(cls.get(), "quorvant.vellix.milp.variable", "Variable")) {
-    // the bounds of a binary or semi-continuous variable
-    Ref lower = new_float(0.0);
-    Ref upper = new_float(1.0);
-    var = instance(cls.get(), {{n::name, name},
-                               {n::type, type.get()},
-                               {n::number, number.get()},
-                               {n::datatype_filler, Py_False},
-                               {n::lower, lower.get()},
-                               {n::upper, upper.get()}});
-  } else {
-    var = call(cls.get(), name, type, number);
-  }
-  dict_set(variables, name, var.get());
+  Ref var = make(m, variables, name, type.get());
   dict_set(keys, key, name);
   Ref owner = check(PyTuple_Pack(2, kind, text));
   dict_set(owners.get(), name, owner.get());
@@ -199,8 +229,13 @@ inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
     return {};
   }
   if (key.size() == 2) {
-    if (!is_a(key[1], n::Concept) || !individual_or_name(key[0])) return {};
-    return degree(m, str(key[0]), str(key[1]));
+    if (!individual_or_name(key[0])) return {};
+    if (is_a(key[1], n::Concept)) return degree(m, str(key[0]), str(key[1]));
+    // a restriction stored on an individual shares the variable of its concept
+    if (is_a(key[1], n::Restriction)) {
+      return degree(m, str(key[0]), call_method(key[1], n::get_name_without_degree));
+    }
+    return {};
   }
   if (key.size() == 3 && PyUnicode_CheckExact(key[2]) && individual_or_name(key[0]) &&
       individual_or_name(key[1])) {
