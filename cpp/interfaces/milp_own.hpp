@@ -130,6 +130,9 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
   } else {
     var = call(cls.get(), name, type, number);
   }
+  // A variable holds only its name, numbers and a type member: it can take no part in a
+  // reference cycle, so the collector need not walk the tens of thousands a program holds.
+  if (PyObject_GC_IsTracked(var.get())) PyObject_GC_UnTrack(var.get());
   dict_set(variables, name, var.get());
   return var;
 }
@@ -310,6 +313,8 @@ inline void store(PyObject* constraints, Row& row, PyObject* type) {
                                               {n::coefficients, coefficients.get()},
                                               {n::type, type}})
                        : call(cls.get(), row.constant, names, coefficients, type);
+  // a row holds only names, numbers and a type member: no cycle can pass through it
+  if (PyObject_GC_IsTracked(inequation.get())) PyObject_GC_UnTrack(inequation.get());
   check(PyList_Append(constraints, inequation.get()));
 }
 
