@@ -104,7 +104,8 @@ inline Ref keyed(PyObject* keys, PyObject* variables, PyObject* key) {
 
 // MILPHelper._make for a name the program does not hold yet: a variable of `type` numbered
 // from the process-wide counter, registered under its name.
-inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type) {
+// `unit`: whether `type` is binary or semi-continuous, a variable in [0, 1].
+inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type, bool unit) {
   Ref cls = global(n::Variable);
   Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
   Ref one = new_int(1);
@@ -117,8 +118,6 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
   Ref var;
   if (plain_init(cls.get(), "quorvant.vellix.milp.variable", "Variable")) {
     // a binary or semi-continuous variable lies in [0, 1], any other is unbounded
-    const bool unit = type == global_attr(n::VariableType, n::BINARY).get() ||
-                      type == global_attr(n::VariableType, n::SEMI_CONTINUOUS).get();
     Ref lower = new_float(unit ? 0.0 : -Py_HUGE_VAL);
     Ref upper = new_float(unit ? 1.0 : Py_HUGE_VAL);
     var = instance(cls.get(), {{n::name, name},
@@ -155,7 +154,9 @@ inline Ref new_variable(PyObject* m, PyObject* type) {
   }
   Ref held = check(PyLong_FromLongLong(k));
   setattr(cls.get(), n::VARIABLE_NUMBER, held);
-  return make(m, variables.get(), name.get(), type);
+  const bool unit = type == global_attr(n::VariableType, n::BINARY).get() ||
+                    type == global_attr(n::VariableType, n::SEMI_CONTINUOUS).get();
+  return make(m, variables.get(), name.get(), type, unit);
 }
 
 // A new variable named `name` for a key not seen before, owned by (kind, text) and binary when
@@ -173,7 +174,7 @@ inline Ref make_keyed(PyObject* m, PyObject* keys, PyObject* variables, PyObject
   }
   const bool is_crisp = check(PySet_Contains(crisp_set.get(), text));
   Ref type = global_attr(n::VariableType, is_crisp ? n::BINARY : n::SEMI_CONTINUOUS);
-  Ref var = make(m, variables, name, type.get());
+  Ref var = make(m, variables, name, type.get(), true);
   dict_set(keys, key, name);
   Ref owner = check(PyTuple_Pack(2, kind, text));
   dict_set(owners.get(), name, owner.get());
