@@ -75,9 +75,10 @@ inline Ref instance(PyObject* cls, std::initializer_list<std::pair<PyObject*, Py
 // instance (a test that records what is posted) nor on the class.
 inline bool own_helper(PyObject* m, PyObject* method) {
   if (reinterpret_cast<PyObject*>(Py_TYPE(m)) != global(n::MILPHelper).get()) return false;
-  Ref bound = getattr(m, method);
-  return PyMethod_Check(bound.get()) && PyMethod_GET_SELF(bound.get()) == m &&
-         helper_function(PyMethod_GET_FUNCTION(bound.get()), method);
+  PyObject* f = _PyType_Lookup(Py_TYPE(m), method);
+  if (!f || !helper_function(f, method)) return false;
+  Ref own = check(PyObject_GenericGetDict(m, nullptr));
+  return !check(PyDict_Contains(own.get(), method));
 }
 
 inline bool exactly(PyObject* o, PyObject* class_name) {
@@ -350,9 +351,10 @@ inline bool post_expression(PyObject* variables, PyObject* constraints,
   const Py_ssize_t count = PyList_GET_SIZE(terms.get());
   row.names.reserve(static_cast<std::size_t>(count) + 1);
   row.coefficients.reserve(static_cast<std::size_t>(count) + 1);
+  Ref term_class = global(n::Term);
   for (Py_ssize_t i = 0; i < count; ++i) {
     PyObject* term = PyList_GET_ITEM(terms.get(), i);
-    if (!exactly(term, n::Term)) return false;
+    if (reinterpret_cast<PyObject*>(Py_TYPE(term)) != term_class.get()) return false;
     Ref var = getattr(term, n::variable);
     Ref name = held_name(variables, var.get());
     if (!name) return false;
