@@ -1,8 +1,7 @@
 // The MILP helper and its program elements (milp.milp_helper, expression, term, variable).
 #pragma once
 
-#include <type_traits>
-
+#include "interfaces/milp_own.hpp"
 #include "runtime/call.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
@@ -15,51 +14,11 @@ inline Ref of(PyObject* kb) {
   return getattr(kb, n::milp);
 }
 
-// The degree variable of an individual's and a concept's texts, read straight from the
-// program's key table when the program is the package's own MILPHelper and already holds the
-// key: the look-up its get_variable makes for such keys. Empty when the helper must be asked:
-// another class (a subclass, a test double), or a variable still to be made.
-inline Ref known_degree_of_texts(PyObject* m, const Ref& a, const Ref& c) {
-  Ref keys = getattr(m, n::keys);
-  Ref variables = getattr(m, n::variables);
-  if (!PyDict_CheckExact(keys.get()) || !PyDict_CheckExact(variables.get())) return {};
-  Ref key = check(PyTuple_Pack(3, n::deg, a.get(), c.get()));
-  PyObject* name = PyDict_GetItemWithError(keys.get(), key.get());
-  if (!name) {
-    if (PyErr_Occurred()) throw_error();
-    return {};
-  }
-  PyObject* var = PyDict_GetItemWithError(variables.get(), name);
-  if (!var && PyErr_Occurred()) throw_error();
-  return Ref::borrow(var);
-}
-
-inline bool own_helper(PyObject* m) {
-  return reinterpret_cast<PyObject*>(Py_TYPE(m)) == global(n::MILPHelper).get();
-}
-
-// (a, C): an individual or a name, and a concept.
-inline Ref known_degree(PyObject* m, PyObject* a, PyObject* c) {
-  if (!own_helper(m)) return {};
-  if (!is_a(c, n::Concept) || !(PyUnicode_Check(a) || is_a(a, n::Individual))) return {};
-  return known_degree_of_texts(m, str(a), str(c));
-}
-
-// An assertion: its individual and concept.
-inline Ref known_degree(PyObject* m, PyObject* ass) {
-  if (!own_helper(m) || !is_a(ass, n::Assertion)) return {};
-  Ref a = call_method(ass, n::get_individual);
-  Ref c = call_method(ass, n::get_concept);
-  return known_degree_of_texts(m, str(a.get()), str(c.get()));
-}
-
 // x(key...): the variable of an assertion, a relation, an individual and a concept, ...
 template <class... K>
 Ref get_variable(PyObject* m, const K&... key) {
-  if constexpr ((sizeof...(K) == 1 || sizeof...(K) == 2) &&
-                ((std::is_same_v<K, Ref> || std::is_convertible_v<K, PyObject*>) && ...)) {
-    if (Ref var = known_degree(m, obj(key)...)) return var;
-  }
+  PyObject* const args[] = {obj(key)...};
+  if (Ref var = own::variable(m, args)) return var;
   return call_method(m, n::get_variable, key...);
 }
 
@@ -70,16 +29,21 @@ inline Ref variable_type(PyObject* member) {
 
 // A new variable of the given VariableType member (BINARY, SEMI_CONTINUOUS, ...).
 inline Ref get_new_variable(PyObject* m, PyObject* type_member) {
-  return call_method(m, n::get_new_variable, variable_type(type_member));
+  Ref type = variable_type(type_member);
+  if (Ref var = own::new_variable(m, type.get())) return var;
+  return call_method(m, n::get_new_variable, type);
 }
 
 // add_new_constraint(assertion) or (expression, InequalityType[, degree or number])
 template <class... A>
 void add_new_constraint(PyObject* m, const A&... a) {
+  PyObject* const args[] = {obj(a)...};
+  if (own::post(m, args)) return;
   call_method(m, n::add_new_constraint, a...);
 }
 
 inline Ref get_number_for_assertion(PyObject* m, PyObject* ass) {
+  if (Ref number = own::number_for_assertion(m, ass)) return number;
   return call_method(m, n::get_number_for_assertion, ass);
 }
 
@@ -90,7 +54,9 @@ inline Ref inequality(PyObject* member) {
 
 inline Ref term(double coefficient, PyObject* variable) {
   Ref c = check(PyFloat_FromDouble(coefficient));
-  return call(global(n::Term).get(), c, variable);
+  Ref cls = global(n::Term);
+  if (Ref t = own::term(cls.get(), c.get(), variable)) return t;
+  return call(cls.get(), c, variable);
 }
 inline Ref term(double coefficient, const Ref& variable) {
   return term(coefficient, variable.get());
@@ -106,12 +72,23 @@ Ref term_with(const C& coefficient, const V& variable) {
 template <class... T>
 Ref expression(double constant, const T&... terms) {
   Ref c = check(PyFloat_FromDouble(constant));
-  return call(global(n::Expression).get(), c, terms...);
+  Ref cls = global(n::Expression);
+  if constexpr (sizeof...(T) > 0) {
+    PyObject* const given[] = {obj(terms)...};
+    if (Ref e = own::expression(cls.get(), c.get(), given)) return e;
+  }
+  return call(cls.get(), c, terms...);
 }
 // Expression(term, ...): no constant
 template <class... T>
 Ref expression_of_terms(const T&... terms) {
-  return call(global(n::Expression).get(), terms...);
+  Ref cls = global(n::Expression);
+  if constexpr (sizeof...(T) > 0) {
+    PyObject* const given[] = {obj(terms)...};
+    Ref zero = check(PyFloat_FromDouble(0.0));
+    if (Ref e = own::expression(cls.get(), zero.get(), given)) return e;
+  }
+  return call(cls.get(), terms...);
 }
 // Expression(list of variables): their sum with coefficients 1.0; Expression(expression): a copy
 inline Ref expression_from(PyObject* variables_or_expression) {

@@ -189,7 +189,95 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
                       cancelled_row_violated ? Py_True : Py_False);
 }
 
+// columns(variables, owners, crisp_concepts, crisp_roles, binary_degrees, binary, semi, integer)
+// -> (lower, upper, integral): the bounds and integrality of the columns as bytearrays of
+// float64, float64 and int32 values. A variable whose owner (concept or role, from `owners`) is
+// declared crisp is binary; with `binary_degrees` so is every semi-continuous one; binary and
+// semi-continuous variables lie in [0, 1], any other keeps its own bounds.
+PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 8) {
+    PyErr_SetString(PyExc_TypeError,
+                    "columns expects variables, owners, the crisp sets, the degree flag and "
+                    "three types");
+    return nullptr;
+  }
+  PyObject* variables = args[0];
+  PyObject* owners = args[1];
+  if (!PyList_Check(variables) || !PyDict_Check(owners)) {
+    PyErr_SetString(PyExc_TypeError, "columns expects a list of variables and a dict of owners");
+    return nullptr;
+  }
+  const int binary_degrees = PyObject_IsTrue(args[4]);
+  if (binary_degrees < 0) return nullptr;
+  PyObject* binary = args[5];
+  PyObject* semi = args[6];
+  PyObject* integer = args[7];
+  Ref name_attr = Ref::steal(PyUnicode_InternFromString("name"));
+  Ref type_attr = Ref::steal(PyUnicode_InternFromString("type"));
+  Ref lower_attr = Ref::steal(PyUnicode_InternFromString("lower"));
+  Ref upper_attr = Ref::steal(PyUnicode_InternFromString("upper"));
+  Ref concept_kind = Ref::steal(PyUnicode_InternFromString("concept"));
+  if (!name_attr || !type_attr || !lower_attr || !upper_attr || !concept_kind) return nullptr;
+
+  const Py_ssize_t count = PyList_GET_SIZE(variables);
+  std::vector<double> lower(static_cast<std::size_t>(count));
+  std::vector<double> upper(static_cast<std::size_t>(count));
+  std::vector<int> integral(static_cast<std::size_t>(count), 0);
+  const bool owned = PyDict_GET_SIZE(owners) > 0;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    PyObject* var = PyList_GET_ITEM(variables, i);
+    Ref kind = attr(var, type_attr.get());
+    if (!kind) return nullptr;
+    bool crisp = false;
+    if (owned) {
+      Ref name = attr(var, name_attr.get());
+      if (!name) return nullptr;
+      PyObject* owner = PyDict_GetItemWithError(owners, name.get());
+      if (!owner && PyErr_Occurred()) return nullptr;
+      if (owner) {
+        Ref what = Ref::steal(PySequence_GetItem(owner, 0));
+        Ref text = what ? Ref::steal(PySequence_GetItem(owner, 1)) : Ref();
+        if (!text) return nullptr;
+        const int is_concept = PyObject_RichCompareBool(what.get(), concept_kind.get(), Py_EQ);
+        if (is_concept < 0) return nullptr;
+        const int found = PySequence_Contains(is_concept ? args[2] : args[3], text.get());
+        if (found < 0) return nullptr;
+        crisp = found;
+      }
+    }
+    if (crisp || kind.get() == binary || (kind.get() == semi && binary_degrees)) {
+      lower[at] = 0.0;
+      upper[at] = 1.0;
+      integral[at] = 1;
+    } else if (kind.get() == semi) {
+      lower[at] = 0.0;
+      upper[at] = 1.0;
+    } else {
+      Ref low = attr(var, lower_attr.get());
+      Ref high = low ? attr(var, upper_attr.get()) : Ref();
+      if (!high) return nullptr;
+      lower[at] = PyFloat_AsDouble(low.get());
+      upper[at] = PyFloat_AsDouble(high.get());
+      if (PyErr_Occurred()) return nullptr;
+      integral[at] = kind.get() == integer ? 1 : 0;
+    }
+  }
+  auto as_bytearray = [](const auto& v) {
+    return Ref::steal(PyByteArray_FromStringAndSize(
+        reinterpret_cast<const char*>(v.data()), static_cast<Py_ssize_t>(v.size() * sizeof(v[0]))));
+  };
+  Ref low = as_bytearray(lower);
+  Ref high = low ? as_bytearray(upper) : Ref();
+  Ref whole = high ? as_bytearray(integral) : Ref();
+  if (!whole) return nullptr;
+  return PyTuple_Pack(3, low.get(), high.get(), whole.get());
+}
+
 PyMethodDef kMethods[] = {
+    {"columns", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(columns)), METH_FASTCALL,
+     "columns(variables, owners, crisp_concepts, crisp_roles, binary_degrees, binary, semi, "
+     "integer): the bounds and integrality of a program's columns."},
     {"rows", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(rows)), METH_FASTCALL,
      "rows(constraints, column, equal, greater, less): the compressed rows of a program."},
     {nullptr, nullptr, 0, nullptr},

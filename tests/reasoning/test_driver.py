@@ -142,6 +142,23 @@ def test_visits_are_traced(recording, traces):
     ]
 
 
+@pytest.mark.parametrize(
+    "name, concept",
+    [
+        ("a", A),
+        ("a:b", AtomicConcept("C")),  # the individual's length keeps "a:b" + "C" from "a" + "b:C"
+        ("a", AtomicConcept("b:C")),
+        ("ïndïvïdüal", AtomicConcept("Çoncept")),  # length in characters, text in UTF-8
+        ("i" * 70, AllSomeConcept.all("r", AtomicConcept("D" * 70))),  # past one 128-byte block
+    ],
+)
+def test_processed_assertions_are_marked_by_the_programs_own_number(kb, name, concept):
+    ass = Assertion(kb.get_individual(name), concept, d(0.5))
+    kb.mark_process_assertion(ass)
+    assert kb.processed_assertions == {kb.milp.get_number_for_assertion(ass)}
+    assert kb.is_assertion_processed(Assertion(kb.get_individual(name), concept, d(1.0)))
+
+
 def test_assertions_added_during_a_pass_are_visited_in_it(recording):
     kb, calls, _, _ = recording
     a, b = kb.get_individual("a"), kb.get_individual("b")

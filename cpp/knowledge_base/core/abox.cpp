@@ -49,7 +49,12 @@ Ref add_assertion_1(P self, P new_ass) {
 }
 
 Ref add_assertion_2(P self, P a, P c, P n) {
-  Ref ass = call(global(n::Assertion).get(), a, c, n);
+  Ref cls = global(n::Assertion);
+  // Assertion's initialiser only stores its three arguments
+  Ref ass = milp::own::plain_init(cls.get(), "quorvant.vellix.assertion.assertion", "Assertion")
+                ? milp::own::instance(cls.get(),
+                                      {{n::individual, a}, {n::concept_kind, c}, {n::degree, n}})
+                : call(cls.get(), a, c, n);
   call_method(self, n::add_assertion, ass);
   return {};
 }

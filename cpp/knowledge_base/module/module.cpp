@@ -110,14 +110,26 @@ constexpr Import kImports[] = {
 constexpr const char* kPickleAllowedModulePrefixes[] = {"quorvant.", "collections",
                                                         "sortedcontainers", "builtins", "networkx"};
 
+// A global's name, interned as Python interns the names of a module's namespace: a look-up by
+// an interned name then finds it by identity.
+Ref interned(const char* name) {
+  return check(PyUnicode_InternFromString(name));
+}
+
 Ref split_names(const char* names) {
   Ref text = new_str(names);
-  return check(PyUnicode_Split(text.get(), nullptr, -1));
+  Ref list = check(PyUnicode_Split(text.get(), nullptr, -1));
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list.get()); ++i) {
+    PyObject* name = Ref::borrow(PyList_GET_ITEM(list.get(), i)).release();
+    PyUnicode_InternInPlace(&name);
+    check(PyList_SetItem(list.get(), i, name));
+  }
+  return list;
 }
 
 // `import module` or `from module import names`, binding into `dict`.
 void run_import(PyObject* dict, const Import& imp) {
-  Ref module_name = new_str(imp.module);
+  Ref module_name = interned(imp.module);
   if (!imp.names) {
     Ref module =
         check(PyImport_ImportModuleLevelObject(module_name.get(), dict, nullptr, nullptr, 0));
@@ -152,7 +164,7 @@ void create_unpickler_class(PyObject* dict, int& line) {
   Ref cell = check(PyCell_New(nullptr));
   Ref ns = class_body(spec, cell.get(), line);
   check(PyDict_SetItemString(ns.get(), "__classcell__", cell.get()));
-  Ref name = new_str(spec.name);
+  Ref name = interned(spec.name);
   Ref cls = call(meta, name, bases, ns);
   dict_set(dict, name.get(), cls.get());
 }
@@ -162,7 +174,7 @@ void create_decorated_class(PyObject* dict, const ClassSpec& spec, int& line) {
   Ref ns = class_body(spec, nullptr, line);
   Ref factory = global(n::class_debugging);
   Ref decorator = call(factory.get());
-  Ref name = new_str(spec.name);
+  Ref name = interned(spec.name);
   Ref bases = check(PyTuple_New(0));
   Ref cls = call(reinterpret_cast<PyObject*>(&PyType_Type), name, bases, ns);
   Ref decorated = call(decorator.get(), cls);

@@ -7,6 +7,7 @@ import functools
 import hashlib
 import signal
 import threading
+from operator import itemgetter
 from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.assertion.assertion import Assertion
@@ -560,8 +561,8 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     # One snapshot of the variable table: reading the objective may add variables to the
     # program, and every array below must count the same columns.
     held = list(helper.variables.items())
-    names = [name for name, _ in held]
-    column = {name: i for i, name in enumerate(names)}
+    names = list(map(itemgetter(0), held))
+    column = dict(zip(names, range(len(names))))
 
     # Raises on a NaN or an infinity in a row: the last guard before the solver (the numbers a
     # user gives are checked where they are given).
@@ -585,7 +586,7 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
             cost_value.append(term.coefficient)
 
     num_col = len(names) + len(extra)
-    column_data = _columns(helper, [*(var for _, var in held), *extra], np)
+    column_data = _columns(helper, [*map(itemgetter(1), held), *extra], np)
     cost = np.zeros(num_col)
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
@@ -709,34 +710,25 @@ def _run(highs: Any) -> None:
 
 def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
     """Bounds and integrality by variable type, crisp declarations and classical logic."""
-    n = len(variables)
-    lower = np.empty(n)
-    upper = np.empty(n)
-    integral = np.zeros(n, dtype=np.int32)
-    crisp_concepts = helper.crisp_concepts
-    crisp_roles = helper.crisp_roles
-    owners = helper.owners if (crisp_concepts or crisp_roles) else {}
-    binary_degrees = helper.binary_flag
-    binary = VariableType.BINARY
-    semi = VariableType.SEMI_CONTINUOUS
-    integer = VariableType.INTEGER
-    for i, var in enumerate(variables):
-        kind = var.type
-        if owners:
-            owner = owners.get(var.name)
-            if owner is not None and (
-                owner[1] in (crisp_concepts if owner[0] == "concept" else crisp_roles)
-            ):
-                kind = binary
-        if kind is binary or (kind is semi and binary_degrees):
-            lower[i], upper[i], integral[i] = 0.0, 1.0, 1
-        elif kind is semi:
-            lower[i], upper[i] = 0.0, 1.0
-        else:
-            lower[i], upper[i] = var.lower, var.upper
-            if kind is integer:
-                integral[i] = 1
-    return lower, upper, integral
+    from quorvant.vellix.milp import _program
+
+    # owners matter only once something is declared crisp
+    owners = helper.owners if (helper.crisp_concepts or helper.crisp_roles) else {}
+    lower, upper, integral = _program.columns(
+        variables,
+        owners,
+        helper.crisp_concepts,
+        helper.crisp_roles,
+        helper.binary_flag,
+        VariableType.BINARY,
+        VariableType.SEMI_CONTINUOUS,
+        VariableType.INTEGER,
+    )
+    return (
+        np.frombuffer(lower, dtype=float),
+        np.frombuffer(upper, dtype=float),
+        np.frombuffer(integral, dtype=np.int32),
+    )
 
 
 def _set_option(highs: Any, option: str, setting: Any) -> None:

@@ -1,0 +1,428 @@
+// The knowledge base's direct road into the package's own MILPHelper. When the program is
+// exactly that class, the commonest requests (a degree or edge variable, a posted row, the
+// number of an assertion) are served here from the helper's own tables (keys, variables,
+// owners, constraints), filled exactly as its Python methods fill them, without the method
+// calls and the expression and term objects they walk. Each function returns empty (or false)
+// before it changes anything whenever the helper itself must answer: another class, a table
+// replaced by another kind of container, a name the program already holds (a collision, a
+// variable brought in from another program), a form of request not handled here.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interfaces/blake2b.hpp"
+#include "runtime/call.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/globals.hpp"
+#include "runtime/names.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::milp::own {
+
+// Whether `f` is the function <owner>.<name> of the package module `module`, not a
+// replacement. The functions found so are kept with what they were checked against, so that
+// the next look-up is a comparison.
+struct Checked {
+  PyObject* function;  // a strong reference, kept for the process
+  PyObject* name;      // interned
+  const char* owner;
+};
+inline bool package_function(PyObject* f, const char* module, const char* owner, PyObject* name) {
+  static std::vector<Checked> known;
+  for (const Checked& c : known) {
+    if (c.function == f && c.name == name && c.owner == owner) return true;
+  }
+  if (!PyFunction_Check(f)) return false;
+  PyObject* defined_in = PyFunction_GetModule(f);
+  Ref qualname = getattr(f, n::dunder_qualname);
+  Ref expected = check(PyUnicode_FromFormat("%s.%U", owner, name));
+  if (!defined_in || !PyUnicode_Check(defined_in) ||
+      PyUnicode_CompareWithASCIIString(defined_in, module) != 0 ||
+      !check(PyObject_RichCompareBool(qualname.get(), expected.get(), Py_EQ))) {
+    return false;
+  }
+  known.push_back({Ref::borrow(f).release(), name, owner});
+  return true;
+}
+
+inline bool helper_function(PyObject* f, PyObject* method) {
+  return package_function(f, "quorvant.vellix.milp.milp_helper", "MILPHelper", method);
+}
+
+// Whether the class `cls` still initialises its instances with its own __init__, the function
+// <owner>.__init__ of `module`.
+inline bool plain_init(PyObject* cls, const char* module, const char* owner) {
+  Ref init = getattr(cls, n::dunder_init);
+  return package_function(init.get(), module, owner, n::dunder_init);
+}
+
+// A new instance of `cls` made as object.__new__ makes it, with the attributes its __init__
+// would set, in that order; for a class whose __init__ only checks and stores its arguments.
+inline Ref instance(PyObject* cls, std::initializer_list<std::pair<PyObject*, PyObject*>> attrs) {
+  Ref no_args = check(PyTuple_New(0));
+  Ref o =
+      check(PyBaseObject_Type.tp_new(reinterpret_cast<PyTypeObject*>(cls), no_args.get(), nullptr));
+  for (const auto& [name, value] : attrs) setattr(o.get(), name, value);
+  return o;
+}
+
+// Whether `m` is exactly a MILPHelper whose `method` is its own: replaced neither on the
+// instance (a test that records what is posted) nor on the class.
+inline bool own_helper(PyObject* m, PyObject* method) {
+  if (reinterpret_cast<PyObject*>(Py_TYPE(m)) != global(n::MILPHelper).get()) return false;
+  PyObject* f = _PyType_Lookup(Py_TYPE(m), method);
+  if (!f || !helper_function(f, method)) return false;
+  Ref own = check(PyObject_GenericGetDict(m, nullptr));
+  return !check(PyDict_Contains(own.get(), method));
+}
+
+inline bool exactly(PyObject* o, PyObject* class_name) {
+  return reinterpret_cast<PyObject*>(Py_TYPE(o)) == global(class_name).get();
+}
+
+// The helper's attribute `name` when it is a plain dict; empty otherwise.
+inline Ref plain_dict(PyObject* m, PyObject* name) {
+  Ref d = getattr(m, name);
+  return PyDict_CheckExact(d.get()) ? std::move(d) : Ref{};
+}
+
+// The variable registered under `key`, if any.
+inline Ref keyed(PyObject* keys, PyObject* variables, PyObject* key) {
+  PyObject* name = PyDict_GetItemWithError(keys, key);
+  if (!name) {
+    if (PyErr_Occurred()) throw_error();
+    return {};
+  }
+  PyObject* var = PyDict_GetItemWithError(variables, name);
+  if (!var && PyErr_Occurred()) throw_error();
+  return Ref::borrow(var);
+}
+
+// MILPHelper._make for a name the program does not hold yet: a variable of `type` numbered
+// from the process-wide counter, registered under its name.
+// `unit`: whether `type` is binary or semi-continuous, a variable in [0, 1].
+inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type, bool unit) {
+  Ref cls = global(n::Variable);
+  Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
+  Ref one = new_int(1);
+  Ref next = check(PyNumber_Add(number.get(), one.get()));
+  setattr(cls.get(), n::VARIABLE_NUMBER, next);
+  Ref highest = getattr(m, n::max_number);
+  if (check(PyObject_RichCompareBool(number.get(), highest.get(), Py_GT))) {
+    setattr(m, n::max_number, number);
+  }
+  Ref var;
+  if (plain_init(cls.get(), "quorvant.vellix.milp.variable", "Variable")) {
+    // a binary or semi-continuous variable lies in [0, 1], any other is unbounded
+    Ref lower = new_float(unit ? 0.0 : -Py_HUGE_VAL);
+    Ref upper = new_float(unit ? 1.0 : Py_HUGE_VAL);
+    var = instance(cls.get(), {{n::name, name},
+                               {n::type, type},
+                               {n::number, number.get()},
+                               {n::datatype_filler, Py_False},
+                               {n::lower, lower.get()},
+                               {n::upper, upper.get()}});
+  } else {
+    var = call(cls.get(), name, type, number);
+  }
+  // A variable holds only its name, numbers and a type member: it can take no part in a
+  // reference cycle, so the collector need not walk the tens of thousands a program holds.
+  if (PyObject_GC_IsTracked(var.get())) PyObject_GC_UnTrack(var.get());
+  dict_set(variables, name, var.get());
+  return var;
+}
+
+// get_new_variable(type): a fresh variable named "_y:<n>", n the counter's value or the first
+// number above it whose name the program does not hold.
+inline Ref new_variable(PyObject* m, PyObject* type) {
+  if (!own_helper(m, n::get_new_variable) || !is_a(type, n::VariableType)) return {};
+  Ref variables = plain_dict(m, n::variables);
+  Ref cls = global(n::Variable);
+  Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
+  if (!variables || !PyLong_CheckExact(number.get())) return {};
+  long long k = PyLong_AsLongLong(number.get());
+  if (k == -1 && PyErr_Occurred()) throw_error();
+  Ref name;
+  while (true) {
+    name = check(PyUnicode_FromFormat("_y:%lld", k));
+    if (!check(PyDict_Contains(variables.get(), name.get()))) break;
+    ++k;
+  }
+  Ref held = check(PyLong_FromLongLong(k));
+  setattr(cls.get(), n::VARIABLE_NUMBER, held);
+  const bool unit = type == global_attr(n::VariableType, n::BINARY).get() ||
+                    type == global_attr(n::VariableType, n::SEMI_CONTINUOUS).get();
+  return make(m, variables.get(), name.get(), type, unit);
+}
+
+// A new variable named `name` for a key not seen before, owned by (kind, text) and binary when
+// `text` is declared crisp in the helper's set `crisp`: MILPHelper._keyed and _make, with the
+// owner that _degree and _edge record.
+inline Ref make_keyed(PyObject* m, PyObject* keys, PyObject* variables, PyObject* key,
+                      PyObject* name, PyObject* kind, PyObject* text, PyObject* crisp) {
+  Ref unkeyed = getattr(m, n::unkeyed);
+  Ref owners = plain_dict(m, n::owners);
+  Ref crisp_set = getattr(m, crisp);
+  if (!owners || !PySet_CheckExact(unkeyed.get()) || !PyAnySet_CheckExact(crisp_set.get()))
+    return {};
+  if (check(PySet_Contains(unkeyed.get(), name)) || check(PyDict_Contains(variables, name))) {
+    return {};
+  }
+  const bool is_crisp = check(PySet_Contains(crisp_set.get(), text));
+  Ref type = global_attr(n::VariableType, is_crisp ? n::BINARY : n::SEMI_CONTINUOUS);
+  Ref var = make(m, variables, name, type.get(), true);
+  dict_set(keys, key, name);
+  Ref owner = check(PyTuple_Pack(2, kind, text));
+  dict_set(owners.get(), name, owner.get());
+  return var;
+}
+
+// x(a:C) for the texts of an individual and a concept: MILPHelper._degree.
+inline Ref degree(PyObject* m, const Ref& a, const Ref& c) {
+  if (!PyUnicode_CheckExact(a.get()) || !PyUnicode_CheckExact(c.get())) return {};
+  Ref keys = plain_dict(m, n::keys);
+  Ref variables = plain_dict(m, n::variables);
+  if (!keys || !variables) return {};
+  Ref key = check(PyTuple_Pack(3, n::deg, a.get(), c.get()));
+  if (Ref var = keyed(keys.get(), variables.get(), key.get())) return var;
+  Ref name = check(PyUnicode_FromFormat("%U:%U", a.get(), c.get()));
+  return make_keyed(m, keys.get(), variables.get(), key.get(), name.get(), n::concept_kind, c.get(),
+                    n::crisp_concepts);
+}
+
+// x((a, b):r) for the texts of two individuals and a role name: MILPHelper._edge.
+inline Ref edge(PyObject* m, const Ref& a, const Ref& b, PyObject* role) {
+  if (!PyUnicode_CheckExact(a.get()) || !PyUnicode_CheckExact(b.get()) ||
+      !PyUnicode_CheckExact(role)) {
+    return {};
+  }
+  Ref keys = plain_dict(m, n::keys);
+  Ref variables = plain_dict(m, n::variables);
+  if (!keys || !variables) return {};
+  Ref key = check(PyTuple_Pack(4, n::edge, a.get(), b.get(), role));
+  if (Ref var = keyed(keys.get(), variables.get(), key.get())) return var;
+  Ref name = check(PyUnicode_FromFormat("(%U,%U):%U", a.get(), b.get(), role));
+  return make_keyed(m, keys.get(), variables.get(), key.get(), name.get(), n::role, role,
+                    n::crisp_roles);
+}
+
+inline bool individual_or_name(PyObject* o) {
+  return PyUnicode_Check(o) || is_a(o, n::Individual);
+}
+
+// get_variable(key...) for an assertion, a relation, (a, C) with a concept and (a, b, role).
+inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
+  if (!own_helper(m, n::get_variable)) return {};
+  if (key.size() == 1) {
+    PyObject* first = key[0];
+    if (is_a(first, n::Assertion)) {
+      Ref a = call_method(first, n::get_individual);
+      Ref c = call_method(first, n::get_concept);
+      return degree(m, str(a.get()), str(c.get()));
+    }
+    if (is_a(first, n::Relation)) {
+      Ref a = call_method(first, n::get_subject_individual);
+      Ref b = call_method(first, n::get_object_individual);
+      Ref role = call_method(first, n::get_role_name);
+      return edge(m, str(a.get()), str(b.get()), role.get());
+    }
+    return {};
+  }
+  if (key.size() == 2) {
+    if (!individual_or_name(key[0])) return {};
+    if (is_a(key[1], n::Concept)) return degree(m, str(key[0]), str(key[1]));
+    // a restriction stored on an individual shares the variable of its concept
+    if (is_a(key[1], n::Restriction)) {
+      return degree(m, str(key[0]), call_method(key[1], n::get_name_without_degree));
+    }
+    return {};
+  }
+  if (key.size() == 3 && PyUnicode_CheckExact(key[2]) && individual_or_name(key[0]) &&
+      individual_or_name(key[1])) {
+    return edge(m, str(key[0]), str(key[1]), key[2]);
+  }
+  return {};
+}
+
+// A row being posted: constant + sum(coefficient * name) <type> 0, the names already held by
+// the program, the coefficients the objects the caller gave.
+struct Row {
+  Ref constant;
+  std::vector<Ref> names;
+  std::vector<Ref> coefficients;
+};
+
+// The name of `var` when the program holds a variable of that name; empty otherwise (the
+// helper then adopts a variable of another program).
+inline Ref held_name(PyObject* variables, PyObject* var) {
+  Ref name = getattr(var, n::name);
+  if (!PyUnicode_CheckExact(name.get()) || !check(PyDict_Contains(variables, name.get()))) {
+    return {};
+  }
+  return name;
+}
+
+// Moves the right side to the left as MILPHelper._post_with_right does: a number or a numeric
+// degree into the constant, a degree variable as a term with coefficient -1. False for any
+// other right side.
+inline bool move_right(PyObject* variables, Row& row, PyObject* right) {
+  if (PyLong_Check(right) || PyFloat_Check(right)) {
+    row.constant = check(PyNumber_Subtract(row.constant.get(), right));
+    return true;
+  }
+  if (exactly(right, n::DegreeNumeric)) {
+    Ref value = getattr(right, n::value);
+    row.constant = check(PyNumber_Subtract(row.constant.get(), value.get()));
+    return true;
+  }
+  if (exactly(right, n::DegreeVariable)) {
+    Ref var = getattr(right, n::variable);
+    if (!exactly(var.get(), n::Variable)) return false;
+    Ref name = held_name(variables, var.get());
+    if (!name) return false;
+    row.names.push_back(std::move(name));
+    row.coefficients.push_back(new_float(-1.0));
+    return true;
+  }
+  return false;
+}
+
+// The class of the program's rows, read from its module at use.
+inline Ref inequation_class() {
+  static PyObject* module = nullptr;  // held for the process, as the import system holds it
+  if (!module) module = check(PyImport_ImportModule("quorvant.vellix.milp.inequation")).release();
+  return getattr(module, n::Inequation);
+}
+
+// Appends Inequation(constant, names, coefficients, type) to the program's rows.
+inline void store(PyObject* constraints, Row& row, PyObject* type) {
+  const auto count = static_cast<Py_ssize_t>(row.names.size());
+  Ref names = check(PyTuple_New(count));
+  Ref coefficients = check(PyTuple_New(count));
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    PyTuple_SET_ITEM(names.get(), i, row.names[i].release());
+    PyTuple_SET_ITEM(coefficients.get(), i, row.coefficients[i].release());
+  }
+  Ref cls = inequation_class();
+  Ref inequation = plain_init(cls.get(), "quorvant.vellix.milp.inequation", "Inequation")
+                       ? instance(cls.get(), {{n::constant, row.constant.get()},
+                                              {n::names, names.get()},
+                                              {n::coefficients, coefficients.get()},
+                                              {n::type, type}})
+                       : call(cls.get(), row.constant, names, coefficients, type);
+  // a row holds only names, numbers and a type member: no cycle can pass through it
+  if (PyObject_GC_IsTracked(inequation.get())) PyObject_GC_UnTrack(inequation.get());
+  check(PyList_Append(constraints, inequation.get()));
+}
+
+// add_new_constraint(assertion[, degree]): x(assertion) >= its lower limit or the degree.
+inline bool post_assertion(PyObject* m, PyObject* variables, PyObject* constraints,
+                           std::span<PyObject* const> args) {
+  Ref var = variable(m, args.first(1));
+  if (!var) return false;
+  Ref bound = args.size() == 1 ? call_method(args[0], n::get_lower_limit) : Ref::borrow(args[1]);
+  Ref name = getattr(var.get(), n::name);
+  if (args.size() == 1 && is_a(bound.get(), n::DegreeVariable)) {
+    Ref own = getattr(bound.get(), n::variable);
+    Ref bound_name = getattr(own.get(), n::name);
+    if (check(PyObject_RichCompareBool(bound_name.get(), name.get(), Py_EQ))) return true;
+  }
+  Row row{new_float(0.0), {}, {}};
+  row.names.push_back(std::move(name));
+  row.coefficients.push_back(new_float(1.0));
+  if (!move_right(variables, row, bound.get())) return false;
+  store(constraints, row, global_attr(n::InequalityType, n::GREATER_THAN).get());
+  return true;
+}
+
+// add_new_constraint(expression, type[, right side]).
+inline bool post_expression(PyObject* variables, PyObject* constraints,
+                            std::span<PyObject* const> args) {
+  PyObject* type = args[1];
+  if (!is_a(type, n::InequalityType)) return false;
+  Ref terms = getattr(args[0], n::terms);
+  if (!PyList_CheckExact(terms.get())) return false;
+  Row row{getattr(args[0], n::constant), {}, {}};
+  const Py_ssize_t count = PyList_GET_SIZE(terms.get());
+  row.names.reserve(static_cast<std::size_t>(count) + 1);
+  row.coefficients.reserve(static_cast<std::size_t>(count) + 1);
+  Ref term_class = global(n::Term);
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    PyObject* term = PyList_GET_ITEM(terms.get(), i);
+    if (reinterpret_cast<PyObject*>(Py_TYPE(term)) != term_class.get()) return false;
+    Ref var = getattr(term, n::variable);
+    Ref name = held_name(variables, var.get());
+    if (!name) return false;
+    row.names.push_back(std::move(name));
+    row.coefficients.push_back(getattr(term, n::coefficient));
+  }
+  Ref zero = new_float(0.0);
+  if (!move_right(variables, row, args.size() == 3 ? args[2] : zero.get())) return false;
+  store(constraints, row, type);
+  return true;
+}
+
+// add_new_constraint(args...) for an assertion with or without a degree and for an expression
+// with a type and an optional right side; false where the helper must post it itself.
+inline bool post(PyObject* m, std::span<PyObject* const> args) {
+  if (args.empty() || !own_helper(m, n::add_new_constraint)) return false;
+  Ref variables = plain_dict(m, n::variables);
+  Ref constraints = getattr(m, n::constraints);
+  if (!variables || !PyList_CheckExact(constraints.get())) return false;
+  if (args.size() <= 2 && is_a(args[0], n::Assertion)) {
+    return post_assertion(m, variables.get(), constraints.get(), args);
+  }
+  if ((args.size() == 2 || args.size() == 3) && exactly(args[0], n::Expression)) {
+    return post_expression(variables.get(), constraints.get(), args);
+  }
+  return false;
+}
+
+// get_number_for_assertion(ass): the 8-byte BLAKE2b digest of "<length>:<individual>:<concept>"
+// (the individual's length in characters, the text in UTF-8), read as a big-endian number, as
+// the helper computes it.
+inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
+  if (!own_helper(m, n::get_number_for_assertion) || !is_a(ass, n::Assertion)) return {};
+  Ref a = str(call_method(ass, n::get_individual).get());
+  Ref c = str(call_method(ass, n::get_concept).get());
+  Py_ssize_t a_size = 0;
+  Py_ssize_t c_size = 0;
+  const char* a_text = PyUnicode_AsUTF8AndSize(a.get(), &a_size);
+  if (!a_text) throw_error();
+  const char* c_text = PyUnicode_AsUTF8AndSize(c.get(), &c_size);
+  if (!c_text) throw_error();
+  std::string text = std::to_string(PyUnicode_GetLength(a.get()));
+  text += ':';
+  text.append(a_text, static_cast<std::size_t>(a_size));
+  text += ':';
+  text.append(c_text, static_cast<std::size_t>(c_size));
+  return check(PyLong_FromUnsignedLongLong(blake2b_64(text.data(), text.size())));
+}
+
+// Term(coefficient, variable) for a variable of the package's own class; empty otherwise.
+inline Ref term(PyObject* cls, PyObject* coefficient, PyObject* variable) {
+  if (!exactly(variable, n::Variable) || !plain_init(cls, "quorvant.vellix.milp.term", "Term")) {
+    return {};
+  }
+  return instance(cls, {{n::coefficient, coefficient}, {n::variable, variable}});
+}
+
+// Expression(constant, term, ...) for terms of the package's own class; empty otherwise.
+inline Ref expression(PyObject* cls, PyObject* constant, std::span<PyObject* const> terms) {
+  if (!plain_init(cls, "quorvant.vellix.milp.expression", "Expression")) return {};
+  for (PyObject* t : terms) {
+    if (!exactly(t, n::Term)) return {};
+  }
+  Ref list = check(PyList_New(static_cast<Py_ssize_t>(terms.size())));
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), Ref::borrow(terms[i]).release());
+  }
+  return instance(cls, {{n::constant, constant}, {n::terms, list.get()}});
+}
+
+}  // namespace kb::milp::own
