@@ -48,10 +48,8 @@ inline void add(PyObject* o, PyObject* item) {
     call_method(o, n::add, item);
   }
 }
-// str(o)
-Ref text_of(PyObject* o);
 inline Ref str(PyObject* o) {
-  return text_of(o);
+  return check(PyObject_Str(o));
 }
 inline bool equal(PyObject* a, PyObject* b) {
   return check(PyObject_RichCompareBool(a, b, Py_EQ));
