@@ -91,6 +91,22 @@ inline bool is_type(P type, P member) {
   return equal(type, global_attr(n::ConceptType, member).get());
 }
 
+// The constructor of OperatorConcept that builds a conjunction (disjunction) of the type given;
+// null for any other type.
+inline P conjunction_constructor(P type) {
+  if (is_type(type, n::AND)) return n::and_;
+  if (is_type(type, n::LUKASIEWICZ_AND)) return n::lukasiewicz_and;
+  if (is_type(type, n::GOEDEL_AND)) return n::goedel_and;
+  return nullptr;
+}
+
+inline P disjunction_constructor(P type) {
+  if (is_type(type, n::OR)) return n::or_;
+  if (is_type(type, n::LUKASIEWICZ_OR)) return n::lukasiewicz_or;
+  if (is_type(type, n::GOEDEL_OR)) return n::goedel_or;
+  return nullptr;
+}
+
 // How a conjunction or disjunction type reads in the logic in force: the Lukasiewicz t-norm and
 // bounded sum, or minimum and maximum. The Goedel and Lukasiewicz forms read the same in every
 // logic; the plain ones follow the logic, and under classical logic, where every degree is 0 or

@@ -41,10 +41,7 @@ bool ca1(const Gci& g) {
 P ca2_constructor(const Gci& g) {
   P type_d = g.type_d.get();
   P t = g.t.get();
-  P constructor = is_type(type_d, n::OR)               ? n::or_
-                  : is_type(type_d, n::LUKASIEWICZ_OR) ? n::lukasiewicz_or
-                  : is_type(type_d, n::GOEDEL_OR)      ? n::goedel_or
-                                                       : nullptr;
+  P constructor = disjunction_constructor(type_d);
   if (!constructor) return nullptr;
   switch (reading_of(type_d)) {
     case Reading::Crisp:
@@ -92,10 +89,7 @@ struct Ca3 {
 Ca3 ca3_rewrite(const Gci& g) {
   P type_c = g.type_c.get();
   P t = g.t.get();
-  P conjunction = is_type(type_c, n::AND)               ? n::and_
-                  : is_type(type_c, n::LUKASIEWICZ_AND) ? n::lukasiewicz_and
-                  : is_type(type_c, n::GOEDEL_AND)      ? n::goedel_and
-                                                        : nullptr;
+  P conjunction = conjunction_constructor(type_c);
   if (!conjunction) return {};
   Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
   switch (reading_of(type_c)) {

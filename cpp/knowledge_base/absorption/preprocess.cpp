@@ -60,28 +60,13 @@ void for_each_axiom(P map, F&& fn) {
   });
 }
 
-// The constructor of a conjunction or disjunction type; null for any other concept.
-P connective(P type) {
-  static PyObject* const* const kConstructors[][2] = {
-      {&n::AND, &n::and_},
-      {&n::OR, &n::or_},
-      {&n::GOEDEL_AND, &n::goedel_and},
-      {&n::GOEDEL_OR, &n::goedel_or},
-      {&n::LUKASIEWICZ_AND, &n::lukasiewicz_and},
-      {&n::LUKASIEWICZ_OR, &n::lukasiewicz_or},
-  };
-  for (const auto& row : kConstructors) {
-    if (is_type(type, *row[0])) return *row[1];
-  }
-  return nullptr;
-}
-
 // c with nested connectives of its own kind spliced into one n-ary concept: (A and B) and C
 // becomes A and B and C, which every logic here reads alike (the connectives are associative),
 // so that the absorptions see every operand. c itself when nothing is nested.
 Ref flattened(P c) {
   Ref type = getattr(c, n::type);
-  P constructor = connective(type.get());
+  P constructor = conjunction_constructor(type.get());
+  if (!constructor) constructor = disjunction_constructor(type.get());
   if (!constructor) return Ref::borrow(c);
   Ref operands = new_list();
   bool nested = false;

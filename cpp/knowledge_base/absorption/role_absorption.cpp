@@ -122,13 +122,10 @@ bool case_4(const Gci& g) {
 // RE4: a conjunction with an existential or has-value operand on R. Its degree is at most that
 // of an R-edge, so C -> D (Goedel) as a domain of R holds the axiom exactly, as in case 3. The
 // other operands alone would not: the edge need not reach a filler of the existential.
-bool is_conjunction(P type) {
-  return is_type(type, n::AND) || is_type(type, n::LUKASIEWICZ_AND) || is_type(type, n::GOEDEL_AND);
-}
-
 bool case_re4(const Gci& g) {
   debug_trace("Test RE4 conditions: type1 = %S : type inclusion = %S", g.type_c.get(), g.t.get());
-  if (!is_one(g.n.get()) || !is_conjunction(g.type_c.get()) || !domain_keeps_type(g.t.get())) {
+  if (!is_one(g.n.get()) || !conjunction_constructor(g.type_c.get()) ||
+      !domain_keeps_type(g.t.get())) {
     return false;
   }
   Ref operands = getattr(g.c.get(), n::concepts);
