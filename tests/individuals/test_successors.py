@@ -28,6 +28,16 @@ def test_role_successors_in_creation_order(kb, handler, traces):
     assert traces[2:4] == ["Update list of role-successors", "R-successor list -> R : ['i3', 'i5']"]
 
 
+def test_a_list_shared_with_a_clone_is_never_extended(kb, handler):
+    handler.update_role_successors("i1", "R", kb)
+    copy = kb.clone()
+    for name in ("i2", "i3"):
+        handler.update_role_successors(name, "R", copy)
+    handler.update_role_successors("i4", "R", kb)
+    assert kb.r_successors == {"R": ["i1", "i4"]}
+    assert copy.r_successors == {"R": ["i1", "i2", "i3"]}
+
+
 @pytest.fixture
 def recording(kbm):
     """Concrete individuals made as the driver makes them, named i1, i2, ..."""

@@ -1,6 +1,8 @@
 """The reasoning driver: preparation, the main loop and the expansion of existential
 assertions into new individuals. The rules themselves are recorders here."""
 
+import gc
+
 import pytest
 from quorvant.vellix.assertion.assertion import Assertion
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
@@ -329,6 +331,27 @@ def test_limit_stops_reasoning_with_an_error(recording, monkeypatch):
             kb.solve_abox()
         assert str(error.value) == "Error: Maximal number of individuals created: 0"
     assert kb.ABOX_EXPANDED is False and kb.num_defined_individuals == 0
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_collector_left_as_found_after_expansion_and_after_an_error(
+    recording, monkeypatch, enabled
+):
+    kb, _, _, _ = recording
+    kb.add_assertion(kb.get_individual("a"), A, d(0.5))
+    (gc.enable if enabled else gc.disable)()
+    try:
+        kb.solve_kb()
+        kb.solve_abox()
+        assert gc.isenabled() is enabled
+        monkeypatch.setattr(ConfigReader, "MAX_INDIVIDUALS", 0)
+        kb.add_assertion(kb.get_individual("b"), SOME_R_A, d(0.5))
+        kb.ABOX_EXPANDED = False
+        with pytest.raises(ReasoningError):
+            kb.solve_abox()
+        assert gc.isenabled() is enabled
+    finally:
+        gc.enable()
 
 
 def test_limit_reported_to_a_recorder_creates_no_individual(kbm, reports, monkeypatch):

@@ -5,14 +5,26 @@
 
 namespace kb::individuals {
 
-// A new list replaces the old one, so a list a reader took earlier keeps its contents.
+// A new list replaces the old one, so a list a reader took earlier (or a clone shares) keeps its
+// contents. A list only the dict holds can be read by nobody else: it is extended in place, so
+// that the successors of a role cost linear time, not quadratic, in the individuals made.
 Ref update_role_successors(P name, P role_name, P kb) {
   if (role_name == Py_None) return {};
   if (util::debug_print()) util::debug(util::text("Update list of role-successors").get());
   Ref successors = getattr(kb, n::r_successors);
-  Ref names = check(PySequence_List(list_of(successors.get(), role_name).get()));
-  append(names.get(), name);
-  set_item(successors.get(), role_name, names.get());
+  Ref names;
+  if (PyDict_CheckExact(successors.get())) {
+    PyObject* held = PyDict_GetItemWithError(successors.get(), role_name);
+    if (!held && PyErr_Occurred()) throw_error();
+    if (held && PyList_CheckExact(held) && Py_REFCNT(held) == 1) names = Ref::borrow(held);
+  }
+  if (names) {
+    append(names.get(), name);
+  } else {
+    names = check(PySequence_List(list_of(successors.get(), role_name).get()));
+    append(names.get(), name);
+    set_item(successors.get(), role_name, names.get());
+  }
   if (util::debug_print()) {
     util::debug(util::text("R-successor list -> %S : %S", role_name, names.get()).get());
   }

@@ -3,6 +3,7 @@
 // expanded one per pass, after everything else of that pass.
 #include "interfaces/milp.hpp"
 #include "reasoning/driver.hpp"
+#include "runtime/collector.hpp"
 
 namespace kb::reasoning::driver {
 
@@ -104,6 +105,7 @@ Ref solve_assertions(P self) {
   if (truth(getattr(self, n::KB_UNSAT).get())) {
     raise(global(n::InconsistentOntologyException).get(), "Unsatisfiable fuzzy KB");
   }
+  CollectorPause pause;
   do {
     pass(self);
     call_method(self, n::solve_one_exist_assertion);

@@ -3,10 +3,12 @@
 #include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "reasoning/driver.hpp"
+#include "runtime/collector.hpp"
 
 namespace kb::reasoning::driver {
 
 Ref optimize(P self, P e) {
+  CollectorPause pause;
   if (logic_is(n::CLASSICAL)) {
     call_method(milp::of(self).get(), n::set_binary_variables);
   }

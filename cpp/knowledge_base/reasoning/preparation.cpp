@@ -1,9 +1,11 @@
 // Preparation of a filled knowledge base, and the one expansion of its ABox.
 #include "reasoning/driver.hpp"
+#include "runtime/collector.hpp"
 
 namespace kb::reasoning::driver {
 
 Ref solve_kb(P self) {
+  CollectorPause pause;
   Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
   if (is_none(logic)) call_method(self, n::set_logic, global_attr(n::FuzzyLogic, n::LUKASIEWICZ));
   // Solved again, the knowledge base is prepared as a new one is: unloaded, so that the closure
