@@ -32,9 +32,7 @@ class Restriction:
         The restriction's degree variable is the one filed under this text, which the main
         loop bounded for the asserted concept.
         """
-        from quorvant.vellix.concept.all_some_concept import AllSomeConcept
-
-        return str(AllSomeConcept.all(self.role_name, self.get_concept()))
+        return f"(all {self.role_name} {self.get_concept()})"
 
     def __str__(self) -> str:
         return f"{self.get_name_without_degree()} >= {self.degree}"

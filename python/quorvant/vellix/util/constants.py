@@ -15,6 +15,11 @@ class _NamedEnum(enum.Enum):
     def __str__(self) -> str:
         return self.name
 
+    # Members are singletons compared by identity (unpickling returns the same member), so the
+    # identity hash agrees with equality; it spares a Python-level call on every dict or set
+    # look-up keyed by a member (rule counters, keyword tables).
+    __hash__ = object.__hash__
+
 
 class ConceptType(_NamedEnum):
     ATOMIC = enum.auto()
