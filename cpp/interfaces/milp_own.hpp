@@ -383,25 +383,43 @@ inline bool post(PyObject* m, std::span<PyObject* const> args) {
   return false;
 }
 
-// get_number_for_assertion(ass): the 8-byte BLAKE2b digest of "<length>:<individual>:<concept>"
-// (the individual's length in characters, the text in UTF-8), read as a big-endian number, as
-// the helper computes it.
-inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
-  if (!own_helper(m, n::get_number_for_assertion) || !is_a(ass, n::Assertion)) return {};
-  Ref a = str(call_method(ass, n::get_individual).get());
-  Ref c = str(call_method(ass, n::get_concept).get());
+// The digest of "<length>:<individual>:<concept>" read as a big-endian number.
+inline Ref digest_number(PyObject* a, PyObject* c) {
   Py_ssize_t a_size = 0;
   Py_ssize_t c_size = 0;
-  const char* a_text = PyUnicode_AsUTF8AndSize(a.get(), &a_size);
+  const char* a_text = PyUnicode_AsUTF8AndSize(a, &a_size);
   if (!a_text) throw_error();
-  const char* c_text = PyUnicode_AsUTF8AndSize(c.get(), &c_size);
+  const char* c_text = PyUnicode_AsUTF8AndSize(c, &c_size);
   if (!c_text) throw_error();
-  std::string text = std::to_string(PyUnicode_GetLength(a.get()));
+  std::string text = std::to_string(PyUnicode_GetLength(a));
   text += ':';
   text.append(a_text, static_cast<std::size_t>(a_size));
   text += ':';
   text.append(c_text, static_cast<std::size_t>(c_size));
   return check(PyLong_FromUnsignedLongLong(blake2b_64(text.data(), text.size())));
+}
+
+// get_number_for_assertion(ass): the 8-byte BLAKE2b digest of "<length>:<individual>:<concept>"
+// (the individual's length in characters, the text in UTF-8), read as a big-endian number, as
+// the helper computes it. The number depends on the two texts alone, and one assertion is asked
+// for several times (when it is added, visited and marked): numbers already computed are
+// remembered, a bounded number of them, forgotten all at once when the table is full.
+inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
+  if (!own_helper(m, n::get_number_for_assertion) || !is_a(ass, n::Assertion)) return {};
+  Ref a = str(call_method(ass, n::get_individual).get());
+  Ref c = str(call_method(ass, n::get_concept).get());
+  static PyObject* known = nullptr;  // (individual text, concept text) -> number, for the process
+  constexpr Py_ssize_t kKnownLimit = Py_ssize_t{1} << 16;
+  if (!known) known = check(PyDict_New()).release();
+  if (!PyUnicode_CheckExact(a.get()) || !PyUnicode_CheckExact(c.get())) return {};
+  Ref key = check(PyTuple_Pack(2, a.get(), c.get()));
+  PyObject* found = PyDict_GetItemWithError(known, key.get());
+  if (found) return Ref::borrow(found);
+  if (PyErr_Occurred()) throw_error();
+  if (PyDict_GET_SIZE(known) >= kKnownLimit) PyDict_Clear(known);
+  Ref number = digest_number(a.get(), c.get());
+  dict_set(known, key.get(), number.get());
+  return number;
 }
 
 // Term(coefficient, variable) for a variable of the package's own class; empty otherwise.
