@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import copy
+import functools
 from collections.abc import Iterable
 from typing import TYPE_CHECKING
 
@@ -15,6 +16,14 @@ if TYPE_CHECKING:
 def numbers_text(values: Iterable[float]) -> str:
     """Text of a list of weights, e.g. ``(0.6 0.4)``."""
     return "(" + " ".join(str(v) for v in values) + ")"
+
+
+@functools.cache
+def _operator_concept() -> type:
+    """The class of complements, imported at first use (its module imports this one)."""
+    from quorvant.vellix.concept.operator_concept import OperatorConcept
+
+    return OperatorConcept
 
 
 class Concept:
@@ -92,9 +101,7 @@ class Concept:
     def __neg__(self) -> Concept:
         """The complement. Kinds without a rule of their own for the complement push the
         negation inward (they override this); every other kind is wrapped."""
-        from quorvant.vellix.concept.operator_concept import OperatorConcept
-
-        return OperatorConcept(ConceptType.COMPLEMENT, [self])
+        return _operator_concept()(ConceptType.COMPLEMENT, [self])
 
     def clone(self) -> Concept:
         """A new concept object with the same fields and text; operand lists are copied so

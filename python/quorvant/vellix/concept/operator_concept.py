@@ -50,6 +50,8 @@ class OperatorConcept(Concept, HasConceptsInterface):
         super().__init__(type)
 
     def compute_name(self) -> str:
+        if len(self.concepts) == 1:
+            return f"({_KEYWORDS[self.type]} {self.concepts[0]})"
         return "(" + " ".join([_KEYWORDS[self.type], *map(str, self.concepts)]) + ")"
 
     def get_atom(self) -> Concept:
