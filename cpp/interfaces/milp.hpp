@@ -1,6 +1,10 @@
 // The MILP helper and its program elements (milp.milp_helper, expression, term, variable).
 #pragma once
 
+#include <initializer_list>
+#include <span>
+#include <vector>
+
 #include "interfaces/milp_own.hpp"
 #include "runtime/call.hpp"
 #include "runtime/globals.hpp"
@@ -108,6 +112,40 @@ inline void set_constant(PyObject* expression, double constant) {
 template <class... T>
 Ref expression_with(PyObject* constant, const T&... terms) {
   return call(global(n::Expression).get(), constant, terms...);
+}
+
+using own::Coef;
+
+// Posts constant + sum(c * v) <type> right (0 when absent) for the InequalityType member
+// `type_member`: the row of Expression(constant, Term(c, v), ...), whose objects are made only
+// where the helper must be called. `post_terms` is the form without a constant,
+// Expression(Term(c, v), ...).
+inline void post_row_with(PyObject* m, PyObject* type_member, const double* constant,
+                          std::initializer_list<Coef> terms, PyObject* right) {
+  Ref type = inequality(type_member);
+  const std::span<const Coef> given(terms.begin(), terms.size());
+  if (own::post_terms(m, type.get(), constant ? *constant : 0.0, given, right)) return;
+  std::vector<Ref> owned;
+  owned.reserve(terms.size() + 1);
+  if (constant) owned.push_back(check(PyFloat_FromDouble(*constant)));
+  for (const Coef& t : terms) owned.push_back(term(t.c, t.v));
+  std::vector<PyObject*> args;
+  args.reserve(owned.size());
+  for (const Ref& r : owned) args.push_back(r.get());
+  Ref e = call_span(global(n::Expression).get(), args);
+  if (right) {
+    add_new_constraint(m, e, type, right);
+  } else {
+    add_new_constraint(m, e, type);
+  }
+}
+inline void post_row(PyObject* m, PyObject* type_member, double constant,
+                     std::initializer_list<Coef> terms, PyObject* right = nullptr) {
+  post_row_with(m, type_member, &constant, terms, right);
+}
+inline void post_terms(PyObject* m, PyObject* type_member, std::initializer_list<Coef> terms,
+                       PyObject* right = nullptr) {
+  post_row_with(m, type_member, nullptr, terms, right);
 }
 
 // A new binary variable.

@@ -367,6 +367,45 @@ inline bool post_expression(PyObject* variables, PyObject* constraints,
   return true;
 }
 
+// One term of a row given directly: its coefficient and its variable (borrowed).
+struct Coef {
+  double c;
+  PyObject* v;
+  Coef(double coefficient, PyObject* variable) : c(coefficient), v(variable) {}
+  Coef(double coefficient, const Ref& variable) : c(coefficient), v(variable.get()) {}
+};
+
+// The row constant + sum(c * v) <type> right (0 when `right` is null), posted as
+// add_new_constraint posts Expression(constant, Term(c, v), ...), without making the term and
+// expression objects (no one else sees them). False, with nothing posted, where the helper or the
+// classes of terms and expressions are not the package's own, or a variable is not held.
+inline bool post_terms(PyObject* m, PyObject* type, double constant, std::span<const Coef> terms,
+                       PyObject* right) {
+  if (!own_helper(m, n::add_new_constraint)) return false;
+  Ref term_class = global(n::Term);
+  Ref expression_class = global(n::Expression);
+  if (!plain_init(term_class.get(), "quorvant.vellix.milp.term", "Term") ||
+      !plain_init(expression_class.get(), "quorvant.vellix.milp.expression", "Expression")) {
+    return false;
+  }
+  Ref variables = plain_dict(m, n::variables);
+  Ref constraints = getattr(m, n::constraints);
+  if (!variables || !PyList_CheckExact(constraints.get())) return false;
+  Row row{new_float(constant), {}, {}};
+  row.names.reserve(terms.size() + 1);
+  row.coefficients.reserve(terms.size() + 1);
+  for (const Coef& t : terms) {
+    if (!exactly(t.v, n::Variable)) return false;
+    Ref name = held_name(variables.get(), t.v);
+    if (!name) return false;
+    row.names.push_back(std::move(name));
+    row.coefficients.push_back(new_float(t.c));
+  }
+  if (right && !move_right(variables.get(), row, right)) return false;
+  store(constraints.get(), row, type);
+  return true;
+}
+
 // add_new_constraint(args...) for an assertion with or without a degree and for an expression
 // with a type and an optional right side; false where the helper must post it itself.
 inline bool post(PyObject* m, std::span<PyObject* const> args) {

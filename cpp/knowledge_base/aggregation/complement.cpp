@@ -12,8 +12,7 @@ Ref rule_complemented(P self, P i, P c) {
   Ref x = milp::get_variable(m.get(), i, c);
   Ref complement = concepts::complement(c);
   Ref x2 = milp::get_variable(m.get(), i, complement);
-  Ref sum = milp::expression(1.0, milp::term(-1.0, x.get()), milp::term(-1.0, x2.get()));
-  milp::add_new_constraint(m.get(), sum, milp::inequality(n::EQUAL));
+  milp::post_row(m.get(), n::EQUAL, 1.0, {{-1.0, x}, {-1.0, x2}});
   return {};
 }
 

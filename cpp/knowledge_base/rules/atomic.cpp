@@ -16,8 +16,7 @@ Ref entry_of(P self, P attr, P name) {
 
 // first - second, compared with the relation named.
 void post_difference(P m, const Ref& first, const Ref& second, P relation) {
-  Ref e = milp::expression_of_terms(milp::term(1.0, first), milp::term(-1.0, second));
-  milp::add_new_constraint(m, e, milp::inequality(relation));
+  milp::post_terms(m, relation, {{1.0, first}, {-1.0, second}});
 }
 
 // The constraint that ties C to A for an inclusion A isA C of degree n other than
@@ -146,8 +145,7 @@ Ref rule_complemented_atomic(P self, P ass) {
   Ref x_a_not_a = x(self, ass);
   Ref a = concepts::complement(not_a.get());
   Ref x_a_is_a = x(self, ind, a);
-  Ref e = milp::expression(1.0, milp::term(-1.0, x_a_is_a), milp::term(-1.0, x_a_not_a));
-  milp::eq(milp::of(self).get(), e);
+  milp::post_row(milp::of(self).get(), n::EQUAL, 1.0, {{-1.0, x_a_is_a}, {-1.0, x_a_not_a}});
   call_method(self, n::rule_complemented_lazy_unfolding, ass);
   return {};
 }

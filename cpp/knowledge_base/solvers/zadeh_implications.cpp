@@ -11,11 +11,10 @@ namespace {
 // y = 1 only when x1 <= x2, y = 0 only when x1 >= x2 + EPSILON: the selector of both the
 // Goedel and the Zadeh implication.
 void post_order_selector_lower(P milp, P x1, P x2, P y) {
-  ge(milp, milp::expression_of_terms(milp::term(2.0, y), milp::term(1.0, x1), milp::term(-1.0, x2)),
-     milp::epsilon());
+  milp::post_terms(milp, n::GREATER_THAN, {{2.0, y}, {1.0, x1}, {-1.0, x2}}, milp::epsilon().get());
 }
 void post_order_selector_upper(P milp, P x1, P x2, P y) {
-  le(milp, milp::expression(-1.0, milp::term(1.0, x1), milp::term(-1.0, x2), milp::term(1.0, y)));
+  milp::post_row(milp, n::LESS_THAN, -1.0, {{1.0, x1}, {-1.0, x2}, {1.0, y}});
 }
 
 }  // namespace
@@ -23,8 +22,8 @@ void post_order_selector_upper(P milp, P x1, P x2, P y) {
 // z <= max(1 - x1, x2): y = 0 gives z <= x2, y = 1 gives z <= 1 - x1. An upper bound only.
 Ref kleene_dienes_implies_equation(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  ge(milp, milp::expression_of_terms(milp::term(1.0, x2), milp::term(1.0, y), milp::term(-1.0, z)));
-  ge(milp, milp::expression(2.0, milp::term(-1.0, y), milp::term(-1.0, z), milp::term(-1.0, x1)));
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, x2}, {1.0, y}, {-1.0, z}});
+  milp::post_row(milp, n::GREATER_THAN, 2.0, {{-1.0, y}, {-1.0, z}, {-1.0, x1}});
   return {};
 }
 
@@ -32,10 +31,9 @@ Ref kleene_dienes_implies_equation(P z, P x1, P x2, P milp) {
 Ref goedel_implies_equation(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
   post_order_selector_lower(milp, x1, x2, y.get());
-  ge(milp, milp::expression_of_terms(milp::term(1.0, y), milp::term(1.0, x2), milp::term(-1.0, z)));
-  le(milp,
-     milp::expression_of_terms(milp::term(1.0, x2), milp::term(-1.0, z), milp::term(-1.0, y)));
-  ge(milp, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, y)));
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, y}, {1.0, x2}, {-1.0, z}});
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, x2}, {-1.0, z}, {-1.0, y}});
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, z}, {-1.0, y}});
   post_order_selector_upper(milp, x1, x2, y.get());
   return {};
 }
@@ -44,7 +42,7 @@ Ref goedel_implies_equation(P z, P x1, P x2, P milp) {
 Ref zadeh_implies_equation_1(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
   post_order_selector_lower(milp, x1, x2, y.get());
-  eq(milp, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, y)));
+  milp::post_terms(milp, n::EQUAL, {{1.0, z}, {-1.0, y}});
   post_order_selector_upper(milp, x1, x2, y.get());
   return {};
 }
@@ -59,7 +57,7 @@ Ref zadeh_implies_equation_2(P z, P x1, P x2, P milp) {
 }
 
 Ref zadeh_implies_leq_equation(P z, P x1, P x2, P milp) {
-  ge(milp, milp::expression(1.0, milp::term(-1.0, x1), milp::term(1.0, x2), milp::term(-1.0, z)));
+  milp::post_row(milp, n::GREATER_THAN, 1.0, {{-1.0, x1}, {1.0, x2}, {-1.0, z}});
   return {};
 }
 
