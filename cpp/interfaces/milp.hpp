@@ -118,20 +118,21 @@ using own::Coef;
 
 // Posts constant + sum(c * v) <type> right (0 when absent) for the InequalityType member
 // `type_member`: the row of Expression(constant, Term(c, v), ...), whose objects are made only
-// where the helper must be called. `post_terms` is the form without a constant,
-// Expression(Term(c, v), ...).
-inline void post_row_with(PyObject* m, PyObject* type_member, const double* constant,
-                          std::initializer_list<Coef> terms, PyObject* right) {
+// where the helper must be called. A null `constant` is the form without one,
+// Expression(Term(c, v), ...), whose constant is 0.
+inline void post_row(PyObject* m, PyObject* type_member, PyObject* constant,
+                     std::initializer_list<Coef> terms, PyObject* right = nullptr) {
   Ref type = inequality(type_member);
   const std::span<const Coef> given(terms.begin(), terms.size());
-  if (own::post_terms(m, type.get(), constant ? *constant : 0.0, given, right)) return;
-  std::vector<Ref> owned;
-  owned.reserve(terms.size() + 1);
-  if (constant) owned.push_back(check(PyFloat_FromDouble(*constant)));
-  for (const Coef& t : terms) owned.push_back(term(t.c, t.v));
+  Ref zero = check(PyFloat_FromDouble(0.0));
+  if (own::post_terms(m, type.get(), constant ? constant : zero.get(), given, right)) return;
+  std::vector<Ref> made;
+  made.reserve(terms.size());
+  for (const Coef& t : terms) made.push_back(term(t.c, t.v));
   std::vector<PyObject*> args;
-  args.reserve(owned.size());
-  for (const Ref& r : owned) args.push_back(r.get());
+  args.reserve(terms.size() + 1);
+  if (constant) args.push_back(constant);
+  for (const Ref& t : made) args.push_back(t.get());
   Ref e = call_span(global(n::Expression).get(), args);
   if (right) {
     add_new_constraint(m, e, type, right);
@@ -141,11 +142,12 @@ inline void post_row_with(PyObject* m, PyObject* type_member, const double* cons
 }
 inline void post_row(PyObject* m, PyObject* type_member, double constant,
                      std::initializer_list<Coef> terms, PyObject* right = nullptr) {
-  post_row_with(m, type_member, &constant, terms, right);
+  Ref c = check(PyFloat_FromDouble(constant));
+  post_row(m, type_member, c.get(), terms, right);
 }
 inline void post_terms(PyObject* m, PyObject* type_member, std::initializer_list<Coef> terms,
                        PyObject* right = nullptr) {
-  post_row_with(m, type_member, nullptr, terms, right);
+  post_row(m, type_member, nullptr, terms, right);
 }
 
 // A new binary variable.

@@ -377,9 +377,10 @@ struct Coef {
 
 // The row constant + sum(c * v) <type> right (0 when `right` is null), posted as
 // add_new_constraint posts Expression(constant, Term(c, v), ...), without making the term and
-// expression objects (no one else sees them). False, with nothing posted, where the helper or the
-// classes of terms and expressions are not the package's own, or a variable is not held.
-inline bool post_terms(PyObject* m, PyObject* type, double constant, std::span<const Coef> terms,
+// expression objects (no one else sees them); `constant` is the expression's constant as the
+// caller would pass it. False, with nothing posted, where the helper or the classes of terms and
+// expressions are not the package's own, or a variable is not held.
+inline bool post_terms(PyObject* m, PyObject* type, PyObject* constant, std::span<const Coef> terms,
                        PyObject* right) {
   if (!own_helper(m, n::add_new_constraint)) return false;
   Ref term_class = global(n::Term);
@@ -391,7 +392,7 @@ inline bool post_terms(PyObject* m, PyObject* type, double constant, std::span<c
   Ref variables = plain_dict(m, n::variables);
   Ref constraints = getattr(m, n::constraints);
   if (!variables || !PyList_CheckExact(constraints.get())) return false;
-  Row row{new_float(constant), {}, {}};
+  Row row{Ref::borrow(constant), {}, {}};
   row.names.reserve(terms.size() + 1);
   row.coefficients.reserve(terms.size() + 1);
   for (const Coef& t : terms) {
@@ -401,7 +402,8 @@ inline bool post_terms(PyObject* m, PyObject* type, double constant, std::span<c
     row.names.push_back(std::move(name));
     row.coefficients.push_back(new_float(t.c));
   }
-  if (right && !move_right(variables.get(), row, right)) return false;
+  Ref zero = new_float(0.0);
+  if (!move_right(variables.get(), row, right ? right : zero.get())) return false;
   store(constraints.get(), row, type);
   return true;
 }

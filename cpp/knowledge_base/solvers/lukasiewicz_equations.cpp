@@ -1,8 +1,5 @@
 // Lukasiewicz t-norm and t-conorm written into the program. Degree variables lie in [0, 1], so
 // the encodings post no bounds of their own on z; a binary y chooses the piece of the max/min.
-#include <initializer_list>
-#include <vector>
-
 #include "interfaces/milp.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
@@ -11,30 +8,6 @@
 namespace kb::solvers::lukasiewicz {
 
 namespace {
-
-struct T {
-  double coefficient;
-  P variable;
-};
-
-// Expression([constant,] Term(c, v), ...), the terms made left to right as Python would make
-// them, so that of two bad operands the first is the one reported.
-Ref expression(P constant, std::initializer_list<T> terms) {
-  std::vector<Ref> made;
-  made.reserve(terms.size());
-  for (const T& t : terms) made.push_back(milp::term(t.coefficient, t.variable));
-  std::vector<PyObject*> args;
-  if (constant) args.push_back(constant);
-  for (const Ref& t : made) args.push_back(t.get());
-  return call_span(global(n::Expression).get(), args);
-}
-Ref expression(double constant, std::initializer_list<T> terms) {
-  Ref c = new_float(constant);
-  return expression(c.get(), terms);
-}
-Ref expression(std::initializer_list<T> terms) {
-  return expression(nullptr, terms);
-}
 
 // A number operand folded into the constant by the interpreter's own arithmetic.
 Ref one_minus(P x2) {
@@ -66,7 +39,7 @@ Ref and_equation_1(P x, P z, P m) {
   milp::add_term(exp.get(), milp::term(-1.0, z));
   milp::set_constant(exp.get(), 1.0 - count);
   milp::le(m, exp);
-  milp::ge(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}));
+  milp::post_row(m, n::GREATER_THAN, 1.0, {{-1.0, z}, {-1.0, y.get()}});
   Ref exp2 = milp::expression_from(exp.get());
   milp::add_term(exp2.get(), milp::term(count - 1.0, y));
   milp::ge(m, exp2);
@@ -76,37 +49,37 @@ Ref and_equation_1(P x, P z, P m) {
 // z = max(0, x1 + x2 - 1), x2 a number
 Ref and_equation_2(P z, P x1, P x2, P m) {
   Ref y = milp::binary(m);
-  milp::ge(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}}));
-  milp::le(m, expression(one_minus(x2).get(), {{-1.0, x1}, {1.0, z}, {-1.0, y.get()}}));
-  milp::le(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}));
+  milp::post_row(m, n::GREATER_THAN, one_minus(x2).get(), {{-1.0, x1}, {1.0, z}});
+  milp::post_row(m, n::LESS_THAN, one_minus(x2).get(), {{-1.0, x1}, {1.0, z}, {-1.0, y.get()}});
+  milp::post_row(m, n::LESS_THAN, -1.0, {{1.0, z}, {1.0, y.get()}});
   return {};
 }
 
 // z = max(0, x1 + x2 - 1), x2 a variable
 Ref and_equation_3(P z, P x1, P x2, P m) {
   Ref y = milp::binary(m);
-  milp::ge(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}}));
-  milp::le(m, expression(1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}, {-1.0, y.get()}}));
-  milp::le(m, expression(-1.0, {{1.0, z}, {1.0, y.get()}}));
+  milp::post_row(m, n::GREATER_THAN, 1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}});
+  milp::post_row(m, n::LESS_THAN, 1.0, {{-1.0, x1}, {-1.0, x2}, {1.0, z}, {-1.0, y.get()}});
+  milp::post_row(m, n::LESS_THAN, -1.0, {{1.0, z}, {1.0, y.get()}});
   return {};
 }
 
 // z <= max(0, x1 + x2 - 1): an upper bound only
 Ref and_leq_equation(P z, P x1, P x2, P m) {
   Ref y = milp::binary(m);
-  milp::ge(m, expression(1.0, {{-1.0, z}, {-1.0, y.get()}}));
-  milp::ge(m, expression(-1.0, {{1.0, x1}, {1.0, x2}, {-1.0, z}, {1.0, y.get()}}));
+  milp::post_row(m, n::GREATER_THAN, 1.0, {{-1.0, z}, {-1.0, y.get()}});
+  milp::post_row(m, n::GREATER_THAN, -1.0, {{1.0, x1}, {1.0, x2}, {-1.0, z}, {1.0, y.get()}});
   return {};
 }
 
 // z >= x1 + x2 - 1; the floor at 0 comes from the range of z, so no binary is needed
 Ref and_geq_equation_1(P z, P x1, P x2, P m) {
-  milp::le(m, expression(-1.0, {{-1.0, z}, {1.0, x1}, {1.0, x2}}));
+  milp::post_row(m, n::LESS_THAN, -1.0, {{-1.0, z}, {1.0, x1}, {1.0, x2}});
   return {};
 }
 
 Ref and_geq_equation_2(P z, P x1, P x2, P m) {
-  milp::le(m, expression(minus_one_plus(x2).get(), {{-1.0, z}, {1.0, x1}}));
+  milp::post_row(m, n::LESS_THAN, minus_one_plus(x2).get(), {{-1.0, z}, {1.0, x1}});
   return {};
 }
 
@@ -117,7 +90,7 @@ Ref or_equation(P x, P z, P m) {
   Ref exp = milp::expression_from(x);
   milp::add_term(exp.get(), milp::term(-1.0, z));
   milp::ge(m, exp);
-  milp::le(m, expression({{1.0, y.get()}, {-1.0, z}}));
+  milp::post_terms(m, n::LESS_THAN, {{1.0, y.get()}, {-1.0, z}});
   Ref exp2 = milp::expression_from(exp.get());
   milp::add_term(exp2.get(), milp::term(1.0 - count, y));
   milp::le(m, exp2);

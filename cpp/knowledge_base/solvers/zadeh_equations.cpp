@@ -80,10 +80,9 @@ Ref and_equation_2(P x, P t, P milp) {
 // y = 0 selects x1, y = 1 selects the number x2.
 Ref and_equation_3(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  le(milp, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x1)));
-  le(milp, milp::expression_of_terms(milp::term(1.0, z)), x2);
-  le(milp,
-     milp::expression_of_terms(milp::term(1.0, x1), milp::term(-1.0, z), milp::term(-1.0, y)));
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, z}, {-1.0, x1}});
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, z}}, x2);
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, x1}, {-1.0, z}, {-1.0, y}});
   Ref constant = check(PyNumber_Add(new_float(-1.0).get(), x2));
   le(milp, expression_with(constant.get(), milp::term(-1.0, z), milp::term(1.0, y)));
   return {};
@@ -91,50 +90,49 @@ Ref and_equation_3(P z, P x1, P x2, P milp) {
 
 Ref and_equation_4(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  le(milp, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x1)));
-  le(milp, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x2)));
-  le(milp,
-     milp::expression_of_terms(milp::term(1.0, x1), milp::term(-1.0, z), milp::term(-1.0, y)));
-  le(milp, milp::expression(-1.0, milp::term(1.0, x2), milp::term(-1.0, z), milp::term(1.0, y)));
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, z}, {-1.0, x1}});
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, z}, {-1.0, x2}});
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, x1}, {-1.0, z}, {-1.0, y}});
+  milp::post_row(milp, n::LESS_THAN, -1.0, {{1.0, x2}, {-1.0, z}, {1.0, y}});
   return {};
 }
 
 // min(x1, x2) = 0: y = 0 forces x1 to 0, y = 1 forces x2 to 0.
 Ref and_equation_5(P x1, P x2, P milp) {
   Ref y = binary(milp);
-  le(milp, milp::expression_of_terms(milp::term(-1.0, y), milp::term(1.0, x1)));
-  ge(milp, milp::expression(1.0, milp::term(-1.0, y), milp::term(-1.0, x2)));
+  milp::post_terms(milp, n::LESS_THAN, {{-1.0, y}, {1.0, x1}});
+  milp::post_row(milp, n::GREATER_THAN, 1.0, {{-1.0, y}, {-1.0, x2}});
   return {};
 }
 
 // z = min(1 - x1, x2) for a number x2.
 Ref and_negated_equation(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  le(milp, milp::expression(-1.0, milp::term(1.0, z), milp::term(1.0, x1)));
-  le(milp, milp::expression_of_terms(milp::term(1.0, z)), x2);
-  le(milp, milp::expression(1.0, milp::term(-1.0, x1), milp::term(-1.0, z), milp::term(-1.0, y)));
+  milp::post_row(milp, n::LESS_THAN, -1.0, {{1.0, z}, {1.0, x1}});
+  milp::post_terms(milp, n::LESS_THAN, {{1.0, z}}, x2);
+  milp::post_row(milp, n::LESS_THAN, 1.0, {{-1.0, x1}, {-1.0, z}, {-1.0, y}});
   Ref constant = check(PyNumber_Add(new_float(-1.0).get(), x2));
   le(milp, expression_with(constant.get(), milp::term(-1.0, z), milp::term(1.0, y)));
   return {};
 }
 
 Ref and_leq_equation(P z, P x1, P x2, P milp) {
-  le(milp, milp::expression_of_terms(milp::term(-1.0, x1), milp::term(1.0, z)));
-  le(milp, milp::expression_of_terms(milp::term(-1.0, x2), milp::term(1.0, z)));
+  milp::post_terms(milp, n::LESS_THAN, {{-1.0, x1}, {1.0, z}});
+  milp::post_terms(milp, n::LESS_THAN, {{-1.0, x2}, {1.0, z}});
   return {};
 }
 
 Ref and_geq_equation_1(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  ge(milp, milp::expression_of_terms(milp::term(1.0, y), milp::term(1.0, z), milp::term(-1.0, x1)));
-  ge(milp, milp::expression(1.0, milp::term(-1.0, y), milp::term(1.0, z), milp::term(-1.0, x2)));
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, y}, {1.0, z}, {-1.0, x1}});
+  milp::post_row(milp, n::GREATER_THAN, 1.0, {{-1.0, y}, {1.0, z}, {-1.0, x2}});
   return {};
 }
 
 Ref and_geq_equation_2(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  ge(milp, milp::expression_of_terms(milp::term(1.0, y), milp::term(1.0, z), milp::term(-1.0, x1)));
-  ge(milp, milp::expression(1.0, milp::term(-1.0, y), milp::term(1.0, z)), x2);
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, y}, {1.0, z}, {-1.0, x1}});
+  milp::post_row(milp, n::GREATER_THAN, 1.0, {{-1.0, y}, {1.0, z}}, x2);
   return {};
 }
 
@@ -146,9 +144,9 @@ Ref and_(P n1, P n2) {
 // z = max(x1, x2) for a number x2.
 Ref or_equation_1(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  ge(milp, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x1)));
-  ge(milp, milp::expression_of_terms(milp::term(1.0, z)), x2);
-  ge(milp, milp::expression_of_terms(milp::term(1.0, x1), milp::term(1.0, y), milp::term(-1.0, z)));
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, z}, {-1.0, x1}});
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, z}}, x2);
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, x1}, {1.0, y}, {-1.0, z}});
   Ref constant = check(PyNumber_Add(new_float(1.0).get(), x2));
   ge(milp, expression_with(constant.get(), milp::term(-1.0, y), milp::term(-1.0, z)));
   return {};
@@ -158,9 +156,7 @@ Ref or_equation_1(P z, P x1, P x2, P milp) {
 Ref or_equation_2(P x, P z, P milp) {
   const Py_ssize_t members = size(x);
   const Py_ssize_t count = selector_count(members, true);
-  for_each(x, [&](P xi) {
-    ge(milp, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, xi)));
-  });
+  for_each(x, [&](P xi) { milp::post_terms(milp, n::GREATER_THAN, {{1.0, z}, {-1.0, xi}}); });
   const std::vector<Ref> y = new_selectors(milp, count);
   Py_ssize_t i = 0;
   for_each(x, [&](P xi) {
@@ -175,9 +171,9 @@ Ref or_equation_2(P x, P z, P milp) {
 // z = max(1 - x1, x2) for a number x2.
 Ref or_negated_equation(P z, P x1, P x2, P milp) {
   Ref y = binary(milp);
-  ge(milp, milp::expression(-1.0, milp::term(1.0, z), milp::term(1.0, x1)));
-  ge(milp, milp::expression_of_terms(milp::term(1.0, z)), x2);
-  ge(milp, milp::expression(1.0, milp::term(-1.0, x1), milp::term(1.0, y), milp::term(-1.0, z)));
+  milp::post_row(milp, n::GREATER_THAN, -1.0, {{1.0, z}, {1.0, x1}});
+  milp::post_terms(milp, n::GREATER_THAN, {{1.0, z}}, x2);
+  milp::post_row(milp, n::GREATER_THAN, 1.0, {{-1.0, x1}, {1.0, y}, {-1.0, z}});
   Ref constant = check(PyNumber_Add(new_float(1.0).get(), x2));
   ge(milp, expression_with(constant.get(), milp::term(-1.0, y), milp::term(-1.0, z)));
   return {};

@@ -67,7 +67,7 @@ Ref goedel_not_equation(P y, P z, P milp) {
   if (check(PyObject_RichCompareBool(type.get(), milp::variable_type(n::BINARY).get(), Py_NE))) {
     call_method(y, n::set_type, milp::variable_type(n::BINARY));
   }
-  le(milp, milp::expression(-1.0, milp::term(1.0, z), milp::term(1.0, y)));
+  milp::post_row(milp, n::LESS_THAN, -1.0, {{1.0, z}, {1.0, y}});
   Ref negated = check(PyNumber_Negative(milp::epsilon().get()));
   ge(milp, expression_with(negated.get(), milp::term(1.0, z), milp::term(1.0, y)));
   return {};
