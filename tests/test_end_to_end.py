@@ -197,20 +197,8 @@ TABLE = [
     (disjoint, ("greatest", "a", B), dict.fromkeys((LUK, ZAD, CLA), 0.0)),
 ]
 
-# A Goedel inclusion below degree 1 is applied through the Goedel implication rule, which is
-# still to come: these rows must fail with NotImplementedError until it is built.
-PENDING: set[str] = set()
-WAITING = pytest.mark.xfail(raises=NotImplementedError, strict=True, reason="rule still to come")
-
 ROWS = [
-    pytest.param(
-        fill,
-        question,
-        logic,
-        expected,
-        id=f"{fill.__name__}-{question[0]}-{logic.name}",
-        marks=[WAITING] if fill.__name__ in PENDING else [],
-    )
+    pytest.param(fill, question, logic, expected, id=f"{fill.__name__}-{question[0]}-{logic.name}")
     for fill, question, expectations in TABLE
     for logic, expected in expectations.items()
 ]
