@@ -14,35 +14,14 @@ def _default_bounds(type: VariableType) -> tuple[float, float]:
     return -math.inf, math.inf
 
 
-# The value of ``Variable.VARIABLE_NUMBER``.
-_counter = [0]
-
-
-class _VariableClass(type):
-    """Serves ``Variable.VARIABLE_NUMBER`` from outside the class's own dictionary.
-
-    The counter moves with every new variable. Stored on the class, each write would invalidate
-    the interpreter's cached look-ups on the class, and after enough writes it stops caching
-    them at all, so every attribute read or write on any variable would search the class
-    hierarchy. As a property of the metaclass the counter reads and writes the same way,
-    ``Variable.VARIABLE_NUMBER = 0`` included, and the class never changes.
-    """
-
-    @property
-    def VARIABLE_NUMBER(cls) -> int:
-        return _counter[0]
-
-    @VARIABLE_NUMBER.setter
-    def VARIABLE_NUMBER(cls, value: int) -> None:
-        _counter[0] = value
-
-
-class Variable(metaclass=_VariableClass):
+class Variable:
     """A variable of the mixed-integer program, identified by its name.
 
     ``VARIABLE_NUMBER`` is the process-wide counter from which the MILP helper numbers the
     variables it creates; a variable's own constructor never touches it.
     """
+
+    VARIABLE_NUMBER: int = 0
 
     def __init__(self, name: str, type: VariableType, number: int = 0) -> None:
         if not isinstance(name, str):
