@@ -9,6 +9,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -91,6 +93,44 @@ inline Ref plain_dict(PyObject* m, PyObject* name) {
   return PyDict_CheckExact(d.get()) ? std::move(d) : Ref{};
 }
 
+// Names of the variables lately met, by the variable's address. A program holds each variable
+// under its own name, so a remembered name is good for as long as the program still holds the
+// variable under it (checked at every use). Reading the name attribute instead searches the
+// variable's class hierarchy: the counter written on the class for every new variable keeps the
+// interpreter from caching look-ups on it.
+struct KnownName {
+  PyObject* var = nullptr;   // borrowed: only compared, never used
+  PyObject* name = nullptr;  // a strong reference
+};
+inline std::array<KnownName, 4096> known_names;
+
+inline KnownName& known_slot(PyObject* var) noexcept {
+  auto h = reinterpret_cast<std::uintptr_t>(var) >> 4;
+  h ^= h >> 12;
+  return known_names[h & (known_names.size() - 1)];
+}
+
+inline void remember_name(PyObject* var, PyObject* name) noexcept {
+  KnownName& k = known_slot(var);
+  Py_XSETREF(k.name, Py_NewRef(name));
+  k.var = var;
+}
+
+// The remembered name of `var` if `variables` holds `var` under it; null otherwise.
+inline PyObject* remembered_name(PyObject* variables, PyObject* var) {
+  const KnownName& k = known_slot(var);
+  if (k.var != var || !k.name) return nullptr;
+  PyObject* held = PyDict_GetItemWithError(variables, k.name);
+  if (!held && PyErr_Occurred()) throw_error();
+  return held == var ? k.name : nullptr;
+}
+
+// var.name, remembered where the program holds the variable under it.
+inline Ref name_of(PyObject* variables, PyObject* var) {
+  if (PyObject* name = remembered_name(variables, var)) return Ref::borrow(name);
+  return getattr(var, n::name);
+}
+
 // The variable registered under `key`, if any.
 inline Ref keyed(PyObject* keys, PyObject* variables, PyObject* key) {
   PyObject* name = PyDict_GetItemWithError(keys, key);
@@ -100,6 +140,7 @@ inline Ref keyed(PyObject* keys, PyObject* variables, PyObject* key) {
   }
   PyObject* var = PyDict_GetItemWithError(variables, name);
   if (!var && PyErr_Occurred()) throw_error();
+  if (var) remember_name(var, name);
   return Ref::borrow(var);
 }
 
@@ -134,6 +175,7 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
   // reference cycle, so the collector need not walk the tens of thousands a program holds.
   if (PyObject_GC_IsTracked(var.get())) PyObject_GC_UnTrack(var.get());
   dict_set(variables, name, var.get());
+  remember_name(var.get(), name);
   return var;
 }
 
@@ -260,6 +302,7 @@ struct Row {
 // The name of `var` when the program holds a variable of that name; empty otherwise (the
 // helper then adopts a variable of another program).
 inline Ref held_name(PyObject* variables, PyObject* var) {
+  if (PyObject* name = remembered_name(variables, var)) return Ref::borrow(name);
   Ref name = getattr(var, n::name);
   if (!PyUnicode_CheckExact(name.get()) || !check(PyDict_Contains(variables, name.get()))) {
     return {};
@@ -271,6 +314,11 @@ inline Ref held_name(PyObject* variables, PyObject* var) {
 // degree into the constant, a degree variable as a term with coefficient -1. False for any
 // other right side.
 inline bool move_right(PyObject* variables, Row& row, PyObject* right) {
+  // c - (+0.0) is c itself for every float c (-0.0, infinities and NaN included)
+  if (PyFloat_CheckExact(right) && PyFloat_AS_DOUBLE(right) == 0.0 &&
+      !std::signbit(PyFloat_AS_DOUBLE(right)) && PyFloat_CheckExact(row.constant.get())) {
+    return true;
+  }
   if (PyLong_Check(right) || PyFloat_Check(right)) {
     row.constant = check(PyNumber_Subtract(row.constant.get(), right));
     return true;
@@ -326,7 +374,7 @@ inline bool post_assertion(PyObject* m, PyObject* variables, PyObject* constrain
   Ref var = variable(m, args.first(1));
   if (!var) return false;
   Ref bound = args.size() == 1 ? call_method(args[0], n::get_lower_limit) : Ref::borrow(args[1]);
-  Ref name = getattr(var.get(), n::name);
+  Ref name = name_of(variables, var.get());
   if (args.size() == 1 && is_a(bound.get(), n::DegreeVariable)) {
     Ref own = getattr(bound.get(), n::variable);
     Ref bound_name = getattr(own.get(), n::name);
