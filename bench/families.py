@@ -18,8 +18,9 @@ Families:
 4. TBox-heavy: ``A_k isA A_k+1``, every tenth also ``A_k isA some r.A_k+1`` and
    ``some r.A_k isA D_k``; a : A_0, (a, b) : r.
 
-``--family 2 --sizes 2 5 40`` runs chosen sizes; ``--json file`` stores the rows, and
-``--compare before.json`` prints them beside the stored ones (a run of another build).
+``--family 2 --sizes 2 5 40`` runs chosen sizes; ``--repeat 5`` gives the medians of five runs
+per size; ``--json file`` stores the rows, and ``--compare before.json`` prints them beside the
+stored ones (a run of another build).
 """
 
 from __future__ import annotations
@@ -29,6 +30,7 @@ import json
 import os
 import random
 import resource
+import statistics
 import subprocess
 import sys
 import time
@@ -190,6 +192,18 @@ def measure_one(family: int, n: int) -> dict[str, float]:
     }
 
 
+def median_run(family: int, n: int, repeat: int) -> dict[str, float]:
+    """The median of `repeat` runs, column by column; the ratio is the median of the runs' own
+    ratios (the solver's time alone varies by about a tenth from run to run)."""
+    runs = [run_in_child(family, n) for _ in range(repeat)]
+    if repeat == 1:
+        return runs[0]
+    row = dict(runs[0])
+    for key in ("solve_kb", "solve_abox", "optimize", "solver", "ratio", "peak_mb"):
+        row[key] = statistics.median(r[key] for r in runs)
+    return row
+
+
 def run_in_child(family: int, n: int) -> dict[str, float]:
     out = subprocess.run(
         [sys.executable, __file__, "--one", str(family), str(n)],
@@ -260,6 +274,7 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--family", type=int, nargs="*", choices=sorted(FAMILIES))
     parser.add_argument("--sizes", type=int, nargs="*", help="sizes for the chosen families")
+    parser.add_argument("--repeat", type=int, default=1, help="runs per size, medians shown")
     parser.add_argument("--json", type=Path, help="store the rows in this file")
     parser.add_argument("--compare", type=Path, help="rows of an earlier run to show beside")
     parser.add_argument("--one", type=int, nargs=2, help=argparse.SUPPRESS)
@@ -272,7 +287,7 @@ def main() -> None:
     for family in args.family or sorted(FAMILIES):
         found = []
         for n in args.sizes or DEFAULT_SIZES[family]:
-            r = run_in_child(family, n)
+            r = median_run(family, n, args.repeat)
             print(row_text(r), flush=True)
             found.append(r)
         plot(family, found)
