@@ -18,9 +18,17 @@ bool has_nominals(P c) {
   return truth(call_method(c, n::has_nominals).get());
 }
 
-// Whether a getter's concept, on some item of `items`, has nominals.
+// Whether a getter's concept, on some item of `items`, has nominals. Equal concepts answer alike,
+// so each is looked into once however many items share it.
 bool any_item_has_nominals(P items, P getter) {
-  return any_of(items, [&](P item) { return has_nominals(call_method(item, getter).get()); });
+  Ref clear = new_set();
+  return any_of(items, [&](P item) {
+    Ref c = call_method(item, getter);
+    if (has(clear.get(), c.get())) return false;
+    if (has_nominals(c.get())) return true;
+    add(clear.get(), c.get());
+    return false;
+  });
 }
 
 // The same over the items of every value of a dict.

@@ -88,6 +88,7 @@ class RoleRoads {
   Ref nodes_ = new_dict();
   Ref order_ = new_list();
   Ref concepts_ = new_list();
+  Ref noted_ = new_set();
 
   Ref role_node(P role) {
     Ref found = get_or_none(nodes_.get(), role);
@@ -99,11 +100,18 @@ class RoleRoads {
   }
 
   // Remembers the concept for the transitive roles, and links `from` (when given) to its roles.
+  // Equal concepts use the same roles: one met before adds nothing unless it links `from`.
   void note(P c, P from) {
-    append(concepts_.get(), c);
+    const bool known = has(noted_.get(), c);
+    const bool linking = from != nullptr && from != Py_None;
+    if (known && !linking) return;
+    if (!known) {
+      add(noted_.get(), c);
+      append(concepts_.get(), c);
+    }
     for_each(call_method(c, n::get_roles).get(), [&](P role) {
       Ref v = role_node(role);
-      if (from != nullptr && from != Py_None) call_method(g_, n::add_edge, from, v);
+      if (linking) call_method(g_, n::add_edge, from, v);
     });
   }
 
