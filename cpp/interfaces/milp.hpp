@@ -124,8 +124,7 @@ inline void post_row(PyObject* m, PyObject* type_member, PyObject* constant,
                      std::initializer_list<Coef> terms, PyObject* right = nullptr) {
   Ref type = inequality(type_member);
   const std::span<const Coef> given(terms.begin(), terms.size());
-  Ref zero = check(PyFloat_FromDouble(0.0));
-  if (own::post_terms(m, type.get(), constant ? constant : zero.get(), given, right)) return;
+  if (own::post_terms(m, type.get(), constant ? constant : own::zero_float(), given, right)) return;
   std::vector<Ref> made;
   made.reserve(terms.size());
   for (const Coef& t : terms) made.push_back(term(t.c, t.v));

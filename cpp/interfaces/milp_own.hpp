@@ -291,6 +291,13 @@ inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
   return {};
 }
 
+// 0.0, made once for the process: the right side of a row posted without one, and the constant
+// of an expression made without one.
+inline PyObject* zero_float() {
+  static PyObject* const zero = check(PyFloat_FromDouble(0.0)).release();
+  return zero;
+}
+
 // A row being posted: constant + sum(coefficient * name) <type> 0, the names already held by
 // the program, the coefficients the objects the caller gave.
 struct Row {
@@ -409,8 +416,7 @@ inline bool post_expression(PyObject* variables, PyObject* constraints,
     row.names.push_back(std::move(name));
     row.coefficients.push_back(getattr(term, n::coefficient));
   }
-  Ref zero = new_float(0.0);
-  if (!move_right(variables, row, args.size() == 3 ? args[2] : zero.get())) return false;
+  if (!move_right(variables, row, args.size() == 3 ? args[2] : zero_float())) return false;
   store(constraints, row, type);
   return true;
 }
@@ -450,8 +456,7 @@ inline bool post_terms(PyObject* m, PyObject* type, PyObject* constant, std::spa
     row.names.push_back(std::move(name));
     row.coefficients.push_back(new_float(t.c));
   }
-  Ref zero = new_float(0.0);
-  if (!move_right(variables.get(), row, right ? right : zero.get())) return false;
+  if (!move_right(variables.get(), row, right ? right : zero_float())) return false;
   store(constraints.get(), row, type);
   return true;
 }
