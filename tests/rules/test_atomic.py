@@ -74,9 +74,10 @@ def tbox(kb):
 
 def test_synonyms_definition_and_disjoints(tbox, a, rows, added, traces):
     kb = tbox
+    kb.t_inclusions["E"] = {PrimitiveConceptDefinition("E", B, T.ZADEH, 1.0)}
     ass = Assertion(a, A, d(0.5))
     kb.rule_atomic(ass)
-    # E has no definition or synonym: only the exclusion reaches it
+    # E has inclusions only: the exclusion, which only pushes E down, is all that reaches it
     assert added() == [("a", n, f"a:{n}") for n in "BSD"]
     assert rows()[1:3] == [
         ({"a:S": 1.0, "a:A": -1.0}, "=", 0.0),
@@ -99,18 +100,34 @@ def test_synonyms_definition_and_disjoints(tbox, a, rows, added, traces):
     kb.rule_atomic(ass)
     assert len(kb.milp.constraints) - before[0] == 3  # inclusion, synonym, definition
     assert kb.old_binary_variables - before[1] == 2  # inclusion and disjoint
-    assert ("a", "E", "a:E") not in added(before[2])
 
 
-@pytest.mark.parametrize("tie", ["t_definitions", "t_synonyms"])
-def test_disjoint_concept_tied_by_a_definition_is_asserted(tbox, a, added, tie):
-    # the assertion of E carries the exclusion over to what E is tied to
-    getattr(tbox, tie)["E"] = AtomicConcept("F") if tie == "t_definitions" else {"F"}
+# What the exclusion asks of the disjoint concept E, by E's own axioms: a definition or a synonym
+# must bound E from above too (not E, which unfolds not F); an E without axioms is asserted for
+# its label; an E with inclusions only is left to the exclusion.
+@pytest.mark.parametrize(
+    "tie, last_added",
+    [
+        ("t_definitions", ("a", "(not E)", "a:(not E)")),
+        ("t_synonyms", ("a", "(not E)", "a:(not E)")),
+        (None, ("a", "E", "a:E")),
+        ("t_inclusions", ("a", "D", "a:D")),
+    ],
+)
+def test_what_the_disjoint_concept_is_asserted_as(tbox, a, added, tie, last_added):
+    if tie == "t_definitions":
+        tbox.t_definitions["E"] = AtomicConcept("F")
+    elif tie == "t_synonyms":
+        tbox.t_synonyms["E"] = {"F"}
+    elif tie == "t_inclusions":
+        tbox.t_inclusions["E"] = {PrimitiveConceptDefinition("E", B, T.ZADEH, 1.0)}
     tbox.rule_atomic(Assertion(a, A, d(0.5)))
-    assert added()[-1] == ("a", "E", "a:E")
+    assert added()[-1] == last_added
 
 
-def test_complement_takes_synonyms_and_definition_only(tbox, a, rows, added):
+def test_complement_takes_synonyms_and_definition_and_unfolds_A(tbox, a, rows, added):
+    # x(a:A) = 1 - x(a:not A) rises wherever x(a:not A) is held down, so A, which has inclusions,
+    # a definition and a disjoint concept, is asserted with its own variable as well
     kb = tbox
     kb.rule_complemented_atomic(Assertion(a, -A, d(0.5)))
     assert rows() == [
@@ -118,6 +135,18 @@ def test_complement_takes_synonyms_and_definition_only(tbox, a, rows, added):
         ({"a:(not S)": 1.0, "a:(not A)": -1.0}, "=", 0.0),
         ({"a:(not A)": 1.0, "a:(not D)": -1.0}, "=", 0.0),
     ]
-    assert added() == [("a", "(not S)", "a:(not S)"), ("a", "(not D)", "a:(not D)")]
+    assert added() == [
+        ("a", "A", "a:A"),
+        ("a", "(not S)", "a:(not S)"),
+        ("a", "(not D)", "a:(not D)"),
+    ]
     assert kb.rules_applied[KnowledgeBaseRules.RULE_COMPLEMENT] == 1
     assert kb.disjoint_variables == {}
+
+
+def test_complement_of_a_concept_with_synonyms_only_leaves_it_unasserted(kb, a, added):
+    # the synonym's own complement carries the tie on
+    kb.atomic_concepts["S"] = S
+    kb.t_synonyms["A"] = {"S"}
+    kb.rule_complemented_atomic(Assertion(a, -A, d(0.5)))
+    assert added() == [("a", "(not S)", "a:(not S)")]

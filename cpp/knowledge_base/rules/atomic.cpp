@@ -75,20 +75,28 @@ void unfold_definition(P self, P ind, P a_name, const Ref& var_a) {
   post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
 }
 
-// Whether an assertion of D does more than unfold D's own inclusions: a definition or a synonym
-// ties D's degree to other concepts, and only an assertion of D carries that tie to the
-// individual.
-bool tied_by_definition(P self, P d_name) {
-  return has(getattr(self, n::t_definitions).get(), d_name) ||
-         has(getattr(self, n::t_synonyms).get(), d_name);
+bool has_entry(P self, P map, P name) {
+  return has(getattr(self, map).get(), name);
+}
+
+// Whether A's degree bounds something through A's own axioms where the program raises it: an
+// inclusion, a definition or a disjoint concept of A. Such an A is unfolded wherever its degree
+// can move, also when the move comes through the tie with not A.
+bool has_positive_axioms(P self, P a_name) {
+  return has_entry(self, n::t_inclusions, a_name) || has_entry(self, n::t_definitions, a_name) ||
+         has_entry(self, n::t_disjoints, a_name);
 }
 
 // The exclusion between A and each disjoint D is posted once per (A, individual, D), as the
-// names of the variables in `disjoint_variables` record. D is asserted (at every unfolding) only
-// where a definition or synonym ties it: the exclusion only pushes D's degree down, and the
-// inclusions D isA X only ever ask something of X where D is up, which only an assertion of D
-// (that unfolds them in turn) can make it. So a D with inclusions alone is left unasserted: its
-// variable takes part in the exclusion and nothing more.
+// names of the variables in `disjoint_variables` record. The exclusion pushes D's degree down,
+// so what D needs at every unfolding depends on its axioms:
+// - a definition or a synonym must then bound D from above as well: not D is asserted, which
+//   unfolds not C (the complement rule of not D unfolds D itself as well);
+// - inclusions alone ask something of their subsumers only where D is up, and every road that
+//   raises x(ind:D) is an assertion of D or of not D, both of which unfold D: D is left
+//   unasserted, its variable takes part in the exclusion and nothing more;
+// - a D without axioms of its own is asserted, which costs no unfolding and keeps D in the
+//   individual's label, where blocking compares it.
 void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
   Ref disj_concs = entry_of(self, n::t_disjoints, a_name);
   if (is_none(disj_concs)) return;
@@ -102,7 +110,10 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
     if (util::debug_print()) util::debug(util::text("Disjoint with: %S", name).get());
     raise_counter(self, n::old_binary_variables, 1);
     Ref var_disj = x(self, ind, name);
-    if (tied_by_definition(self, name)) {
+    if (has_entry(self, n::t_definitions, name) || has_entry(self, n::t_synonyms, name)) {
+      Ref not_d = concepts::complement(call(global(n::AtomicConcept).get(), name).get());
+      assert_with_variable(self, ind, not_d.get(), x(self, ind, not_d));
+    } else if (!has_entry(self, n::t_inclusions, name)) {
       Ref d = call(global(n::AtomicConcept).get(), name);
       assert_with_variable(self, ind, d.get(), var_disj);
     }
@@ -146,6 +157,11 @@ Ref rule_complemented_atomic(P self, P ass) {
   Ref a = concepts::complement(not_a.get());
   Ref x_a_is_a = x(self, ind, a);
   milp::post_row(milp::of(self).get(), n::EQUAL, 1.0, {{-1.0, x_a_is_a}, {-1.0, x_a_not_a}});
+  // The tie raises x(ind:A) wherever the program holds x(ind:not A) down (an operand of a
+  // connective, a definition or a threshold held down), so A's own axioms must apply as well.
+  if (has_positive_axioms(self, str(a.get()).get())) {
+    assert_with_variable(self, ind.get(), a.get(), x_a_is_a);
+  }
   call_method(self, n::rule_complemented_lazy_unfolding, ass);
   return {};
 }
