@@ -30,7 +30,7 @@ def test_atomic_concepts_disjoint_pairwise_both_ways(kb):
     assert {"A", "B", "C"} <= set(kb.atomic_concepts)
 
 
-@pytest.mark.parametrize("names", [["A", "A"], ["A"], []])
+@pytest.mark.parametrize("names", [["A"], []])
 def test_atomic_concepts_disjoint_without_pairs(kb, names):
     kb.add_atomic_concepts_disjoint(names)
     assert kb.t_disjoints == {}
@@ -55,9 +55,16 @@ def test_disjoint_with_a_complex_concept_goes_through_fresh_concepts(kb):
     assert fresh(1) not in kb.atomic_concepts
 
 
-def test_disjoint_concepts_of_equal_text_record_nothing(kb):
+# a concept disjoint with itself is empty: the pair is recorded like any other
+def test_atomic_concept_disjoint_with_itself_is_recorded(kb):
+    kb.add_atomic_concepts_disjoint(["A", "A"])
+    kb.add_concepts_disjoint(B, B)
+    assert kb.t_disjoints == {"A": {"A"}, "B": {"B"}}
+
+
+def test_complex_concept_disjoint_with_itself_goes_through_fresh_concepts(kb):
     kb.add_concepts_disjoint(CONJ, OperatorConcept.and_(B, C))
-    assert kb.t_disjoints == {} and kb.num_defined_concepts == 0
+    assert kb.t_disjoints == {fresh(1): {fresh(2)}, fresh(2): {fresh(1)}}
 
 
 def test_disjoint_name_and_concept_is_a_value_error(kb):

@@ -45,18 +45,16 @@ Ref add_concepts_disjoint_1(P self, P disjoint_concepts) {
   return {};
 }
 
+// A concept disjoint with itself shares no individual with itself: it is empty. The pair of
+// equal names is recorded like any other, and its exclusion holds the degree at 0.
 Ref add_concepts_disjoint_2(P self, P c1, P c2) {
-  if (equal(c1, c2)) return {};
   axioms::add_under(getattr(self, n::t_disjoints).get(), c1, c2);
   return {};
 }
 
 Ref add_concepts_disjoint_3(P self, P c, P d) {
-  Ref c_text = str(c);
-  Ref d_text = str(d);
-  if (equal(c_text.get(), d_text.get())) return {};
   if (axioms::is_atomic(c) && axioms::is_atomic(d)) {
-    call_method(self, n::add_mutually_disjoint, c_text, d_text);
+    call_method(self, n::add_mutually_disjoint, str(c), str(d));
     return {};
   }
   Ref a = call_method(self, n::get_new_atomic_concept);
