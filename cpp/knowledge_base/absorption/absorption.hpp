@@ -76,6 +76,13 @@ inline bool is_one(P number) {
   return equal(number, one.get());
 }
 
+// Under classical logic every degree is 0 or 1: an inclusion of any degree above 0 reads as one of
+// the full degree, and one of degree 0 says nothing (it can be no half of a definition or synonym).
+inline bool holds_classically(P number) {
+  Ref zero = check(PyFloat_FromDouble(0.0));
+  return check(PyObject_RichCompareBool(number, zero.get(), Py_GT));
+}
+
 inline bool has_definition(P self, P name) {
   Ref definitions = getattr(self, n::t_definitions);
   return check(PySequence_Contains(definitions.get(), name));

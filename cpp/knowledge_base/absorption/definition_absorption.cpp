@@ -32,11 +32,11 @@ void define(P self, P a, P conc) {
   set_item(getattr(self, n::t_definitions).get(), a, conc);
 }
 
-// Whether an inclusion may be one half of a definition A = C: in classical logic any; otherwise
-// only one that reads as A <= C (or C <= A): the full degree and an implication other than
-// Kleene-Dienes and Zadeh's.
+// Whether an inclusion may be one half of a definition A = C: in classical logic any of a degree
+// above 0; otherwise only one that reads as A <= C (or C <= A): the full degree and an
+// implication other than Kleene-Dienes and Zadeh's.
 bool definition_half(P number, P implication) {
-  if (logic_is(n::CLASSICAL)) return true;
+  if (logic_is(n::CLASSICAL)) return holds_classically(number);
   return is_one(number) && !logic_type_is(implication, n::ZADEH) &&
          !logic_type_is(implication, n::KLEENE_DIENES);
 }
@@ -47,7 +47,7 @@ bool numeric(P degree) {
 
 bool gci_half(P gci) {
   Ref d = call_method(gci, n::get_degree);
-  if (!logic_is(n::CLASSICAL) && !numeric(d.get())) return false;
+  if (!numeric(d.get())) return false;
   Ref number = call_method(d.get(), n::get_numerical_value);
   return definition_half(number.get(), call_method(gci, n::get_type).get());
 }
