@@ -192,8 +192,9 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 // columns(variables, owners, crisp_concepts, crisp_roles, binary_degrees, binary, semi, integer)
 // -> (lower, upper, integral): the bounds and integrality of the columns as bytearrays of
 // float64, float64 and int32 values. A variable whose owner (concept or role, from `owners`) is
-// declared crisp is binary; with `binary_degrees` so is every semi-continuous one; binary and
-// semi-continuous variables lie in [0, 1], any other keeps its own bounds.
+// declared crisp is binary; with `binary_degrees` so is every semi-continuous one that has an
+// owner (a membership or edge degree); binary and semi-continuous variables lie in [0, 1], any
+// other keeps its own bounds.
 PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 8) {
     PyErr_SetString(PyExc_TypeError,
@@ -230,12 +231,14 @@ PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     Ref kind = attr(var, type_attr.get());
     if (!kind) return nullptr;
     bool crisp = false;
+    bool has_owner = false;
     if (owned) {
       Ref name = attr(var, name_attr.get());
       if (!name) return nullptr;
       PyObject* owner = PyDict_GetItemWithError(owners, name.get());
       if (!owner && PyErr_Occurred()) return nullptr;
       if (owner) {
+        has_owner = true;
         Ref what = Ref::steal(PySequence_GetItem(owner, 0));
         Ref text = what ? Ref::steal(PySequence_GetItem(owner, 1)) : Ref();
         if (!text) return nullptr;
@@ -246,7 +249,9 @@ PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         crisp = found;
       }
     }
-    if (crisp || kind.get() == binary || (kind.get() == semi && binary_degrees)) {
+    // Under classical semantics the degrees of memberships and edges are 0 or 1; the values the
+    // encodings make beside them (a weighted member, a threshold's share) keep their range.
+    if (crisp || kind.get() == binary || (kind.get() == semi && binary_degrees && has_owner)) {
       lower[at] = 0.0;
       upper[at] = 1.0;
       integral[at] = 1;

@@ -176,6 +176,13 @@ def classical(h: MILPHelper) -> Expression:
     return e((1.0, x))  # x in {0, 1} and x >= 0.3 -> 1
 
 
+def classical_keeps_encoder_values(h: MILPHelper) -> Expression:
+    h.set_binary_variables()
+    w = h.get_new_variable(VariableType.SEMI_CONTINUOUS)  # an encoding's own value, no degree
+    h.add_new_constraint(e((1.0, w)), GE, 0.3)
+    return e((1.0, w))  # only degrees of memberships and edges are 0 or 1 -> 0.3
+
+
 def crisp_role_declared_late(h: MILPHelper) -> Expression:
     x = h.get_variable(a, b, "s")
     h.add_crisp_role("s")
@@ -248,6 +255,7 @@ PROGRAMS: list[tuple[Callable[[MILPHelper], Expression], float | None]] = [
     (cancelled_terms_hold, 0.0),
     (partly_cancelled, 0.4),
     (classical, 1.0),
+    (classical_keeps_encoder_values, 0.3),
     (crisp_role_declared_late, 1.0),
     (big_m_leak, 1.0),
     (strict_gap, None),

@@ -712,8 +712,10 @@ def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[An
     """Bounds and integrality by variable type, crisp declarations and classical logic."""
     from quorvant.vellix.milp import _program
 
-    # owners matter only once something is declared crisp
-    owners = helper.owners if (helper.crisp_concepts or helper.crisp_roles) else {}
+    # owners matter once something is declared crisp, and under classical semantics, where they
+    # tell the degrees of memberships and edges from the encodings' own values
+    crisp = helper.crisp_concepts or helper.crisp_roles or helper.binary_flag
+    owners = helper.owners if crisp else {}
     lower, upper, integral = _program.columns(
         variables,
         owners,
