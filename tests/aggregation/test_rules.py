@@ -113,8 +113,8 @@ def test_threshold_degree(kb, kind, w, inner, expected):
         assert result is None
     else:
         assert result == pytest.approx(expected, abs=1e-6)
-    (inner_assertion,) = kb.assertions
-    assert inner_assertion.get_concept() == A
+    # the inner concept is bounded both ways: A and not A, each with its own variable
+    assert [str(a.get_concept()) for a in kb.assertions] == ["A", "(not A)"]
 
 
 @pytest.mark.parametrize(

@@ -65,17 +65,21 @@ def test_bound_on_the_modified_degree_confines_the_inner_degree(
 
 
 @pytest.mark.parametrize("modifier", [LIN, TRI], ids=str)
-def test_inner_concept_is_queued_with_its_own_variable(kb, v, modifier):
+def test_inner_concept_is_queued_both_ways_with_its_own_variables(kb, v, modifier):
+    # bounded from below by A's rules and from above by those of not A
     encode(kb, v, modifier)
     queued = [(str(a.get_concept()), str(a.get_lower_limit())) for a in kb.assertions]
-    assert queued == [(str(A), str(kb.milp.get_variable(v, A)))]
+    assert queued == [
+        (str(A), str(kb.milp.get_variable(v, A))),
+        (str(-A), str(kb.milp.get_variable(v, -A))),
+    ]
 
 
 def test_modified_concrete_concept_asserts_its_modified_concept(kb, v, pin, span):
     right = RightConcreteConcept("right", 0, 100, 20, 60)
     mcc = ModifiedConcreteConcept("m", LIN, right)
     kb.solve_linear_modifier_assertion(v, mcc, LIN)
-    assert [str(a.get_concept()) for a in kb.assertions] == [str(right)]
+    assert [str(a.get_concept()) for a in kb.assertions] == [str(right), str(-right)]
     # the modified degree is the variable of the modified concrete concept itself: 1.5 * 0.2
     pin(kb.milp, kb.milp.get_variable(v, right), 0.2)
     assert span(kb.milp, kb.milp.get_variable(v, mcc)) == (0.3, 0.3)

@@ -15,6 +15,16 @@ using P = PyObject*;
 Ref rule_complemented(P self, P i, P c);
 Ref rule_complemented_complex_assertion(P self, P ass);
 
+// Where an encoding reads x(i:c) while only not c is expanded, or bounds x(i:c) from both sides,
+// c's rules must apply in every direction the program moves its degree.
+// x(i:c) + x(i:not c) = 1 where the rule of not c does not post it itself.
+void tie_to_complement(P self, P i, P c);
+// not c asserted on i with its own variable, that variable tied to x(i:c).
+void assert_complement(P self, P i, P c);
+// c and not c asserted on i with their own variables, tied: the degree of c is bounded from
+// below by c's rules and from above by those of not c. Returns x(i:c).
+Ref assert_both_ways(P self, P i, P c);
+
 // Dispatch by concept class
 Ref solve_concept_assertion(P self, P ind, P con);
 Ref solve_concept_complemented_assertion(P self, P ind, P lower_limit, P con);
@@ -132,8 +142,8 @@ inline Ref binary_matrix(P m, Py_ssize_t count) {
   return z;
 }
 
-// x(ind:Ci) of every member in order; each member, or its complement when `negated`, asserted
-// with its own variable.
+// x(ind:Ci) of every member in order; each member, or its complement when `negated` (tied to
+// x(ind:Ci)), asserted with its own variable.
 inline Ref assert_members(P self, P m, P ind, P members, bool negated) {
   Ref x = new_list();
   const Py_ssize_t count = size(members);
@@ -142,8 +152,7 @@ inline Ref assert_members(P self, P m, P ind, P members, bool negated) {
     Ref xi = milp::get_variable(m, ind, ci);
     list_append(x.get(), xi.get());
     if (negated) {
-      Ref not_ci = concepts::complement(ci.get());
-      assert_member(self, ind, not_ci.get(), milp::get_variable(m, ind, not_ci));
+      assert_complement(self, ind, ci.get());
     } else {
       assert_member(self, ind, ci.get(), xi);
     }

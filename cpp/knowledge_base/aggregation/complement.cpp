@@ -16,6 +16,28 @@ Ref rule_complemented(P self, P i, P c) {
   return {};
 }
 
+// The rule of not c posts the tie itself only for an atomic c: the complement of any other
+// concept is pushed inward (a conjunction becomes a disjunction, a negated atom an atom, ...)
+// into a concept whose rule knows nothing of c.
+void tie_to_complement(P self, P i, P c) {
+  if (concepts::type_is(c, n::ATOMIC)) return;
+  call_method(self, n::rule_complemented, i, c);
+}
+
+void assert_complement(P self, P i, P c) {
+  Ref not_c = concepts::complement(c);
+  Ref x = milp::get_variable(milp::of(self).get(), i, not_c);
+  call_method(self, n::add_assertion, i, not_c, degrees::of_variable(x));
+  tie_to_complement(self, i, c);
+}
+
+Ref assert_both_ways(P self, P i, P c) {
+  Ref x = milp::get_variable(milp::of(self).get(), i, c);
+  call_method(self, n::add_assertion, i, c, degrees::of_variable(x));
+  assert_complement(self, i, c);
+  return x;
+}
+
 // An assertion of -D with no encoding of its own: assert D with a variable degree tied to it.
 Ref rule_complemented_complex_assertion(P self, P ass) {
   Ref i = call_method(ass, n::get_individual);

@@ -120,11 +120,9 @@ Ref solve_owa_complemented_assertion(P self, P ind, P curr_concept) {
   Ref x_A_in_not_WS = milp::get_variable(m.get(), ind, curr_concept);
   Ref x = new_list();
   for_each(getattr(c.get(), n::concepts).get(), [&](P ci) {
-    Ref not_ci = concepts::complement(ci);
     Ref xi = milp::get_variable(m.get(), ind, ci);
-    Ref x_not_i = milp::get_variable(m.get(), ind, not_ci);
     list_append(x.get(), xi.get());
-    assert_member(self, ind, not_ci.get(), x_not_i);
+    assert_complement(self, ind, ci);
   });
   Ref e = milp::expression(1.0, milp::term(-1.0, x_A_in_not_WS));
   add_sorted_terms(m.get(), c.get(), x.get(), e, true);

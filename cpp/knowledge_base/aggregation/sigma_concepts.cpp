@@ -5,6 +5,23 @@
 
 namespace kb::aggregation {
 
+namespace {
+
+// The count reads x(i2:c) of every candidate i2 that turns out to be a successor, and moves it
+// up or down with the degree of the count: c is bounded both ways there. A candidate given by a
+// name that no individual holds has no edge to count.
+void bound_at_candidates(P self, P inds, P c) {
+  Ref individuals = getattr(self, n::individuals);
+  for_each(inds, [&](P candidate) {
+    Ref i2 = PyUnicode_Check(candidate) ? get_or_none(individuals.get(), candidate)
+                                        : Ref::borrow(candidate);
+    if (is_none(i2)) return;
+    assert_both_ways(self, i2.get(), c);
+  });
+}
+
+}  // namespace
+
 Ref rule_sigma_concept(P self, P ass) {
   core::count_rule(self, n::RULE_SIGMA_COUNT);
   Ref m = milp::of(self);
@@ -15,6 +32,7 @@ Ref rule_sigma_concept(P self, P ass) {
   if (is_none(inds) || !truth(inds.get())) inds = call_method(self, n::get_named_individuals);
   Ref c = call_method(sigma.get(), n::get_concept);
   Ref r = call_method(sigma.get(), n::get_role);
+  bound_at_candidates(self, inds.get(), c.get());
   Ref record = call(global(n::SigmaCount).get(), x_sigma, i1, inds, r, c);
   call_method(m.get(), n::add_cardinality_list, record);
   Ref x_ass = milp::get_variable(m.get(), ass);

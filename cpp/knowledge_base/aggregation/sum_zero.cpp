@@ -55,10 +55,8 @@ Ref solve_w_sum_zero_complemented_assertion(P self, P ind, P curr_concept) {
   Ref y = milp::binary(m.get());
   Ref z = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
   for_each_pair(con.get(), [&](P ci, P weight) {
-    Ref not_ci = concepts::complement(ci);
     Ref xi = milp::get_variable(m.get(), ind, ci);
-    Ref x_not_i = milp::get_variable(m.get(), ind, not_ci);
-    assert_member(self, ind, not_ci.get(), x_not_i);
+    assert_complement(self, ind, ci);
     list_append(vx.get(), xi.get());
     Ref negated = check(PyNumber_Negative(weight));
     list_append(terms.get(), term_of(negated.get(), xi.get()).get());

@@ -67,12 +67,15 @@ void threshold_rule(P self, P ass, Kind kind) {
   Ref c = getattr(tc.get(), n::curr_concept);
   Ref x_a_in_c = milp::get_variable(m.get(), i, c);
   Ref x = getattr(tc.get(), is_extended(kind) ? n::weight_variable : n::weight);
+  // A negative threshold bounds the inner degree from above, and a complement taken through
+  // the threshold concept turns either kind round: the inner concept is bounded both ways.
   if (kind == Kind::positive) {
     assert_member(self, i.get(), c.get(), x_a_in_c);
   } else {
     Ref degree = degrees::of_variable(x_a_in_c);
     call_method(self, n::add_assertion, call(global(n::Assertion).get(), i, c, degree));
   }
+  assert_complement(self, i.get(), c.get());
   Ref y = milp::binary(m.get());
   call_method(self, n::rule_threshold_common, x_a_in_c, x_a_in_tc, y);
   if (is_extended(kind)) {

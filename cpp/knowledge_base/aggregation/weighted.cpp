@@ -17,14 +17,13 @@ Ref operand(P curr_concept, P cls) {
   return call_method(curr_concept, n::get_atom);
 }
 
-// x(ind:ci) of every member, its complement asserted with its own variable; fn(xi, weight).
+// x(ind:ci) of every member, its complement asserted with its own variable and tied to it;
+// fn(xi, weight).
 template <class F>
 void for_each_negated_member(P self, P m, P ind, P con, F&& fn) {
   for_each_pair(con, [&](P ci, P weight) {
-    Ref not_ci = concepts::complement(ci);
     Ref xi = milp::get_variable(m, ind, ci);
-    Ref x_not_i = milp::get_variable(m, ind, not_ci);
-    fn(xi, weight, [&] { assert_member(self, ind, not_ci.get(), x_not_i); });
+    fn(xi, weight, [&] { assert_complement(self, ind, ci); });
   });
 }
 

@@ -1,6 +1,7 @@
 // Modified concepts: the inner concept is asserted with its own variable as
 // degree and the modified degree is tied to it, segment by segment, through
 // fresh binaries.
+#include "aggregation/aggregation.hpp"
 #include "concrete/concrete.hpp"
 
 namespace kb::concrete {
@@ -16,10 +17,10 @@ struct Degrees {
   Ref inner, modified;
 };
 
+// A triangular modifier is not monotone, and a complement taken through the modified concept
+// turns a linear one round: the inner degree is bounded both ways.
 Ref assert_inner(P self, P ind, P inner) {
-  Ref x_inner = milp::get_variable(milp::of(self).get(), ind, inner);
-  call_method(self, n::add_assertion, ind, inner, degrees::of_variable(x_inner));
-  return x_inner;
+  return aggregation::assert_both_ways(self, ind, inner);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Goedel and Zadeh implications, positive and complemented: always encoded by
 // the Zadeh solver's equations, whatever the knowledge base's logic.
+#include "aggregation/aggregation.hpp"
 #include "rules/rules.hpp"
 
 namespace kb::rules {
@@ -32,7 +33,7 @@ void positive(P self, P ass, P rule, P equation) {
 }
 
 // The equation binds the positive implication; the complement equation flips
-// it.
+// it. The equation reads x(ind:c2) where only not c2 is expanded: the two are tied.
 void complemented(P self, P ass, P rule, P equation) {
   count_implication(self, rule);
   Ref ind = call_method(ass, n::get_individual);
@@ -45,10 +46,8 @@ void complemented(P self, P ass, P rule, P equation) {
   Ref x_is_c1 = x(self, ind, c1);
   Ref c2 = item_at(operands.get(), 1);
   Ref x_is_c2 = x(self, ind, c2);
-  Ref not_c2 = concepts::complement(c2.get());
-  Ref x_is_not_c2 = x(self, ind, not_c2);
   assert_with_variable(self, ind.get(), c1.get(), x_is_c1);
-  assert_with_variable(self, ind.get(), not_c2.get(), x_is_not_c2);
+  aggregation::assert_complement(self, ind.get(), c2.get());
   call(static_of(n::ZadehSolver, equation).get(), x_is_c, x_is_c1, x_is_c2, milp::of(self));
   call_method(self, n::rule_complemented, ind, c);
 }

@@ -1,0 +1,267 @@
+"""Every degree the program can move carries its concept's rules in the direction it moves it: a
+degree raised through the tie with a complement, held down by an exclusion, bounded from above by
+a threshold or a modifier, read by a count or by a complemented aggregation. Each answer is
+derived by hand from the semantics of the logic (beside each case) and holds with optimisations
+on and off."""
+
+import pytest
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
+from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+from quorvant.vellix.concept.implies_concept import ImpliesConcept
+from quorvant.vellix.concept.modified.triangularly_modified_concept import (
+    TriangularlyModifiedConcept,
+)
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.owa_concept import OwaConcept
+from quorvant.vellix.concept.quasi_sugeno_integral import QsugenoIntegral
+from quorvant.vellix.concept.self_concept import SelfConcept
+from quorvant.vellix.concept.sigma_concept import SigmaConcept
+from quorvant.vellix.concept.sugeno_integral import SugenoIntegral
+from quorvant.vellix.concept.threshold_concept import ThresholdConcept
+from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
+from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, B, C, D, E, G, H, K, X = (AtomicConcept(n) for n in "ABCDEGHKX")
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
+I = "inconsistent"
+and_, or_ = OperatorConcept.and_, OperatorConcept.or_
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+neg_threshold, pos_threshold = ThresholdConcept.neg_threshold, ThresholdConcept.pos_threshold
+
+
+def d(value):
+    return DegreeNumeric.get_degree(value)
+
+
+def facts(kb, *assertions, relations=()):
+    for name, concept, degree in assertions:
+        kb.add_assertion(kb.get_individual(name), concept, d(degree))
+    for subject, role, obj, degree in relations:
+        kb.add_relation(kb.get_individual(subject), role, kb.get_individual(obj), d(degree))
+
+
+def every(value, logics=(LUK, ZAD, CLA)):
+    return dict.fromkeys(logics, value)
+
+
+def count_of(concept):
+    """The sigma count of r-successors among b in the concept, as a degree in [0, 1]."""
+    return SigmaConcept(concept, "r", ["b"], RightConcreteConcept("sr", 0, 1, 0, 1))
+
+
+# ---- knowledge bases ----------------------------------------------------------------------
+
+
+def defined_disjunction_held_down(kb):
+    kb.define_concept("G", or_(-D, H))
+    kb.add_concepts_disjoint([G, K])
+    kb.lukasiewicz_implies(D, X, d(1.0))
+    facts(kb, ("a", K, 1.0))
+
+
+def defined_disjunction_with_disjoint_subsumed(kb):
+    defined_disjunction_held_down(kb)
+    kb.add_concepts_disjoint([A, D])
+    facts(kb, ("a", or_(A, B), 1.0))
+
+
+def negative_threshold_over_a_complement(kb):
+    kb.lukasiewicz_implies(D, X, d(1.0))
+    facts(kb, ("a", neg_threshold(0.5, -D), 0.3))
+
+
+def negative_threshold_with_disjoint_subsumed(kb):
+    negative_threshold_over_a_complement(kb)
+    kb.add_concepts_disjoint([A, D])
+    facts(kb, ("a", or_(A, B), 1.0))
+
+
+def disjoint_from_a_defined_existential(kb):
+    kb.define_concept("A", some("r", B))
+    kb.add_concepts_disjoint([A, D])
+    facts(kb, ("b", B, 1.0), relations=[("a", "r", "b", 0.6)])
+
+
+def complemented_weighted_sum_of_a_conjunction(kb):
+    facts(kb, ("a", A, 1.0), ("a", B, 1.0))
+    facts(kb, ("a", -WeightedSumConcept([0.5, 0.5], [and_(A, B), C]), 0.9))
+
+
+def complemented_goedel_implication_into_a_conjunction(kb):
+    facts(kb, ("a", A, 1.0), ("a", B, 1.0), ("a", E, 1.0))
+    facts(kb, ("a", -ImpliesConcept.goedel_implies(E, and_(A, B)), 0.5))
+
+
+def negative_threshold_below(kb):
+    facts(kb, ("b", neg_threshold(0.7, B), 0.2))
+
+
+def complemented_aggregation(kind):
+    weights = [1.0, 0.0] if kind is OwaConcept else [1.0, 1.0]
+
+    def fill(kb):
+        facts(kb, ("a", A, 1.0), ("a", B, 1.0), ("a", -kind(weights, [and_(A, B), C]), 0.9))
+
+    fill.__name__ = f"complemented_{kind.__name__}_of_a_conjunction"
+    return fill
+
+
+def negative_threshold_over_an_existential(kb):
+    facts(kb, ("b", B, 1.0), ("a", neg_threshold(0.5, some("r", B)), 0.3))
+    facts(kb, relations=[("a", "r", "b", 1.0)])
+
+
+def complemented_positive_threshold_over_an_existential(kb):
+    facts(kb, ("b", B, 1.0), ("a", -pos_threshold(0.5, some("r", B)), 0.6))
+    facts(kb, relations=[("a", "r", "b", 1.0)])
+
+
+def triangular_modifier_over_a_self_loop(kb):
+    modified = TriangularlyModifiedConcept(SelfConcept("r"), TriangularModifier("t", 0, 0.4, 1))
+    facts(kb, ("b", modified, 0.7), relations=[("b", "r", "b", 0.8)])
+
+
+def atomic_concept_disjoint_with_itself(kb):
+    kb.add_atomic_concepts_disjoint(["A", "A"])
+    facts(kb, ("a", A, 0.5))
+
+
+def concept_disjoint_with_itself(kb):
+    kb.add_concepts_disjoint(some("r", B), some("r", B))
+    facts(kb, ("a", some("r", B), 0.5))
+
+
+def inclusion_of_degree_zero(implies):
+    def fill(kb):
+        getattr(kb, implies)(A, some("r", C), d(0.0))
+        kb.lukasiewicz_implies(some("r", C), A, d(1.0))
+        facts(kb, ("a", A, 1.0))
+
+    fill.__name__ = f"{implies}_of_degree_zero_beside_its_converse"
+    return fill
+
+
+def unused_weighted_maximum(kb):
+    kb.define_concept("H", WeightedMaxConcept([1.0, 0.6], [A, C]))
+    facts(kb, ("b", A, 0.9), ("b", C, 1.0))
+
+
+def sigma_count_of_an_excluded_conjunction(kb):
+    facts(kb, ("b", -A, 1.0), ("a", count_of(and_(A, B)), 0.5))
+    facts(kb, relations=[("a", "r", "b", 1.0)])
+
+
+def complemented_sigma_count_of_a_conjunction(kb):
+    facts(kb, ("b", A, 1.0), ("b", B, 1.0), ("a", -count_of(and_(A, B)), 0.5))
+    facts(kb, relations=[("a", "r", "b", 1.0)])
+
+
+def sigma_count_of_a_subsumed_concept(kb):
+    kb.implies(A, D, d(1.0))
+    facts(kb, ("b", -D, 1.0), ("a", count_of(A), 0.5))
+    facts(kb, relations=[("a", "r", "b", 1.0)])
+
+
+# ---- the table: knowledge base, question and the answer under each logic ------------------
+
+TABLE = [
+    # K = 1 excludes G, so (not D or H) = 0: D = 1 and X >= D
+    (defined_disjunction_held_down, ("least", "a", X), every(1.0)),
+    (defined_disjunction_with_disjoint_subsumed, ("least", "a", X), every(1.0)),
+    # the negative threshold at 0.3 needs not D <= 0.5: D >= 0.5 and X >= D
+    (negative_threshold_over_a_complement, ("least", "a", X), every(0.5, (LUK, ZAD))),
+    (negative_threshold_with_disjoint_subsumed, ("least", "a", X), every(0.5, (LUK, ZAD))),
+    # A(a) = some r.B (a) >= r(a, b) (x) B(b) = 0.6 in every logic (1 classically): D(a) = 0
+    (disjoint_from_a_defined_existential, ("greatest", "a", D), every(0.0)),
+    # (A and B) = 1: not WS = 1 - 0.5 - 0.5 C <= 0.5 < 0.9
+    (complemented_weighted_sum_of_a_conjunction, ("least", "a", A), every(I, (LUK, ZAD))),
+    # E <= (A and B) = 1 makes the Goedel implication 1, its complement 0 < 0.5
+    (
+        complemented_goedel_implication_into_a_conjunction,
+        ("least", "a", A),
+        every(I, (LUK, ZAD)),
+    ),
+    # the negative threshold at 0.2 needs B <= 0.7, so WS(not B) = 1 - B >= 0.3
+    (
+        negative_threshold_below,
+        ("least", "b", WeightedSumConcept([1.0], [-B])),
+        every(0.3, (LUK, ZAD)),
+    ),
+    # (A and B) = 1 is the greatest member: each aggregate is 1, its complement 0 < 0.9
+    *[
+        (complemented_aggregation(kind), ("least", "a", A), every(I, (LUK, ZAD)))
+        for kind in (OwaConcept, ChoquetIntegral, SugenoIntegral, QsugenoIntegral)
+    ],
+    # some r.B (a) = 1 lies above the negative threshold 0.5: the threshold concept is 0 < 0.3
+    (negative_threshold_over_an_existential, ("least", "a", A), every(I, (LUK, ZAD))),
+    # some r.B (a) = 1 reaches the positive threshold: its complement is 0 < 0.6
+    (
+        complemented_positive_threshold_over_an_existential,
+        ("least", "a", A),
+        every(I, (LUK, ZAD)),
+    ),
+    # self r (b) = r(b, b) >= 0.8, where the modifier falling from 0.4 to 1 gives <= 1/3 < 0.7
+    (triangular_modifier_over_a_self_loop, ("least", "b", A), every(I, (LUK, ZAD))),
+    # min(A, A) = 0 leaves A no degree
+    (atomic_concept_disjoint_with_itself, ("least", "a", A), every(I)),
+    (concept_disjoint_with_itself, ("least", "a", A), every(I)),
+    # an inclusion of degree 0 says nothing: a need have no r-successor in C
+    *[
+        (inclusion_of_degree_zero(implies), ("least", "a", some("r", C)), every(0.0, (CLA,)))
+        for implies in ("lukasiewicz_implies", "goedel_implies", "kleene_dienes_implies")
+    ],
+    # only membership degrees are crisp classically: H is max(min(1, A), min(0.6, C)), unused
+    (unused_weighted_maximum, ("least", "b", A), every(1.0, (CLA,))),
+    # (A and B)(b) = 0, so the count is 0 and the right shoulder gives 0 < 0.5
+    (sigma_count_of_an_excluded_conjunction, ("least", "a", B), every(I)),
+    # (A and B)(b) = 1, so the count is 1, the degree 1 and its complement 0 < 0.5
+    (complemented_sigma_count_of_a_conjunction, ("least", "a", B), every(I)),
+    # A(b) <= D(b) = 0: the count is 0 < 0.5
+    (sigma_count_of_a_subsumed_concept, ("least", "a", B), every(I)),
+]
+
+ROWS = [
+    pytest.param(
+        fill,
+        question,
+        logic,
+        expected,
+        optimizations,
+        id=f"{fill.__name__}-{question[0]}-{logic.name}-{'on' if optimizations else 'off'}",
+    )
+    for fill, question, expectations in TABLE
+    for logic, expected in expectations.items()
+    for optimizations in (1, 0)
+]
+
+
+@pytest.mark.parametrize("fill, question, logic, expected, optimizations", ROWS)
+def test_answer(kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    assert answer(kb, question, fill) == matches(expected)
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA], ids=lambda logic: logic.name)
+def test_disjoint_concepts_stay_in_labels_for_blocking(kbm, monkeypatch, logic):
+    # with optimisations off a concept disjoint with another is asserted where the other is, so
+    # that blocking compares it: the expansion below ends (after a few hundred individuals)
+    # instead of reaching the limit of individuals
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", 0)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kb.add_concepts_disjoint([A, E])
+    kb.goedel_implies(B, D, d(0.7))
+    kb.define_equivalent_concepts(some("r", A), all_("r", -D))
+    kb.define_concept("E", all_("s", C))
+    facts(kb, ("b", all_("s", E), 1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    assert kb.num_defined_individuals < ConfigReader.MAX_INDIVIDUALS
