@@ -635,6 +635,29 @@ def differs(mod, orc):
     return "value", bad
 
 
+def build_stamp():
+    """The newest modification time among the installed package's files (a reinstall by
+    `make install` changes it); None when the package is not found."""
+    import importlib.util
+
+    try:
+        spec = importlib.util.find_spec("quorvant.vellix")
+    except Exception:  # noqa: BLE001
+        return None
+    if spec is None or not spec.submodule_search_locations:
+        return None
+    newest = 0.0
+    for base in spec.submodule_search_locations:
+        for dirpath, _, files in os.walk(base):
+            for f in files:
+                if f.endswith((".so", ".py")):
+                    try:
+                        newest = max(newest, os.stat(os.path.join(dirpath, f)).st_mtime)
+                    except OSError:
+                        pass
+    return newest
+
+
 class Runner:
     def __init__(self, args):
         self.args = args
@@ -645,6 +668,23 @@ class Runner:
         self.stats = collections.Counter()
         self.summary = collections.Counter()
         self.kinds_total = collections.Counter()
+        self.stamp = build_stamp()
+
+    def check_build(self, tag):
+        """Restart the module worker when the package was reinstalled since it started."""
+        now = build_stamp()
+        if now == self.stamp:
+            return
+        while True:  # wait until the installation has settled
+            time.sleep(10)
+            later = build_stamp()
+            if later == now:
+                break
+            now = later
+        print(f"# package reinstalled (stamp {now:.0f}) before {tag}: module worker restarted",
+              flush=True)
+        self.stamp = now
+        self.mod.stop()
 
     def module_answers(self, kb, logic, opt, worker=None):
         worker = worker or self.mod
@@ -667,6 +707,7 @@ class Runner:
         return res["answers"], res
 
     def compare(self, kb, tag, logics, opts):
+        self.check_build(tag)
         feats = features(kb)
         found = []
         for logic in logics:
@@ -688,7 +729,7 @@ class Runner:
                     kind, bad = differs(m, o)
                     if not bad:
                         continue
-                    rec = {"tag": tag, "logic": logic, "opt": opt, "kind": kind,
+                    rec = {"tag": tag, "build": self.stamp, "logic": logic, "opt": opt, "kind": kind,
                            "question": kb["questions"][qi], "qi": qi, "module": m, "oracle": o,
                            "oracle_how": info.get("how"), "features": feats, "kb": kb}
                     found.append(rec)

@@ -125,9 +125,10 @@ def test_what_the_disjoint_concept_is_asserted_as(tbox, a, added, tie, last_adde
     assert added()[-1] == last_added
 
 
-def test_complement_takes_synonyms_and_definition_and_unfolds_A(tbox, a, rows, added):
-    # x(a:A) = 1 - x(a:not A) rises wherever x(a:not A) is held down, so A, which has inclusions,
-    # a definition and a disjoint concept, is asserted with its own variable as well
+def test_complement_takes_synonyms_and_definition_only(tbox, a, rows, added):
+    # x(a:A) only falls through the tie with not A, and A's inclusions and exclusions ask
+    # nothing of a lower A; where a context holds not A down, it expands A through its own
+    # complement
     kb = tbox
     kb.rule_complemented_atomic(Assertion(a, -A, d(0.5)))
     assert rows() == [
@@ -135,18 +136,6 @@ def test_complement_takes_synonyms_and_definition_and_unfolds_A(tbox, a, rows, a
         ({"a:(not S)": 1.0, "a:(not A)": -1.0}, "=", 0.0),
         ({"a:(not A)": 1.0, "a:(not D)": -1.0}, "=", 0.0),
     ]
-    assert added() == [
-        ("a", "A", "a:A"),
-        ("a", "(not S)", "a:(not S)"),
-        ("a", "(not D)", "a:(not D)"),
-    ]
+    assert added() == [("a", "(not S)", "a:(not S)"), ("a", "(not D)", "a:(not D)")]
     assert kb.rules_applied[KnowledgeBaseRules.RULE_COMPLEMENT] == 1
     assert kb.disjoint_variables == {}
-
-
-def test_complement_of_a_concept_with_synonyms_only_leaves_it_unasserted(kb, a, added):
-    # the synonym's own complement carries the tie on
-    kb.atomic_concepts["S"] = S
-    kb.t_synonyms["A"] = {"S"}
-    kb.rule_complemented_atomic(Assertion(a, -A, d(0.5)))
-    assert added() == [("a", "(not S)", "a:(not S)")]

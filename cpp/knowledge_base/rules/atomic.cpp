@@ -79,21 +79,15 @@ bool has_entry(P self, P map, P name) {
   return has(getattr(self, map).get(), name);
 }
 
-// Whether A's degree bounds something through A's own axioms where the program raises it: an
-// inclusion, a definition or a disjoint concept of A. Such an A is unfolded wherever its degree
-// can move, also when the move comes through the tie with not A.
-bool has_positive_axioms(P self, P a_name) {
-  return has_entry(self, n::t_inclusions, a_name) || has_entry(self, n::t_definitions, a_name) ||
-         has_entry(self, n::t_disjoints, a_name);
-}
-
 // The exclusion between A and each disjoint D is posted once per (A, individual, D), as the
 // names of the variables in `disjoint_variables` record. The exclusion pushes D's degree down,
 // so what D needs at every unfolding depends on its axioms:
 // - a definition or a synonym must then bound D from above as well: not D is asserted, which
-//   unfolds not C (the complement rule of not D unfolds D itself as well);
-// - inclusions alone ask something of their subsumers only where D is up, and every road that
-//   raises x(ind:D) is an assertion of D or of not D, both of which unfold D: D is left
+//   unfolds not C;
+// - inclusions alone ask something of their subsumers only where D is up. Whatever raises
+//   x(ind:D) is an assertion of D, or a context that holds not D down, and every such context
+//   (a definition or disjoint concept held down, a threshold, a modifier, a complemented
+//   aggregation) expands its concept through the complement, which asserts D: D is left
 //   unasserted, its variable takes part in the exclusion and nothing more;
 // - a D without axioms of its own is asserted, which costs no unfolding and keeps D in the
 //   individual's label, where blocking compares it.
@@ -157,11 +151,6 @@ Ref rule_complemented_atomic(P self, P ass) {
   Ref a = concepts::complement(not_a.get());
   Ref x_a_is_a = x(self, ind, a);
   milp::post_row(milp::of(self).get(), n::EQUAL, 1.0, {{-1.0, x_a_is_a}, {-1.0, x_a_not_a}});
-  // The tie raises x(ind:A) wherever the program holds x(ind:not A) down (an operand of a
-  // connective, a definition or a threshold held down), so A's own axioms must apply as well.
-  if (has_positive_axioms(self, str(a.get()).get())) {
-    assert_with_variable(self, ind.get(), a.get(), x_a_is_a);
-  }
   call_method(self, n::rule_complemented_lazy_unfolding, ass);
   return {};
 }
