@@ -88,6 +88,12 @@ def disjoint_from_a_defined_existential(kb):
     facts(kb, ("b", B, 1.0), relations=[("a", "r", "b", 0.6)])
 
 
+def disjoint_names_with_a_defined_concept(kb):
+    kb.add_concepts_disjoint("D", "A")
+    kb.define_concept("D", or_(-C, B))
+    facts(kb, ("a", A, 0.9))
+
+
 def complemented_weighted_sum_of_a_conjunction(kb):
     facts(kb, ("a", A, 1.0), ("a", B, 1.0))
     facts(kb, ("a", -WeightedSumConcept([0.5, 0.5], [and_(A, B), C]), 0.9))
@@ -179,6 +185,8 @@ TABLE = [
     (negative_threshold_with_disjoint_subsumed, ("least", "a", X), every(0.5, (LUK, ZAD))),
     # A(a) = some r.B (a) >= r(a, b) (x) B(b) = 0.6 in every logic (1 classically): D(a) = 0
     (disjoint_from_a_defined_existential, ("greatest", "a", D), every(0.0)),
+    # the names D, A stated disjoint: A = 0.9 leaves D = (not C or B) = 0, so C = 1
+    (disjoint_names_with_a_defined_concept, ("least", "a", C), every(1.0)),
     # (A and B) = 1: not WS = 1 - 0.5 - 0.5 C <= 0.5 < 0.9
     (complemented_weighted_sum_of_a_conjunction, ("least", "a", A), every(I, (LUK, ZAD))),
     # E <= (A and B) = 1 makes the Goedel implication 1, its complement 0 < 0.5

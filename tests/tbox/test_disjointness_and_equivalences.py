@@ -37,12 +37,13 @@ def test_atomic_concepts_disjoint_without_pairs(kb, names):
     assert set(names) <= set(kb.atomic_concepts)
 
 
-def test_disjoint_names_one_way_concepts_both_ways(kb):
+def test_disjoint_names_and_concepts_both_ways(kb):
+    # disjointness is symmetric: two names are recorded under each other, as two concepts are
     kb.add_concepts_disjoint("A", "B")
-    assert kb.t_disjoints == {"A": {"B"}}
+    assert kb.t_disjoints == {"A": {"B"}, "B": {"A"}}
     kb.add_concepts_disjoint(C, D)
     kb.add_concepts_disjoint([B, C])
-    assert kb.t_disjoints == {"A": {"B"}, "B": {"C"}, "C": {"D", "B"}, "D": {"C"}}
+    assert kb.t_disjoints == {"A": {"B"}, "B": {"A", "C"}, "C": {"D", "B"}, "D": {"C"}}
 
 
 def test_disjoint_with_a_complex_concept_goes_through_fresh_concepts(kb):

@@ -45,10 +45,14 @@ Ref add_concepts_disjoint_1(P self, P disjoint_concepts) {
   return {};
 }
 
-// A concept disjoint with itself shares no individual with itself: it is empty. The pair of
-// equal names is recorded like any other, and its exclusion holds the degree at 0.
+// Disjointness is symmetric, and lazy unfolding posts the exclusion from the entry of whichever
+// concept it unfolds: the pair is recorded both ways, or an assertion of c2 alone would never
+// meet c1. A concept disjoint with itself shares no individual with itself: it is empty. The
+// pair of equal names is recorded like any other, and its exclusion holds the degree at 0.
 Ref add_concepts_disjoint_2(P self, P c1, P c2) {
-  axioms::add_under(getattr(self, n::t_disjoints).get(), c1, c2);
+  Ref disjoints = getattr(self, n::t_disjoints);
+  axioms::add_under(disjoints.get(), c1, c2);
+  axioms::add_under(disjoints.get(), c2, c1);
   return {};
 }
 
