@@ -113,8 +113,10 @@ def test_threshold_degree(kb, kind, w, inner, expected):
         assert result is None
     else:
         assert result == pytest.approx(expected, abs=1e-6)
-    # the inner concept is bounded both ways: A and not A, each with its own variable
-    assert [str(a.get_concept()) for a in kb.assertions] == ["A", "(not A)"]
+    # a positive threshold moves A its own way; a negative one bounds A both ways, through
+    # not A as well
+    both = kind in ("neg", "ext_neg")
+    assert [str(a.get_concept()) for a in kb.assertions] == ["A", "(not A)"][: 1 + both]
 
 
 @pytest.mark.parametrize(
@@ -133,7 +135,7 @@ def test_complemented_threshold_degree(kb, inner, expected):
     # 1 - pos(A, 0.5): 1 - 0.7 once reached, 1 - 0 below
     tc = ThresholdConcept.pos_threshold(0.5, A)
     kb.rule_complemented_positive_threshold(assertion(kb, -tc))
-    (added,) = kb.assertions
+    added = kb.assertions[0]
     kb.rule_positive_threshold(added)
     assert degree_range(kb, -tc, inner) == pytest.approx((expected, expected), abs=1e-6)
 
@@ -143,8 +145,8 @@ def test_complemented_threshold_goes_through_the_threshold(kb):
     kb.rule_complemented_positive_threshold(assertion(kb, -tc))
     assert (kb.old_01_variables, kb.old_binary_variables) == (2, 1)
     assert kb.rules_applied[KnowledgeBaseRules.RULE_NOT_THRESHOLD] == 1
-    (added,) = kb.assertions
-    assert added.get_concept() == tc
+    # the threshold concept itself, and not A: the complement holds A down
+    assert [a.get_concept() for a in kb.assertions] == [tc, -A]
 
 
 @pytest.mark.parametrize(

@@ -65,21 +65,20 @@ def test_bound_on_the_modified_degree_confines_the_inner_degree(
 
 
 @pytest.mark.parametrize("modifier", [LIN, TRI], ids=str)
-def test_inner_concept_is_queued_both_ways_with_its_own_variables(kb, v, modifier):
-    # bounded from below by A's rules and from above by those of not A
+def test_inner_concept_is_queued_with_its_own_variable(kb, v, modifier):
+    # a linear modifier moves A its own way; a triangular one is not monotone and bounds A from
+    # above as well, through not A
     encode(kb, v, modifier)
     queued = [(str(a.get_concept()), str(a.get_lower_limit())) for a in kb.assertions]
-    assert queued == [
-        (str(A), str(kb.milp.get_variable(v, A))),
-        (str(-A), str(kb.milp.get_variable(v, -A))),
-    ]
+    both = [(str(A), str(kb.milp.get_variable(v, A))), (str(-A), str(kb.milp.get_variable(v, -A)))]
+    assert queued == both[: 1 + (modifier is TRI)]
 
 
 def test_modified_concrete_concept_asserts_its_modified_concept(kb, v, pin, span):
     right = RightConcreteConcept("right", 0, 100, 20, 60)
     mcc = ModifiedConcreteConcept("m", LIN, right)
     kb.solve_linear_modifier_assertion(v, mcc, LIN)
-    assert [str(a.get_concept()) for a in kb.assertions] == [str(right), str(-right)]
+    assert [str(a.get_concept()) for a in kb.assertions] == [str(right)]
     # the modified degree is the variable of the modified concrete concept itself: 1.5 * 0.2
     pin(kb.milp, kb.milp.get_variable(v, right), 0.2)
     assert span(kb.milp, kb.milp.get_variable(v, mcc)) == (0.3, 0.3)
@@ -108,4 +107,5 @@ def test_complement_entry_refuses_other_concepts(kb, v, concept):
 def test_complement_entry_goes_through_the_modified_concept(kb, v):
     mod = TriangularlyModifiedConcept(A, TRI)
     kb.solve_modifier_complemented_assertion(v, -mod, DegreeNumeric.get_degree(0.4))
-    assert [str(a.get_concept()) for a in kb.assertions] == [str(mod)]
+    # the modified concept, and not A: the complement holds the inner degree down
+    assert [str(a.get_concept()) for a in kb.assertions] == [str(mod), str(-A)]

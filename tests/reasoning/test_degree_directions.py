@@ -10,6 +10,7 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
 from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
 from quorvant.vellix.concept.implies_concept import ImpliesConcept
+from quorvant.vellix.concept.modified.linearly_modified_concept import LinearlyModifiedConcept
 from quorvant.vellix.concept.modified.triangularly_modified_concept import (
     TriangularlyModifiedConcept,
 )
@@ -23,6 +24,7 @@ from quorvant.vellix.concept.threshold_concept import ThresholdConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.modifier.linear_modifier import LinearModifier
 from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
@@ -128,6 +130,11 @@ def complemented_positive_threshold_over_an_existential(kb):
     facts(kb, relations=[("a", "r", "b", 1.0)])
 
 
+def complemented_linear_modifier_over_an_existential(kb):
+    modified = LinearlyModifiedConcept(some("r", B), LinearModifier("l", 0.5, 0.5))
+    facts(kb, ("b", B, 1.0), ("a", -modified, 0.6), relations=[("a", "r", "b", 1.0)])
+
+
 def triangular_modifier_over_a_self_loop(kb):
     modified = TriangularlyModifiedConcept(SelfConcept("r"), TriangularModifier("t", 0, 0.4, 1))
     facts(kb, ("b", modified, 0.7), relations=[("b", "r", "b", 0.8)])
@@ -211,6 +218,12 @@ TABLE = [
     # some r.B (a) = 1 reaches the positive threshold: its complement is 0 < 0.6
     (
         complemented_positive_threshold_over_an_existential,
+        ("least", "a", A),
+        every(I, (LUK, ZAD)),
+    ),
+    # the modifier through (0.5, 0.5) is the identity: some r.B (a) = 1, its complement 0 < 0.6
+    (
+        complemented_linear_modifier_over_an_existential,
         ("least", "a", A),
         every(I, (LUK, ZAD)),
     ),

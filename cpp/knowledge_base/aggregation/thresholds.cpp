@@ -67,15 +67,18 @@ void threshold_rule(P self, P ass, Kind kind) {
   Ref c = getattr(tc.get(), n::curr_concept);
   Ref x_a_in_c = milp::get_variable(m.get(), i, c);
   Ref x = getattr(tc.get(), is_extended(kind) ? n::weight_variable : n::weight);
-  // A negative threshold bounds the inner degree from above, and a complement taken through
-  // the threshold concept turns either kind round: the inner concept is bounded both ways.
+  // A positive threshold is monotone in the inner degree, which it moves the same way; only a
+  // complement taken through it (complemented_threshold_rule) asks for the inner concept's
+  // upper bound. A negative threshold is not monotone: the inner concept is bounded both ways.
   if (kind == Kind::positive) {
     assert_member(self, i.get(), c.get(), x_a_in_c);
   } else {
     Ref degree = degrees::of_variable(x_a_in_c);
     call_method(self, n::add_assertion, call(global(n::Assertion).get(), i, c, degree));
   }
-  assert_complement(self, i.get(), c.get());
+  if (kind == Kind::negative || kind == Kind::extended_negative) {
+    assert_complement(self, i.get(), c.get());
+  }
   Ref y = milp::binary(m.get());
   call_method(self, n::rule_threshold_common, x_a_in_c, x_a_in_tc, y);
   if (is_extended(kind)) {
@@ -85,12 +88,16 @@ void threshold_rule(P self, P ass, Kind kind) {
   }
 }
 
-// The complement goes through the threshold concept itself.
+// The complement goes through the threshold concept itself, whose degree it holds down: the
+// inner concept is bounded from above as well.
 void complemented_threshold_rule(P self, P ass) {
   core::raise_counter(self, n::old_01_variables, 2);
   core::raise_counter(self, n::old_binary_variables, 1);
   core::count_rule(self, n::RULE_NOT_THRESHOLD);
   call_method(self, n::rule_complemented_complex_assertion, ass);
+  Ref tc = call_method(call_method(ass, n::get_concept).get(), n::get_atom);
+  assert_complement(self, call_method(ass, n::get_individual).get(),
+                    getattr(tc.get(), n::curr_concept).get());
 }
 
 }  // namespace

@@ -17,10 +17,15 @@ struct Degrees {
   Ref inner, modified;
 };
 
-// A triangular modifier is not monotone, and a complement taken through the modified concept
-// turns a linear one round: the inner degree is bounded both ways.
-Ref assert_inner(P self, P ind, P inner) {
-  return aggregation::assert_both_ways(self, ind, inner);
+// The inner degree, asserted with its own variable. A linear modifier is monotone: the modified
+// degree moves the inner one the same way, and only a complement taken through the modified
+// concept asks for the inner concept's upper bound. A triangular modifier is not monotone: the
+// inner concept is bounded both ways.
+Ref assert_inner(P self, P ind, P inner, bool both_ways) {
+  if (both_ways) return aggregation::assert_both_ways(self, ind, inner);
+  Ref x_inner = milp::get_variable(milp::of(self).get(), ind, inner);
+  call_method(self, n::add_assertion, ind, inner, degrees::of_variable(x_inner));
+  return x_inner;
 }
 
 }  // namespace
@@ -33,6 +38,9 @@ Ref solve_modifier_complemented_assertion(P self, P ind, P cc, P degree) {
   }());
   Ref ass = call(global(n::Assertion).get(), ind, cc, degree);
   call_method(self, n::rule_complemented_complex_assertion, ass);
+  // the complement holds the modified degree down, and the inner one with it
+  Ref inner = getattr(call_method(cc, n::get_atom).get(), n::curr_concept);
+  aggregation::assert_complement(self, ind, inner.get());
   return {};
 }
 
@@ -43,10 +51,10 @@ Ref solve_linear_modifier_assertion(P self, P ind, P con, P modifier) {
   Ref m = milp::of(self);
   Degrees x;
   if (is_modified_concrete(con)) {
-    x.inner = assert_inner(self, ind, getattr(con, n::modified).get());
+    x.inner = assert_inner(self, ind, getattr(con, n::modified).get(), false);
     x.modified = milp::get_variable(m.get(), ind, con);
   } else {
-    x.inner = assert_inner(self, ind, con);
+    x.inner = assert_inner(self, ind, con, false);
     Ref built = call(global(n::TriangularlyModifiedConcept).get(), con, modifier);
     x.modified = milp::get_variable(m.get(), ind, built);
   }
@@ -80,11 +88,11 @@ Ref solve_triangular_modifier_assertion(P self, P individual, P cc, P modifier) 
   P mp = m.get();
   Degrees x;
   if (is_modified_concrete(cc)) {
-    x.inner = assert_inner(self, individual, getattr(cc, n::modified).get());
+    x.inner = assert_inner(self, individual, getattr(cc, n::modified).get(), true);
     x.modified = milp::get_variable(mp, individual, cc);
   } else {
     Ref built = call(global(n::TriangularlyModifiedConcept).get(), cc, modifier);
-    x.inner = assert_inner(self, individual, cc);
+    x.inner = assert_inner(self, individual, cc, true);
     x.modified = milp::get_variable(mp, individual, built);
   }
   const Fields f{modifier};
