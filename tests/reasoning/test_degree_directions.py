@@ -96,6 +96,21 @@ def disjoint_names_with_a_defined_concept(kb):
     facts(kb, ("a", A, 0.9))
 
 
+def defined_concept_with_a_subsumed_synonym(kb):
+    kb.define_concept("D", A)
+    kb.define_concept("A", -C)
+    kb.lukasiewicz_implies(D, B, d(1.0))
+    facts(kb, ("b", -C, 1.0))
+
+
+def self_restriction_asserted_again_higher(kb):
+    facts(kb, ("a", SelfConcept("r"), 0.45), ("a", SelfConcept("r"), 0.7))
+
+
+def self_restriction_or_its_complement(kb):
+    facts(kb, ("a", SelfConcept("r"), 0.45))
+
+
 def complemented_weighted_sum_of_a_conjunction(kb):
     facts(kb, ("a", A, 1.0), ("a", B, 1.0))
     facts(kb, ("a", -WeightedSumConcept([0.5, 0.5], [and_(A, B), C]), 0.9))
@@ -194,6 +209,20 @@ TABLE = [
     (disjoint_from_a_defined_existential, ("greatest", "a", D), every(0.0)),
     # the names D, A stated disjoint: A = 0.9 leaves D = (not C or B) = 0, so C = 1
     (disjoint_names_with_a_defined_concept, ("least", "a", C), every(1.0)),
+    # A = not C = 1 at b, so its synonym D is 1 and D isA B makes B = 1
+    (defined_concept_with_a_subsumed_synonym, ("least", "b", B), every(1.0)),
+    # r(a, a) >= max(0.45, 0.7); classically the loop is there
+    (
+        self_restriction_asserted_again_higher,
+        ("least", "a", SelfConcept("r")),
+        {LUK: 0.7, ZAD: 0.7, CLA: 1.0},
+    ),
+    # max(r(a, a), 1 - r(a, a)) >= 0.5 whatever the loop (Zadeh max; Lukasiewicz sum 1)
+    (
+        self_restriction_or_its_complement,
+        ("least", "a", OperatorConcept.goedel_or(SelfConcept("r"), -SelfConcept("r"))),
+        {LUK: 0.5, ZAD: 0.5, CLA: 1.0},
+    ),
     # (A and B) = 1: not WS = 1 - 0.5 - 0.5 C <= 0.5 < 0.9
     (complemented_weighted_sum_of_a_conjunction, ("least", "a", A), every(I, (LUK, ZAD))),
     # E <= (A and B) = 1 makes the Goedel implication 1, its complement 0 < 0.5

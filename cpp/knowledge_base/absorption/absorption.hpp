@@ -70,6 +70,14 @@ Ref represent_tbox_with_gcis(P self);
 
 // Helpers shared by the absorptions.
 
+// The name with every name reached from it through the synonym map, itself included.
+Ref synonym_class(P synonyms, P name);
+
+// Whether a synonym of `a` (not `a` itself) has an inclusion kept for lazy unfolding: a
+// definition of `a` would then be unfolded only where `a` or a synonym is asserted, never where
+// the defining concept alone puts an individual in it, and that inclusion would be lost there.
+bool synonym_has_inclusion(P self, P a);
+
 // A degree number that compares equal to 1.0 exactly.
 inline bool is_one(P number) {
   Ref one = check(PyFloat_FromDouble(1.0));

@@ -81,6 +81,7 @@ Ref definition_absorption(P self, P gci) {
       return false;
     }
     if (disjoint_with_defined(self, a.get())) return false;
+    if (synonym_has_inclusion(self, a.get())) return false;
     define(self, a.get(), conc.get());
     if (first) {
       call_method(self, n::remove_A_is_a_X, a, pcd, Py_False);
@@ -115,6 +116,7 @@ Ref definition_absorption_to_do(P self, P pcd) {
     if (has_key(self, n::t_definitions, a.get())) return false;
     if (other_inclusion_kept(self, a.get(), pcd)) return false;
     if (disjoint_with_defined(self, a.get())) return false;
+    if (synonym_has_inclusion(self, a.get())) return false;
     define(self, a.get(), conc.get());
     remove_if_still_stored(self, a.get(), pcd, n::axioms_to_do_A_is_a_C);
     remove_if_still_stored(self, a.get(), pcd, n::t_inclusions);

@@ -308,6 +308,31 @@ Ref partition_loop(P self, P walked, std::initializer_list<Attempt> attempts) {
 
 }  // namespace
 
+// The name with every name reached from it through the synonym map, itself included.
+Ref synonym_class(P synonyms, P name) {
+  Ref names = new_set();
+  Ref pending = new_list();
+  set_add(names.get(), name);
+  list_append(pending.get(), name);
+  while (size(pending.get()) != 0) {
+    Ref next = check(PyObject_CallMethod(pending.get(), "pop", nullptr));
+    Ref reached = get_or_none(synonyms, next.get());
+    if (is_none(reached)) continue;
+    for_each(reached.get(), [&](P other) {
+      if (has(names.get(), other)) return;
+      set_add(names.get(), other);
+      list_append(pending.get(), other);
+    });
+  }
+  return names;
+}
+
+bool synonym_has_inclusion(P self, P a) {
+  Ref names = synonym_class(getattr(self, n::t_synonyms).get(), a);
+  Ref kept = getattr(self, n::t_inclusions);
+  return any_of(names.get(), [&](P name) { return !equal(name, a) && has(kept.get(), name); });
+}
+
 Ref preprocess_tbox(P self) {
   if (util::debug_print()) setattr(self, n::t_box_information, summary(self));
   Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
@@ -331,9 +356,17 @@ Ref is_lazy_unfoldable(P self) {
   Ref equivalences = getattr(self, n::axioms_A_equiv_C);
   Ref is_a_b = getattr(self, n::axioms_A_is_a_B);
   Ref is_a_c = getattr(self, n::axioms_A_is_a_C);
+  Ref synonyms = getattr(self, n::t_synonyms);
+  // A defined concept is unfolded only from assertions of itself or its synonyms: an inclusion
+  // or another definition of any name of its synonym class would never meet the individuals that
+  // the definition alone puts in the concept.
   const bool not_unique = any_of(equivalences.get(), [&](P a) {
-    return has(is_a_b.get(), a) || has(is_a_c.get(), a) ||
-           size(get_item(equivalences.get(), a).get()) > 1;
+    if (size(get_item(equivalences.get(), a).get()) > 1) return true;
+    Ref names = synonym_class(synonyms.get(), a);
+    return any_of(names.get(), [&](P name) {
+      return has(is_a_b.get(), name) || has(is_a_c.get(), name) ||
+             (!equal(name, a) && has(equivalences.get(), name));
+    });
   });
   if (not_unique) return py_bool(false);
   Ref disjoints = getattr(self, n::t_disjoints);

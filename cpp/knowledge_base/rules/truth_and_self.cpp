@@ -20,7 +20,10 @@ Ref rule_bottom(P self, P ass) {
   return {};
 }
 
-// The loop carries the assertion's own degree; no equation ties it to the membership.
+// The loop is at least the membership's own variable, x(a,a:r) >= x(a:self r): the main loop
+// bounds that variable by this assertion's degree and by that of every later assertion of the
+// same concept on a (which counts as processed and reaches no rule), and a connective that
+// reads the membership reads the loop with it.
 Ref rule_self(P self, P ass) {
   core::count_rule(self, n::RULE_SELF);
   Ref a = call_method(ass, n::get_individual);
@@ -28,7 +31,7 @@ Ref rule_self(P self, P ass) {
   KB_ASSERT(is_a(c.get(), n::HasRoleInterface));
   Ref role = getattr(c.get(), n::role);
   Ref r = call(static_of(n::IndividualHandler, n::add_relation).get(), a, role, a,
-               call_method(ass, n::get_lower_limit), self);
+               degrees::of_variable(x(self, ass)), self);
   call_method(self, n::solve_role_inclusion_axioms, a, r);
   roles::add_inverse_edges(self, r.get());
   return {};
