@@ -638,16 +638,14 @@ def differs(mod, orc):
 def build_stamp():
     """The newest modification time among the installed package's files (a reinstall by
     `make install` changes it); None when the package is not found."""
-    import importlib.util
-
     try:
-        spec = importlib.util.find_spec("quorvant.vellix")
+        import quorvant.vellix as pkg  # the package's __init__ only, not the extension
+
+        bases = list(pkg.__path__)
     except Exception:  # noqa: BLE001
         return None
-    if spec is None or not spec.submodule_search_locations:
-        return None
     newest = 0.0
-    for base in spec.submodule_search_locations:
+    for base in bases:
         for dirpath, _, files in os.walk(base):
             for f in files:
                 if f.endswith((".so", ".py")):
