@@ -10,26 +10,15 @@ from quorvant.vellix.concept.implies_concept import ImpliesConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.concept_equivalence import ConceptEquivalence
-from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
+
+from answer_tables import asked, d, facts, rows
 
 A, B, C, D, E, X = (AtomicConcept(n) for n in "ABCDEX")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 INCONSISTENT = "inconsistent"
 and_, or_ = OperatorConcept.and_, OperatorConcept.or_
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
-
-
-def d(value):
-    return DegreeNumeric.get_degree(value)
-
-
-def facts(kb, *assertions, relations=()):
-    for name, concept, degree in assertions:
-        kb.add_assertion(kb.get_individual(name), concept, d(degree))
-    for subject, role, obj, degree in relations:
-        kb.add_relation(kb.get_individual(subject), role, kb.get_individual(obj), d(degree))
 
 
 # ---- knowledge bases ----------------------------------------------------------------------
@@ -208,30 +197,13 @@ TABLE = [
     (cyclic_definition_through_inclusion, ("least", "a", A), {LUK: 0.5, ZAD: 0.5, CLA: 1.0}),
 ]
 
-ROWS = [
-    pytest.param(
-        fill,
-        question,
-        logic,
-        expected,
-        optimizations,
-        id=f"{fill.__name__}-"
-        f"{question[0]}-{question[1]}-{logic.name}-{'on' if optimizations else 'off'}",
-    )
-    for fill, question, expectations in TABLE
-    for logic, expected in expectations.items()
-    for optimizations in (1, 0)
-]
 
-
-@pytest.mark.parametrize("fill, question, logic, expected, optimizations", ROWS)
+@pytest.mark.parametrize("fill, question, logic, expected, optimizations", rows(TABLE))
 def test_same_answer_with_and_without_optimisations(
     kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations
 ):
-    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
-    kb = kbm.KnowledgeBase()
-    kb.set_logic(logic)
-    assert answer(kb, question, fill) == matches(expected)
+    got = asked(kbm, answer, monkeypatch, fill, question, logic, optimizations)
+    assert got == matches(expected)
 
 
 def test_nested_connectives_are_absorbed_as_n_ary_ones(kbm):

@@ -23,11 +23,12 @@ from quorvant.vellix.concept.sugeno_integral import SugenoIntegral
 from quorvant.vellix.concept.threshold_concept import ThresholdConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
-from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.modifier.linear_modifier import LinearModifier
 from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
+
+from answer_tables import asked, d, facts, rows
 
 A, B, C, D, E, G, H, K, X = (AtomicConcept(n) for n in "ABCDEGHKX")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
@@ -35,17 +36,6 @@ I = "inconsistent"
 and_, or_ = OperatorConcept.and_, OperatorConcept.or_
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
 neg_threshold, pos_threshold = ThresholdConcept.neg_threshold, ThresholdConcept.pos_threshold
-
-
-def d(value):
-    return DegreeNumeric.get_degree(value)
-
-
-def facts(kb, *assertions, relations=()):
-    for name, concept, degree in assertions:
-        kb.add_assertion(kb.get_individual(name), concept, d(degree))
-    for subject, role, obj, degree in relations:
-        kb.add_relation(kb.get_individual(subject), role, kb.get_individual(obj), d(degree))
 
 
 def every(value, logics=(LUK, ZAD, CLA)):
@@ -276,27 +266,11 @@ TABLE = [
     (sigma_count_of_a_subsumed_concept, ("least", "a", B), every(I)),
 ]
 
-ROWS = [
-    pytest.param(
-        fill,
-        question,
-        logic,
-        expected,
-        optimizations,
-        id=f"{fill.__name__}-{question[0]}-{logic.name}-{'on' if optimizations else 'off'}",
-    )
-    for fill, question, expectations in TABLE
-    for logic, expected in expectations.items()
-    for optimizations in (1, 0)
-]
 
-
-@pytest.mark.parametrize("fill, question, logic, expected, optimizations", ROWS)
+@pytest.mark.parametrize("fill, question, logic, expected, optimizations", rows(TABLE))
 def test_answer(kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations):
-    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
-    kb = kbm.KnowledgeBase()
-    kb.set_logic(logic)
-    assert answer(kb, question, fill) == matches(expected)
+    got = asked(kbm, answer, monkeypatch, fill, question, logic, optimizations)
+    assert got == matches(expected)
 
 
 @pytest.mark.parametrize("logic", [LUK, ZAD, CLA], ids=lambda logic: logic.name)
