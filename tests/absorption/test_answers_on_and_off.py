@@ -3,6 +3,7 @@ the same with optimisations on and off, under each logic, and the answer is the 
 hand from the semantics of the logic (written beside each case)."""
 
 import pytest
+from answer_tables import asked, d, facts, rows
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
@@ -11,8 +12,6 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.concept_equivalence import ConceptEquivalence
 from quorvant.vellix.util.constants import FuzzyLogic
-
-from answer_tables import asked, d, facts, rows
 
 A, B, C, D, E, X = (AtomicConcept(n) for n in "ABCDEX")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL

@@ -5,6 +5,7 @@ derived by hand from the semantics of the logic (beside each case) and holds wit
 on and off."""
 
 import pytest
+from answer_tables import asked, d, facts, rows
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
@@ -27,8 +28,6 @@ from quorvant.vellix.modifier.linear_modifier import LinearModifier
 from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
-
-from answer_tables import asked, d, facts, rows
 
 A, B, C, D, E, G, H, K, X = (AtomicConcept(n) for n in "ABCDEGHKX")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
