@@ -62,6 +62,9 @@ Ref rule_complemented_has_value(P self, P ass) {
   KB_ASSERT(is_a(c.get(), n::HasValueInterface));
   Ref r = getattr(c.get(), n::role);
   Ref b = str(getattr(c.get(), n::value).get());
+  // The nominal is a named individual of every model, as the has-value rule registers it: the
+  // general inclusions and reflexive roles apply to it, also when nothing else names it.
+  call_method(self, n::get_individual, b);
   call(static_of(n::IndividualHandler, n::add_restriction).get(), a, r, b,
        call_method(ass, n::get_lower_limit), self);
   return {};

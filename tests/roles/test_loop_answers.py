@@ -1,0 +1,73 @@
+"""Loops and nominals reach what the role box and the TBox make of them: a reflexive role's loop
+reaches the role's parents and its inverse, and a nominal named only in a negated has-value
+restriction is an individual the general inclusions apply to. Answers derived by hand."""
+
+import pytest
+from answer_tables import asked, d, facts, rows
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, B = AtomicConcept("A"), AtomicConcept("B")
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
+I = "inconsistent"
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+TOP = TruthConcept.get_top()
+
+
+def every(value):
+    return dict.fromkeys((LUK, ZAD, CLA), value)
+
+
+def reflexive_under_a_parent(kb):
+    kb.role_is_reflexive("q")
+    kb.role_implies("q", "s")
+    facts(kb, ("a", all_("s", B), 1.0))
+
+
+def reflexive_with_an_inverse(kb):
+    kb.role_is_reflexive("q")
+    kb.add_inverse_roles("s", "q")
+    facts(kb, ("a", all_("s", B), 1.0))
+
+
+def reflexive_under_a_parent_at_a_created_individual(kb):
+    kb.role_is_reflexive("q")
+    kb.role_implies("q", "s")
+    facts(kb, ("a", some("r", OperatorConcept.and_(all_("s", B), -B)), 1.0))
+
+
+def nominal_only_in_a_negated_has_value(kb):
+    kb.lukasiewicz_implies(TOP, -HasValueConcept("s", "o"), d(1.0))
+    kb.lukasiewicz_implies(TOP, some("q", TOP), d(1.0))
+    kb.add_inverse_roles("s", "q")
+    facts(kb, ("a", A, 1.0))
+
+
+TABLE = [
+    # the loop (a, a) of q is one of s: all s.B puts a in B
+    (reflexive_under_a_parent, ("least", "a", B), every(1.0)),
+    # the inverse of the loop (a, a) of q is the loop of s
+    (reflexive_with_an_inverse, ("least", "a", B), every(1.0)),
+    # the r-successor has its own s-loop, so all s.B makes it a B against not B
+    (reflexive_under_a_parent_at_a_created_individual, ("least", "a", B), every(I)),
+]
+
+
+@pytest.mark.parametrize("fill, question, logic, expected, optimizations", rows(TABLE))
+def test_answer(kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations):
+    got = asked(kbm, answer, monkeypatch, fill, question, logic, optimizations)
+    assert got == matches(expected)
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA], ids=lambda logic: logic.name)
+def test_nominal_of_a_negated_has_value_is_an_individual(kbm, answer, monkeypatch, logic):
+    # o has a q-successor, whose inverse s-edge reaches o, which no individual may have: with
+    # every inclusion applied to every individual (optimisations off) that shows
+    got = asked(
+        kbm, answer, monkeypatch, nominal_only_in_a_negated_has_value, ("least", "a", A), logic, 0
+    )
+    assert got == I
