@@ -1,5 +1,6 @@
-"""Loops and nominals reach what the role box and the TBox make of them: a reflexive role's loop
-reaches the role's parents and its inverse, and a nominal named only in a negated has-value
+"""Edges, loops and nominals reach what the role box and the TBox make of them: a reflexive role's
+loop reaches the role's parents and its inverse, a filler merged through a functional parent role
+keeps the inverse edges of its existential, and a nominal named only in a negated has-value
 restriction is an individual the general inclusions apply to. Answers derived by hand."""
 
 import pytest
@@ -11,7 +12,7 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, B = AtomicConcept("A"), AtomicConcept("B")
+A, B, D = AtomicConcept("A"), AtomicConcept("B"), AtomicConcept("D")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 I = "inconsistent"
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
@@ -40,6 +41,23 @@ def reflexive_under_a_parent_at_a_created_individual(kb):
     facts(kb, ("a", some("r", OperatorConcept.and_(all_("s", B), -B)), 1.0))
 
 
+def functional_parent(kb):
+    kb.role_is_functional("r")
+    kb.role_implies("s", "r")
+    kb.add_inverse_roles("s", "si")
+
+
+def existential_merged_into_a_named_filler(kb):
+    functional_parent(kb)
+    facts(kb, ("a", some("s", A), 0.7), ("b", all_("si", D), 1.0))
+    facts(kb, relations=[("a", "r", "b", 0.5)])
+
+
+def existential_merged_into_a_created_filler(kb):
+    functional_parent(kb)
+    facts(kb, ("a", some("r", all_("si", D)), 1.0), ("a", some("s", A), 0.7))
+
+
 def nominal_only_in_a_negated_has_value(kb):
     kb.lukasiewicz_implies(TOP, -HasValueConcept("s", "o"), d(1.0))
     kb.lukasiewicz_implies(TOP, some("q", TOP), d(1.0))
@@ -54,6 +72,20 @@ TABLE = [
     (reflexive_with_an_inverse, ("least", "a", B), every(1.0)),
     # the r-successor has its own s-loop, so all s.B makes it a B against not B
     (reflexive_under_a_parent_at_a_created_individual, ("least", "a", B), every(I)),
+    # the s-filler is b (r is functional above s), and its si-edge back to a is the s-edge's
+    # degree 0.7: all si.D gives D(a) >= 0.7 (Lukasiewicz), >= 1 where the edge is above 0
+    # (Zadeh's implication, classical)
+    (
+        existential_merged_into_a_named_filler,
+        ("least", "a", D),
+        {LUK: 0.7, ZAD: 1.0, CLA: 1.0},
+    ),
+    # the same with the first filler one that the existential over r created
+    (
+        existential_merged_into_a_created_filler,
+        ("least", "a", D),
+        {LUK: 0.7, ZAD: 1.0, CLA: 1.0},
+    ),
 ]
 
 

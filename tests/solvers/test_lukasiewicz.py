@@ -363,9 +363,10 @@ def test_solve_some_adds_inverse_edges_of_the_same_degree(kb, L, handler_relatio
     L.solve_some(Assertion(a, AllSomeConcept.some("R", A), d(0.6)), kb)
     forward, inverse = handler_relations
     assert str(inverse) == "(i1, a): Rinv"
+    # the inverse edge first: the forward edge's inclusions may merge i1 away
     assert [(str(i), str(r)) for i, r in kb.inclusions] == [
-        ("a", "(a, i1): R"),
         ("i1", "(i1, a): Rinv"),
+        ("a", "(a, i1): R"),
     ]
     milp = kb.milp
     at_most(milp, milp.get_variable(inverse), 0.4)

@@ -346,16 +346,14 @@ def test_inverse_edges_carry_the_forward_variable(Z, kb):
     a = kb.get_individual("a")
     kb.inverse_roles["R"] = {"P", "Q"}
     Z.solve_some(Assertion(a, AllSomeConcept.some("R", A), d(0.5)), kb)
-    assert kb.calls[:3] == [
-        ("new", "a", "R"),
-        ("edge", "(a, i1): R", x(kb, "a", "i1", "R")),
-        ("inclusion", "a", "(a, i1): R"),
-    ]
+    # the inverse edges come before the forward edge's inclusions, which may merge i1 away
+    assert kb.calls[:2] == [("new", "a", "R"), ("edge", "(a, i1): R", x(kb, "a", "i1", "R"))]
     forward = x(kb, a, "i1", "R")
-    pairs = {tuple(kb.calls[i : i + 2]) for i in (3, 5)}
+    pairs = {tuple(kb.calls[i : i + 2]) for i in (2, 4)}
     assert pairs == {
         (("edge", f"(i1, a): {r}", forward), ("inclusion", "i1", f"(i1, a): {r}")) for r in "PQ"
     }
+    assert kb.calls[6] == ("inclusion", "a", "(a, i1): R")
 
 
 @pytest.fixture

@@ -177,8 +177,10 @@ Ref solve_some(P ass, P kb) {
   Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
   Ref x_ass = milp::get_variable(program(kb).get(), ass);
   encode(n::and_leq_equation, x_ass, c_var, r_var, program(kb));
-  call_method(kb, n::solve_role_inclusion_axioms, a, r);
+  // The inverse edges first: the role inclusions may merge b into another filler of a
+  // functional parent role, and the merge carries b's edges to the survivor.
   add_inverse_edges(kb, a.get(), b.get(), role.get(), r_var);
+  call_method(kb, n::solve_role_inclusion_axioms, a, r);
   return {};
 }
 

@@ -108,8 +108,9 @@ Ref solve_some(P ass, P kb) {
   Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
   Ref x_ass = x(kb, ass);
   call(solver(n::and_leq_equation).get(), x_ass, c_var, r_var, milp::of(kb));
-  call_method(kb, n::solve_role_inclusion_axioms, a, r);
-  // the inverse edges carry the forward edge's own variable
+  // the inverse edges carry the forward edge's own variable; they come first, as the role
+  // inclusions may merge b into another filler of a functional parent role, and the merge
+  // carries b's edges to the survivor
   Ref list_inverse_roles = call_method(getattr(kb, n::inverse_roles).get(), n::get,
                                        getattr(some.get(), n::role), new_set());
   for_each(list_inverse_roles.get(), [&](P inv_role) {
@@ -117,6 +118,7 @@ Ref solve_some(P ass, P kb) {
     Ref inverse = add_relation_with_variable(b.get(), inv_role, back.get(), r_var, kb);
     call_method(kb, n::solve_role_inclusion_axioms, b, inverse);
   });
+  call_method(kb, n::solve_role_inclusion_axioms, a, r);
   return {};
 }
 
