@@ -80,6 +80,9 @@ TABLE = [
         ("least", "a", D),
         {LUK: 0.7, ZAD: 1.0, CLA: 1.0},
     ),
+    # o is an individual: it has a q-successor, whose inverse s-edge reaches o, which no
+    # individual may have
+    (nominal_only_in_a_negated_has_value, ("least", "a", A), every(I)),
     # the same with the first filler one that the existential over r created
     (
         existential_merged_into_a_created_filler,
@@ -93,13 +96,3 @@ TABLE = [
 def test_answer(kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations):
     got = asked(kbm, answer, monkeypatch, fill, question, logic, optimizations)
     assert got == matches(expected)
-
-
-@pytest.mark.parametrize("logic", [LUK, ZAD, CLA], ids=lambda logic: logic.name)
-def test_nominal_of_a_negated_has_value_is_an_individual(kbm, answer, monkeypatch, logic):
-    # o has a q-successor, whose inverse s-edge reaches o, which no individual may have: with
-    # every inclusion applied to every individual (optimisations off) that shows
-    got = asked(
-        kbm, answer, monkeypatch, nominal_only_in_a_negated_has_value, ("least", "a", A), logic, 0
-    )
-    assert got == I

@@ -333,7 +333,47 @@ bool synonym_has_inclusion(P self, P a) {
   return any_of(names.get(), [&](P name) { return !equal(name, a) && has(kept.get(), name); });
 }
 
+namespace {
+
+// The individual named by every has-value concept and negated nominal inside c.
+void register_nominals_of(P self, P c) {
+  if (!truth(call_method(c, n::has_nominals).get())) return;
+  if (is_a(c, n::HasValueInterface)) {
+    call_method(self, n::get_individual, str(getattr(c, n::value).get()));
+  } else if (is_a(c, n::NegatedNominal)) {
+    call_method(self, n::get_individual, getattr(c, n::ind_name));
+  }
+  for_each(call_method(c, n::sub_concepts).get(), [&](P sub) { register_nominals_of(self, sub); });
+}
+
+// Every nominal of the TBox names an individual of every model: it is registered before the
+// axioms are taken apart, so that the general inclusions and reflexive roles apply to it also
+// where no assertion names it (an absorption may leave it only in a range or domain).
+void register_tbox_nominals(P self) {
+  auto concepts_of = [&](P axiom) {
+    if (is_instance(axiom, global(n::GeneralConceptInclusion).get())) {
+      register_nominals_of(self, call_method(axiom, n::get_subsumed).get());
+      register_nominals_of(self, call_method(axiom, n::get_subsumer).get());
+    } else if (is_instance(axiom, global(n::PrimitiveConceptDefinition).get())) {
+      register_nominals_of(self, call_method(axiom, n::get_definition).get());
+    } else if (is_a(axiom, n::Concept)) {
+      register_nominals_of(self, axiom);
+    }
+  };
+  for (P map : {n::axioms_A_is_a_C, n::axioms_C_is_a_A, n::axioms_C_is_a_D, n::axioms_A_equiv_C,
+                n::domain_restrictions, n::range_restrictions}) {
+    for_each_axiom(getattr(self, map).get(), [&](P, P axiom) { concepts_of(axiom); });
+  }
+  for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P ce) {
+    register_nominals_of(self, call_method(ce, n::get_c1).get());
+    register_nominals_of(self, call_method(ce, n::get_c2).get());
+  });
+}
+
+}  // namespace
+
 Ref preprocess_tbox(P self) {
+  register_tbox_nominals(self);
   if (util::debug_print()) setattr(self, n::t_box_information, summary(self));
   Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
   if (equal(optimizations.get(), new_int(0).get())) {
