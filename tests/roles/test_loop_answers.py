@@ -1,7 +1,9 @@
 """Edges, loops and nominals reach what the role box and the TBox make of them: a reflexive role's
 loop reaches the role's parents and its inverse, a filler merged through a functional parent role
-keeps the inverse edges of its existential, and a nominal named only in a negated has-value
-restriction is an individual the general inclusions apply to. Answers derived by hand."""
+keeps the inverse edges of its existential, two named fillers of a functional role exclude each
+other only as far as their edges are up (a self loop among them), and a nominal named only in a
+negated has-value restriction is an individual the general inclusions apply to. Answers derived
+by hand."""
 
 import pytest
 from answer_tables import asked, d, facts, rows
@@ -9,10 +11,12 @@ from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, B, D = AtomicConcept("A"), AtomicConcept("B"), AtomicConcept("D")
+A, B, C, D = (AtomicConcept(n) for n in "ABCD")
+or_ = OperatorConcept.or_
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 I = "inconsistent"
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
@@ -58,6 +62,39 @@ def existential_merged_into_a_created_filler(kb):
     facts(kb, ("a", some("r", all_("si", D)), 1.0), ("a", some("s", A), 0.7))
 
 
+def one_of_two_named_values(kb):
+    kb.role_is_functional("r")
+    facts(kb, ("x", or_(HasValueConcept("r", "a"), HasValueConcept("r", "b")), 1.0))
+    # a and b have edges of their own elsewhere, which say nothing of x's filler
+    facts(kb, relations=[("z", "r", "a", 1.0), ("w", "s", "b", 1.0)])
+
+
+def named_value_or_c_beside_another_filler(kb):
+    kb.role_is_functional("r")
+    facts(kb, ("x", or_(HasValueConcept("r", "a"), C), 1.0), relations=[("x", "r", "b", 1.0)])
+
+
+def value_in_an_inclusion_instance(kb):
+    kb.role_is_functional("t")
+    kb.lukasiewicz_implies(A, HasValueConcept("t", "h"), d(1.0))
+    facts(kb, ("h", TOP, 1.0))
+
+
+def self_loop_beside_a_named_filler(kb):
+    kb.role_is_functional("q")
+    facts(kb, ("b", SelfConcept("q"), 1.0), relations=[("b", "q", "f", 1.0)])
+
+
+def self_loop_or_a_beside_a_named_filler(kb):
+    kb.role_is_functional("q")
+    facts(kb, ("b", or_(SelfConcept("q"), A), 1.0), relations=[("b", "q", "f", 1.0)])
+
+
+def self_loop_or_a_with_a_symmetric_role(kb):
+    kb.role_is_symmetric("q")
+    self_loop_or_a_beside_a_named_filler(kb)
+
+
 def nominal_only_in_a_negated_has_value(kb):
     kb.lukasiewicz_implies(TOP, -HasValueConcept("s", "o"), d(1.0))
     kb.lukasiewicz_implies(TOP, some("q", TOP), d(1.0))
@@ -80,6 +117,17 @@ TABLE = [
         ("least", "a", D),
         {LUK: 0.7, ZAD: 1.0, CLA: 1.0},
     ),
+    # a and b are two individuals: x's functional r reaches one of them, which is consistent
+    (one_of_two_named_values, ("least", "x", A), every(0.0)),
+    # x's r-filler is b, which is not a: the has-value is 0, so C is 1
+    (named_value_or_c_beside_another_filler, ("least", "x", C), every(1.0)),
+    # h need not be an A, so h may have its t-edge to a: the least not (b-some t a) is 0
+    (value_in_an_inclusion_instance, ("least", "h", -HasValueConcept("t", "a")), every(0.0)),
+    # b's loop and its edge to f are two q-fillers, b and f, both up
+    (self_loop_beside_a_named_filler, ("least", "b", A), every(I)),
+    # so the loop is 0 and b is an A; the same with q symmetric (f's edge back to b)
+    (self_loop_or_a_beside_a_named_filler, ("least", "b", A), every(1.0)),
+    (self_loop_or_a_with_a_symmetric_role, ("least", "b", A), every(1.0)),
     # o is an individual: it has a q-successor, whose inverse s-edge reaches o, which no
     # individual may have
     (nominal_only_in_a_negated_has_value, ("least", "a", A), every(I)),

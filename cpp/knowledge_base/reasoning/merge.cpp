@@ -2,8 +2,11 @@
 // A merge keeps the named individual when a named and a created one meet, else the first
 // argument; the other one's relations, pending assertions and program variables pass to the
 // survivor, and the registry maps every name of the merged-away individual to the survivor.
+#include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
 #include "reasoning/services.hpp"
@@ -206,23 +209,76 @@ Ref solve_functional_roles(P self) {
   return {};
 }
 
-// The later fillers are merged one by one into the survivor of the merges so far.
+namespace {
+
+// Whether the edge is there in every model: a numeric degree above 0. An edge whose degree is a
+// program variable (a has-value in a disjunct, an inclusion's instance, a question) may be 0.
+bool forced(P rel) {
+  Ref degree = call_method(rel, n::get_degree);
+  if (!degrees::is_numeric(degree.get())) return false;
+  Ref zero = new_float(0.0);
+  return check(
+      PyObject_RichCompareBool(degrees::numerical_value(degree.get()).get(), zero.get(), Py_GT));
+}
+
+Ref registered_filler(P individuals, P rel) {
+  return get_or_none(individuals, str(call_method(rel, n::get_object_individual).get()).get());
+}
+
+// Two named fillers never denote one individual, so a functional role has at most one of them
+// to a degree above 0: where an edge may be 0 the two edges exclude each other (the minimum of
+// their degrees is 0, in every logic), and neither individual is merged into the other. Returns
+// the pairs so settled, as (first, second) positions in the list.
+std::vector<std::pair<Py_ssize_t, Py_ssize_t>> exclude_named_fillers(P self, P rels,
+                                                                     P individuals) {
+  std::vector<std::pair<Py_ssize_t, Py_ssize_t>> settled;
+  const Py_ssize_t count = size(rels);
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    Ref ri = item_at(rels, i);
+    Ref fi = registered_filler(individuals, ri.get());
+    if (is_created(fi.get())) continue;
+    for (Py_ssize_t j = i + 1; j < count; ++j) {
+      Ref rj = item_at(rels, j);
+      Ref fj = registered_filler(individuals, rj.get());
+      if (is_created(fj.get()) || fi.get() == fj.get()) continue;
+      if (forced(ri.get()) && forced(rj.get())) continue;
+      Ref m = milp::of(self);
+      call(global_attr(n::ZadehSolver, n::and_equation).get(), milp::get_variable(m.get(), ri),
+           milp::get_variable(m.get(), rj), m);
+      settled.emplace_back(i, j);
+    }
+  }
+  return settled;
+}
+
+}  // namespace
+
+// The later fillers are merged one by one into the survivor of the merges so far, but for two
+// named fillers of which one edge may be 0: those only exclude each other.
 Ref merge_fillers(P self, P ind, P func_role) {
   Ref rels = get_or_none(getattr(ind, n::role_relations).get(), func_role);
   if (is_none(rels)) return {};
   Ref individuals = getattr(self, n::individuals);
+  rels = check(PySequence_List(rels.get()));
+  const auto settled = exclude_named_fillers(self, rels.get(), individuals.get());
+  auto is_settled = [&](Py_ssize_t j) {
+    return std::ranges::any_of(settled, [&](const auto& pair) { return pair.second == j; });
+  };
   Ref first = call_method(item_at(rels.get(), 0).get(), n::get_object_individual);
   Ref a = get_or_none(individuals.get(), str(first.get()).get());
-  Ref later = check(PySequence_GetSlice(rels.get(), 1, PY_SSIZE_T_MAX));
-  for_each(later.get(), [&](P rel) {
+  const Py_ssize_t count = size(rels.get());
+  for (Py_ssize_t j = 1; j < count; ++j) {
+    if (is_settled(j)) continue;
+    Ref rel_ref = item_at(rels.get(), j);
+    P rel = rel_ref.get();
     Ref b_name = str(call_method(rel, n::get_object_individual).get());
     Ref b = get_or_none(individuals.get(), b_name.get());
-    if (!check(PyObject_RichCompareBool(a.get(), b.get(), Py_NE))) return;
+    if (!check(PyObject_RichCompareBool(a.get(), b.get(), Py_NE))) continue;
     const bool b_survives = second_survives(a.get(), b.get());
     call_method(self, n::merge, a, b);
     if (b_survives) std::swap(a, b);
     register_survivor(individuals.get(), b.get(), a.get());
-  });
+  }
   return {};
 }
 

@@ -30,8 +30,9 @@ Ref rule_self(P self, P ass) {
   Ref c = call_method(ass, n::get_concept);
   KB_ASSERT(is_a(c.get(), n::HasRoleInterface));
   Ref role = getattr(c.get(), n::role);
-  Ref r = call(static_of(n::IndividualHandler, n::add_relation).get(), a, role, a,
-               degrees::of_variable(x(self, ass)), self);
+  // through the knowledge base's own road, which meets the loop with the other fillers of a
+  // functional role
+  Ref r = call_method(self, n::add_relation, a, role, a, degrees::of_variable(x(self, ass)));
   call_method(self, n::solve_role_inclusion_axioms, a, r);
   roles::add_inverse_edges(self, r.get());
   return {};
