@@ -95,6 +95,22 @@ def self_loop_or_a_with_a_symmetric_role(kb):
     self_loop_or_a_beside_a_named_filler(kb)
 
 
+def functional_inverse(kb):
+    kb.add_inverse_roles("r", "s")
+    kb.role_is_functional("s")
+
+
+def two_values_through_a_functional_inverse(kb):
+    functional_inverse(kb)
+    facts(kb, ("x1", HasValueConcept("r", "o"), 1.0), ("x2", HasValueConcept("r", "o"), 1.0))
+
+
+def value_or_a_through_a_functional_inverse(kb):
+    functional_inverse(kb)
+    facts(kb, ("x1", HasValueConcept("r", "o"), 1.0))
+    facts(kb, ("x2", or_(HasValueConcept("r", "o"), A), 1.0))
+
+
 def nominal_only_in_a_negated_has_value(kb):
     kb.lukasiewicz_implies(TOP, -HasValueConcept("s", "o"), d(1.0))
     kb.lukasiewicz_implies(TOP, some("q", TOP), d(1.0))
@@ -128,6 +144,10 @@ TABLE = [
     # so the loop is 0 and b is an A; the same with q symmetric (f's edge back to b)
     (self_loop_or_a_beside_a_named_filler, ("least", "b", A), every(1.0)),
     (self_loop_or_a_with_a_symmetric_role, ("least", "b", A), every(1.0)),
+    # o's s-edges back to x1 and x2 make both its s-fillers, where s is functional
+    (two_values_through_a_functional_inverse, ("least", "x1", A), every(I)),
+    # so x2's has-value is 0 and x2 is an A
+    (value_or_a_through_a_functional_inverse, ("least", "x2", A), every(1.0)),
     # o is an individual: it has a q-successor, whose inverse s-edge reaches o, which no
     # individual may have
     (nominal_only_in_a_negated_has_value, ("least", "a", A), every(I)),

@@ -74,6 +74,12 @@ bool has_edge(P ind, P role, P b, P degree) {
   });
 }
 
+void meet_other_fillers(P self, P ind, P role) {
+  if (!truth(call_method(self, n::is_loaded).get())) return;
+  if (!has(getattr(self, n::functional_roles).get(), role)) return;
+  call_method(self, n::merge_fillers, ind, role);
+}
+
 void add_inverse_edges(P self, P rel) {
   Ref role = call_method(rel, n::get_role_name);
   Ref inverses = get_or_none(getattr(self, n::inverse_roles).get(), role.get());
@@ -89,6 +95,7 @@ void add_inverse_edges(P self, P rel) {
                        degrees::of_variable(var), self);
     milp::eq(m.get(), milp::expression_of_terms(milp::term(1.0, x_rel), milp::term(-1.0, var)));
     call_method(self, n::solve_role_inclusion_axioms, b, inverse);
+    meet_other_fillers(self, b.get(), inv_role);
   });
 }
 

@@ -52,6 +52,9 @@ bool has_edge(P ind, P role, P b, P degree = nullptr);
 // The edges (b, a):s for every inverse s of rel's role that b does not hold yet, each of exactly
 // rel's degree and carried on to the parent roles of s.
 void add_inverse_edges(P self, P rel);
+// An edge added outside the knowledge base's add_relation meets the other fillers of a
+// functional role as add_relation's would, once the knowledge base is loaded.
+void meet_other_fillers(P self, P ind, P role);
 
 // Reflexive roles
 Ref solve_reflexive_roles_1(P self, P ind);

@@ -2,6 +2,7 @@
 // New facts carry the degree of a program variable; the encoders tie those variables together.
 #include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
+#include "roles/roles.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 #include "solvers/rules_common.hpp"
@@ -54,6 +55,7 @@ void add_inverse_edges(P kb, P a, P b, P role, const Ref& r_var) {
     Ref tie = milp::expression_of_terms(milp::term(1.0, r_var), milp::term(-1.0, var));
     milp::add_new_constraint(program(kb).get(), tie, milp::inequality(n::EQUAL));
     call_method(kb, n::solve_role_inclusion_axioms, b, inverse);
+    roles::meet_other_fillers(kb, b, inv_role);
   });
 }
 

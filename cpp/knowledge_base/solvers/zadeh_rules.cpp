@@ -2,6 +2,7 @@
 // restrictions. Every new assertion and edge carries a program variable as its degree.
 #include "interfaces/concepts.hpp"
 #include "interfaces/degrees.hpp"
+#include "roles/roles.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 #include "solvers/rules_common.hpp"
@@ -117,6 +118,7 @@ Ref solve_some(P ass, P kb) {
     Ref back = call_method(ass, n::get_individual);
     Ref inverse = add_relation_with_variable(b.get(), inv_role, back.get(), r_var, kb);
     call_method(kb, n::solve_role_inclusion_axioms, b, inverse);
+    roles::meet_other_fillers(kb, b.get(), inv_role);
   });
   call_method(kb, n::solve_role_inclusion_axioms, a, r);
   return {};
