@@ -13,7 +13,7 @@ from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
-from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
 A, B, C, D = (AtomicConcept(n) for n in "ABCD")
 or_ = OperatorConcept.or_
@@ -111,6 +111,15 @@ def value_or_a_through_a_functional_inverse(kb):
     facts(kb, ("x2", or_(HasValueConcept("r", "o"), A), 1.0))
 
 
+def negated_value_restriction_of_a_merged_filler(kb):
+    kb.define_integer_concrete_feature("f", 0, 100)
+    kb.role_is_functional("r")
+    at_least_50 = kb.add_datatype_restriction(RestrictionType.AT_LEAST_VALUE, 50, "f")
+    exactly_70 = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, 70, "f")
+    facts(kb, ("x", some("r", -at_least_50), 1.0), ("x", HasValueConcept("r", "o"), 1.0))
+    facts(kb, ("o", exactly_70, 1.0))
+
+
 def nominal_only_in_a_negated_has_value(kb):
     kb.lukasiewicz_implies(TOP, -HasValueConcept("s", "o"), d(1.0))
     kb.lukasiewicz_implies(TOP, some("q", TOP), d(1.0))
@@ -148,6 +157,8 @@ TABLE = [
     (two_values_through_a_functional_inverse, ("least", "x1", A), every(I)),
     # so x2's has-value is 0 and x2 is an A
     (value_or_a_through_a_functional_inverse, ("least", "x2", A), every(1.0)),
+    # x's one r-filler is o, whose f is 70, not below 50
+    (negated_value_restriction_of_a_merged_filler, ("least", "x", A), every(I)),
     # o is an individual: it has a q-successor, whose inverse s-edge reaches o, which no
     # individual may have
     (nominal_only_in_a_negated_has_value, ("least", "a", A), every(I)),

@@ -173,6 +173,19 @@ void repoint_assertions(P self, P b_name, P a) {
   }
 }
 
+// b's negated value restrictions, which the datatype stage reads from the individual after the
+// main loop, pass to a with their assertions (in order, after a's own).
+void carry_concrete_restrictions(P b, P a) {
+  Ref items = call_method(getattr(b, n::concrete_role_restrictions).get(), n::items);
+  for_each(check(PySequence_List(items.get())).get(), [&](P item) {
+    Ref feature = item_at(item, 0);
+    for_each(item_at(item, 1).get(), [&](P ass) {
+      call_method(ass, n::set_individual, a);
+      call_method(a, n::add_concrete_restriction, feature, ass);
+    });
+  });
+}
+
 }  // namespace
 
 Ref get_correct_version_of_individual_1(P self, P ass) {
@@ -297,6 +310,7 @@ Ref merge(P self, P a, P b) {
   call_method(milp::of(self).get(), n::change_variable_names, b_name, a_name,
               py_bool(is_created(b)));
   carry_restrictions(self, b, a, before, moved.get());
+  carry_concrete_restrictions(b, a);
   call_method(b, n::prune);
   return {};
 }
