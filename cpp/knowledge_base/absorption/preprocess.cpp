@@ -3,6 +3,8 @@
 // any other is transformed, absorbed axiom by axiom, and what is left applied to every individual.
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "absorption/absorption.hpp"
 #include "interfaces/util.hpp"
@@ -311,17 +313,18 @@ Ref partition_loop(P self, P walked, std::initializer_list<Attempt> attempts) {
 // The name with every name reached from it through the synonym map, itself included.
 Ref synonym_class(P synonyms, P name) {
   Ref names = new_set();
-  Ref pending = new_list();
   set_add(names.get(), name);
-  list_append(pending.get(), name);
-  while (size(pending.get()) != 0) {
-    Ref next = check(PyObject_CallMethod(pending.get(), "pop", nullptr));
+  std::vector<Ref> pending;
+  pending.push_back(Ref::borrow(name));
+  while (!pending.empty()) {
+    Ref next = std::move(pending.back());
+    pending.pop_back();
     Ref reached = get_or_none(synonyms, next.get());
     if (is_none(reached)) continue;
     for_each(reached.get(), [&](P other) {
       if (has(names.get(), other)) return;
       set_add(names.get(), other);
-      list_append(pending.get(), other);
+      pending.push_back(Ref::borrow(other));
     });
   }
   return names;

@@ -246,16 +246,17 @@ std::vector<std::pair<Py_ssize_t, Py_ssize_t>> exclude_named_fillers(P self, P r
                                                                      P individuals) {
   std::vector<std::pair<Py_ssize_t, Py_ssize_t>> settled;
   const Py_ssize_t count = size(rels);
+  Ref m = milp::of(self);
   for (Py_ssize_t i = 0; i < count; ++i) {
     Ref ri = item_at(rels, i);
     Ref fi = registered_filler(individuals, ri.get());
     if (is_created(fi.get())) continue;
+    const bool ri_forced = forced(ri.get());
     for (Py_ssize_t j = i + 1; j < count; ++j) {
       Ref rj = item_at(rels, j);
       Ref fj = registered_filler(individuals, rj.get());
       if (is_created(fj.get()) || fi.get() == fj.get()) continue;
-      if (forced(ri.get()) && forced(rj.get())) continue;
-      Ref m = milp::of(self);
+      if (ri_forced && forced(rj.get())) continue;
       call(global_attr(n::ZadehSolver, n::and_equation).get(), milp::get_variable(m.get(), ri),
            milp::get_variable(m.get(), rj), m);
       settled.emplace_back(i, j);

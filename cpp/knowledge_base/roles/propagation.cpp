@@ -75,8 +75,8 @@ bool has_edge(P ind, P role, P b, P degree) {
 }
 
 void meet_other_fillers(P self, P ind, P role) {
-  if (!truth(call_method(self, n::is_loaded).get())) return;
   if (!has(getattr(self, n::functional_roles).get(), role)) return;
+  if (!truth(call_method(self, n::is_loaded).get())) return;
   call_method(self, n::merge_fillers, ind, role);
 }
 

@@ -75,10 +75,6 @@ void unfold_definition(P self, P ind, P a_name, const Ref& var_a) {
   post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
 }
 
-bool has_entry(P self, P map, P name) {
-  return has(getattr(self, map).get(), name);
-}
-
 // The exclusion between A and each disjoint D is posted once per (A, individual, D), as the
 // names of the variables in `disjoint_variables` record. The exclusion pushes D's degree down,
 // so what D needs at every unfolding depends on its axioms:
@@ -100,14 +96,17 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
   Ref cache = getattr(self, n::disjoint_variables);
   Ref hs2 = get_or_none(cache.get(), a_name);
   if (is_none(hs2)) hs2 = new_set();
+  Ref definitions = getattr(self, n::t_definitions);
+  Ref synonyms = getattr(self, n::t_synonyms);
+  Ref inclusions = getattr(self, n::t_inclusions);
   for_each(disj_concs.get(), [&](P name) {
     if (util::debug_print()) util::debug(util::text("Disjoint with: %S", name).get());
     raise_counter(self, n::old_binary_variables, 1);
     Ref var_disj = x(self, ind, name);
-    if (has_entry(self, n::t_definitions, name) || has_entry(self, n::t_synonyms, name)) {
+    if (has(definitions.get(), name) || has(synonyms.get(), name)) {
       Ref not_d = concepts::complement(call(global(n::AtomicConcept).get(), name).get());
       assert_with_variable(self, ind, not_d.get(), x(self, ind, not_d));
-    } else if (!has_entry(self, n::t_inclusions, name)) {
+    } else if (!has(inclusions.get(), name)) {
       Ref d = call(global(n::AtomicConcept).get(), name);
       assert_with_variable(self, ind, d.get(), var_disj);
     }
