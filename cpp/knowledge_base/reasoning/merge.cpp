@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interfaces/degrees.hpp"
+#include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
 #include "reasoning/services.hpp"
@@ -234,64 +235,178 @@ bool forced(P rel) {
       PyObject_RichCompareBool(degrees::numerical_value(degree.get()).get(), zero.get(), Py_GT));
 }
 
-Ref registered_filler(P individuals, P rel) {
-  return get_or_none(individuals, str(call_method(rel, n::get_object_individual).get()).get());
+// How a filler of a functional role stands to the individual `a`:
+// - Sure: the filler is a's one successor wherever a's own facts matter: a named filler whose
+//   edge is forced, or the individual that created a (a exists only as far as that edge does);
+// - Tied: a filler that a's existential over the role itself created (or, outside Lukasiewicz
+//   logic, over a sub-role, whose edge the role's copy keeps at the same degree): everything it
+//   must satisfy is bounded by its edge, so it may stand for a's one successor;
+// - Named: a named filler whose edge may be 0;
+// - Loose: any other created filler, such as one a Lukasiewicz inclusion below degree 1 copied
+//   with a lower degree, whose own facts do not vanish with the role's edge.
+enum class Standing { Sure, Tied, Named, Loose };
+
+struct Filler {
+  Ref rel;
+  Ref ind;
+  Standing standing;
+};
+
+Standing standing_of(P a, P role, P rel, P f) {
+  if (!is_created(f)) return forced(rel) ? Standing::Sure : Standing::Named;
+  if (is_created(a) && getattr(a, n::parent).get() == f) return Standing::Sure;
+  if (getattr(f, n::parent).get() != a) return Standing::Loose;
+  if (equal(getattr(f, n::role_name).get(), role)) return Standing::Tied;
+  return logic_is(n::LUKASIEWICZ) ? Standing::Loose : Standing::Tied;
+}
+
+std::vector<Filler> fillers_of(P a, P role, P rels, P individuals) {
+  std::vector<Filler> out;
+  for_each(rels, [&](P rel) {
+    Ref f = get_or_none(individuals, str(call_method(rel, n::get_object_individual).get()).get());
+    if (is_none(f)) return;
+    const Standing standing = standing_of(a, role, rel, f.get());
+    out.push_back({Ref::borrow(rel), std::move(f), standing});
+  });
+  return out;
+}
+
+bool is_sure(const Filler& f) {
+  return f.standing == Standing::Sure;
+}
+
+// The position of the filler an existential or a merge settles on: a sure one, else a tied
+// one; -1 when there is none.
+std::ptrdiff_t hub_of(const std::vector<Filler>& fillers) {
+  auto sure = std::ranges::find_if(fillers, is_sure);
+  if (sure != fillers.end()) return sure - fillers.begin();
+  auto tied = std::ranges::find_if(fillers, [](const Filler& f) {
+    return f.standing == Standing::Tied;
+  });
+  return tied != fillers.end() ? tied - fillers.begin() : -1;
 }
 
 // Two named fillers never denote one individual, so a functional role has at most one of them
 // to a degree above 0: where an edge may be 0 the two edges exclude each other (the minimum of
-// their degrees is 0, in every logic), and neither individual is merged into the other. Returns
-// the pairs so settled, as (first, second) positions in the list.
-std::vector<std::pair<Py_ssize_t, Py_ssize_t>> exclude_named_fillers(P self, P rels,
-                                                                     P individuals) {
-  std::vector<std::pair<Py_ssize_t, Py_ssize_t>> settled;
-  const Py_ssize_t count = size(rels);
+// their degrees is 0, in every logic), and neither individual is merged into the other.
+void exclude_named(P self, const Filler& f, const Filler& g) {
   Ref m = milp::of(self);
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    Ref ri = item_at(rels, i);
-    Ref fi = registered_filler(individuals, ri.get());
-    if (is_created(fi.get())) continue;
-    const bool ri_forced = forced(ri.get());
-    for (Py_ssize_t j = i + 1; j < count; ++j) {
-      Ref rj = item_at(rels, j);
-      Ref fj = registered_filler(individuals, rj.get());
-      if (is_created(fj.get()) || fi.get() == fj.get()) continue;
-      if (ri_forced && forced(rj.get())) continue;
-      call(global_attr(n::ZadehSolver, n::and_equation).get(), milp::get_variable(m.get(), ri),
-           milp::get_variable(m.get(), rj), m);
-      settled.emplace_back(i, j);
-    }
+  call(global_attr(n::ZadehSolver, n::and_equation).get(), milp::get_variable(m.get(), f.rel),
+       milp::get_variable(m.get(), g.rel), m);
+}
+
+// A created filler y and another filler f of a functional role are one individual as far as
+// both edges are up: the binary x(f is y) is 1 wherever the lesser edge is above 0, the two
+// edges are then equal, and each takes the other's concepts (now, and as it receives them), so
+// that f's restrictions reach y's edges and y's reach f's. Made once per pair.
+void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
+  Ref y_name = str(y);
+  Ref f_name = str(f);
+  Ref carriers = get_or_none(getattr(self, n::labels_with_nodes).get(), y_name.get());
+  if (!is_none(carriers) && has(carriers.get(), f_name.get())) return;
+  Ref m = milp::of(self);
+  Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
+  Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);
+  milp::post_terms(m.get(), n::EQUAL, {{1.0, z}, {-1.0, z_back}});
+  Ref e_y = milp::get_variable(m.get(), y_rel);
+  Ref e_f = milp::get_variable(m.get(), f_rel);
+  call(global_attr(n::ZadehSolver, n::and_geq_equation).get(), z, e_y, e_f, m);
+  milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_f}, {-1.0, e_y}, {-1.0, z}});
+  milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_y}, {-1.0, e_f}, {-1.0, z}});
+  if (util::debug_print()) {
+    util::debug(util::text("%U is %U as far as both edges are up", y_name.get(), f_name.get())
+                    .get());
   }
-  return settled;
+  call_method(self, n::add_labels_with_nodes, y_name, f_name);
+  call_method(self, n::add_labels_with_nodes, f_name, y_name);
+}
+
+void merge_into(P self, P individuals, Ref& survivor, P other) {
+  if (!check(PyObject_RichCompareBool(survivor.get(), other, Py_NE))) return;
+  Ref b = Ref::borrow(other);
+  const bool b_survives = second_survives(survivor.get(), b.get());
+  call_method(self, n::merge, survivor, b);
+  if (b_survives) std::swap(survivor, b);
+  register_survivor(individuals, b.get(), survivor.get());
 }
 
 }  // namespace
 
-// The later fillers are merged one by one into the survivor of the merges so far, but for two
-// named fillers of which one edge may be 0: those only exclude each other.
+// a's one successor through a functional role, where a's fillers settle it: a sure filler, else
+// a tied one; an empty Ref when there is none and an existential needs a filler of its own.
+Ref functional_filler(P self, P a, P role) {
+  Ref rels = get_or_none(getattr(a, n::role_relations).get(), role);
+  if (is_none(rels)) return {};
+  Ref individuals = getattr(self, n::individuals);
+  const auto fillers = fillers_of(a, role, rels.get(), individuals.get());
+  const std::ptrdiff_t hub = hub_of(fillers);
+  return hub < 0 ? Ref{} : Ref::borrow(fillers[static_cast<size_t>(hub)].ind.get());
+}
+
+// The fillers of a functional role meet by how sure their edges are. Sure and tied fillers are
+// one individual: they merge into the first sure one (or the first tied one). Two named fillers
+// of which one edge may be 0 exclude each other. A created filler that is not merged is
+// identified conditionally with every other filler.
 Ref merge_fillers(P self, P ind, P func_role) {
   Ref rels = get_or_none(getattr(ind, n::role_relations).get(), func_role);
   if (is_none(rels)) return {};
   Ref individuals = getattr(self, n::individuals);
   rels = check(PySequence_List(rels.get()));
-  const auto settled = exclude_named_fillers(self, rels.get(), individuals.get());
-  auto is_settled = [&](Py_ssize_t j) {
-    return std::ranges::any_of(settled, [&](const auto& pair) { return pair.second == j; });
+  auto fillers = fillers_of(ind, func_role, rels.get(), individuals.get());
+  for (size_t i = 0; i < fillers.size(); ++i) {
+    if (is_created(fillers[i].ind.get())) continue;
+    for (size_t j = i + 1; j < fillers.size(); ++j) {
+      if (is_created(fillers[j].ind.get()) || fillers[i].ind.get() == fillers[j].ind.get()) {
+        continue;
+      }
+      if (is_sure(fillers[i]) && is_sure(fillers[j])) continue;
+      exclude_named(self, fillers[i], fillers[j]);
+    }
+  }
+  auto meet = [&](const Filler& y, P f, P f_rel) {
+    identify_conditionally(self, y.ind.get(), y.rel.get(), f, f_rel);
   };
-  Ref first = call_method(item_at(rels.get(), 0).get(), n::get_object_individual);
-  Ref a = get_or_none(individuals.get(), str(first.get()).get());
-  const Py_ssize_t count = size(rels.get());
-  for (Py_ssize_t j = 1; j < count; ++j) {
-    if (is_settled(j)) continue;
-    Ref rel_ref = item_at(rels.get(), j);
-    P rel = rel_ref.get();
-    Ref b_name = str(call_method(rel, n::get_object_individual).get());
-    Ref b = get_or_none(individuals.get(), b_name.get());
-    if (!check(PyObject_RichCompareBool(a.get(), b.get(), Py_NE))) continue;
-    const bool b_survives = second_survives(a.get(), b.get());
-    call_method(self, n::merge, a, b);
-    if (b_survives) std::swap(a, b);
-    register_survivor(individuals.get(), b.get(), a.get());
+  const std::ptrdiff_t hub = hub_of(fillers);
+  if (hub < 0) {
+    // only named and loose fillers: each created one meets each other filler
+    for (size_t i = 0; i < fillers.size(); ++i) {
+      for (size_t j = 0; j < fillers.size(); ++j) {
+        if (i == j || !is_created(fillers[i].ind.get())) continue;
+        if (is_created(fillers[j].ind.get()) && j < i) continue;
+        meet(fillers[i], fillers[j].ind.get(), fillers[j].rel.get());
+      }
+    }
+    return {};
+  }
+  const Filler& settled = fillers[static_cast<size_t>(hub)];
+  Ref survivor = Ref::borrow(settled.ind.get());
+  std::vector<size_t> apart;
+  for (size_t i = 0; i < fillers.size(); ++i) {
+    const Filler& f = fillers[i];
+    if (f.standing == Standing::Sure || f.standing == Standing::Tied) {
+      merge_into(self, individuals.get(), survivor, f.ind.get());
+    } else {
+      apart.push_back(i);
+    }
+  }
+  // the survivor and the fillers left apart: created ones meet every other one
+  P centre = survivor.get();
+  P centre_rel = settled.rel.get();
+  for (size_t i = 0; i < apart.size(); ++i) {
+    const Filler& f = fillers[apart[i]];
+    if (is_created(f.ind.get())) {
+      meet(f, centre, centre_rel);
+    } else if (is_created(centre)) {
+      identify_conditionally(self, centre, centre_rel, f.ind.get(), f.rel.get());
+    }
+    for (size_t j = i + 1; j < apart.size(); ++j) {
+      const Filler& g = fillers[apart[j]];
+      if (is_created(g.ind.get())) {
+        meet(g, f.ind.get(), f.rel.get());
+      } else if (is_created(f.ind.get())) {
+        meet(f, g.ind.get(), g.rel.get());
+      }
+    }
   }
   return {};
 }

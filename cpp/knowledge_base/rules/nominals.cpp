@@ -66,17 +66,26 @@ Ref rule_n2(P self) {
   return {};
 }
 
-// A label carried by several individuals belongs to exactly one of them.
+// A named label carried by several named individuals belongs to exactly one of them. A label
+// shared with a created individual (a filler of a functional role that may be the other one)
+// only says whom it may be: none of them, or several.
 Ref rule_n3(P self) {
   Ref m = milp::of(self);
+  Ref individuals = getattr(self, n::individuals);
+  Ref created = global(n::CreatedIndividual);
+  auto is_created = [&](P name) {
+    return is_instance(get_or_none(individuals.get(), name).get(), created.get());
+  };
   Ref items = call_method(getattr(self, n::labels_with_nodes).get(), n::items);
   for_each(items.get(), [&](P pair) {
     Ref o_name = item_at(pair, 0);
     Ref nodes = item_at(pair, 1);
-    if (is_none(nodes) || size(nodes.get()) <= 1) return;
+    if (is_none(nodes) || is_created(o_name.get())) return;
     Ref v = new_list();
-    for_each(nodes.get(),
-             [&](P node) { append(v.get(), nominal(m.get(), node, o_name.get()).get()); });
+    for_each(nodes.get(), [&](P node) {
+      if (!is_created(node)) append(v.get(), nominal(m.get(), node, o_name.get()).get());
+    });
+    if (size(v.get()) <= 1) return;
     Ref exp = milp::expression_from(v.get());
     milp::set_constant(exp.get(), -1.0);
     milp::eq(m.get(), exp);

@@ -173,6 +173,7 @@ Ref solve_some(P ass, P kb) {
   raise_counter(kb, n::old_01_variables, 2);
   raise_counter(kb, n::old_binary_variables, 1);
   Ref b = filler_for(kb, a.get(), role.get(), c.get());
+  const bool new_filler = !edge_to(a.get(), role.get(), b.get());
   Ref r_var = milp::get_variable(program(kb).get(), a, b, role);
   Ref c_var = milp::get_variable(program(kb).get(), b, c);
   assert_with_variable(kb, b.get(), c.get(), c_var);
@@ -183,6 +184,8 @@ Ref solve_some(P ass, P kb) {
   // functional parent role, and the merge carries b's edges to the survivor.
   add_inverse_edges(kb, a.get(), b.get(), role.get(), r_var);
   call_method(kb, n::solve_role_inclusion_axioms, a, r);
+  // a new filler beside fillers that do not settle a's one successor meets them conditionally
+  if (new_filler) roles::meet_other_fillers(kb, a.get(), role.get());
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "interfaces/concepts.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
+#include "reasoning/services.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 
@@ -23,15 +24,13 @@ inline Ref add_relation_with_variable(PyObject* ind, PyObject* role, PyObject* b
               degrees::of_variable(var), kb);
 }
 
-// The filler of a's existential restriction through `role`: the first filler of a functional
-// role that a already has, else a new individual, concrete for a concrete or fuzzy-number C.
+// The filler of a's existential restriction through `role`: the one successor that a's fillers
+// of a functional role already settle, else a new individual, concrete for a concrete or
+// fuzzy-number C.
 inline Ref filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c) {
   if (has(getattr(kb, n::functional_roles).get(), role)) {
-    Ref relations = getattr(a, n::role_relations);
-    if (has(relations.get(), role)) {
-      Ref edges = get_item(relations.get(), role);
-      return call_method(item_at(edges.get(), 0).get(), n::get_object_individual);
-    }
+    Ref settled = reasoning::functional_filler(kb, a, role);
+    if (settled) return settled;
   }
   if (truth(call_method(kb, n::is_concrete_type, c).get())) {
     return call_method(kb, n::get_new_concrete_individual, a, role);

@@ -103,6 +103,7 @@ Ref solve_some(P ass, P kb) {
   Ref c = getattr(some.get(), n::curr_concept);
   count_rule(kb, n::RULE_GOEDEL_SOME);
   Ref b = filler_for(kb, a.get(), role.get(), c.get());
+  const bool new_filler = !edge_to(a.get(), role.get(), b.get());
   Ref r_var = x(kb, a, b, role);
   Ref c_var = x(kb, b, c);
   assert_with_variable(kb, b.get(), c.get(), c_var);
@@ -121,6 +122,8 @@ Ref solve_some(P ass, P kb) {
     roles::meet_other_fillers(kb, b.get(), inv_role);
   });
   call_method(kb, n::solve_role_inclusion_axioms, a, r);
+  // a new filler beside fillers that do not settle a's one successor meets them conditionally
+  if (new_filler) roles::meet_other_fillers(kb, a.get(), role.get());
   return {};
 }
 
