@@ -73,7 +73,7 @@ WITHOUT_ABOX = {
 }
 WITH_ABOX = {
     "assertions": NEW,
-    "labels_with_nodes": INNER_SHARED,
+    "labels_with_nodes": INNER_NEW,
     "blocked_assertions": INNER_NEW,
     "blocked_exist_assertions": INNER_NEW,
     "directly_blocked_children": INNER_SHARED,
@@ -128,6 +128,7 @@ def source(kbm):
         "axioms_C_is_a_A",
         "axioms_C_is_a_D",
         "domain_restrictions",
+        "labels_with_nodes",
         "range_restrictions",
         "t_inclusions",
     ):

@@ -15,8 +15,8 @@ from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
-A, B, C, D = (AtomicConcept(n) for n in "ABCD")
-or_ = OperatorConcept.or_
+A, B, C, D, E, H = (AtomicConcept(n) for n in "ABCDEH")
+and_, or_ = OperatorConcept.and_, OperatorConcept.or_
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 I = "inconsistent"
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
@@ -72,6 +72,78 @@ def one_of_two_named_values(kb):
 def named_value_or_c_beside_another_filler(kb):
     kb.role_is_functional("r")
     facts(kb, ("x", or_(HasValueConcept("r", "a"), C), 1.0), relations=[("x", "r", "b", 1.0)])
+
+
+def value_or_c_beside_an_existential(kb):
+    kb.role_is_functional("r")
+    facts(kb, ("x", or_(HasValueConcept("r", "a"), C), 1.0), ("x", some("r", D), 1.0))
+    facts(kb, ("x", some("r", E), 1.0), ("a", -D, 1.0))
+
+
+def value_forced_beside_an_existential(kb):
+    value_or_c_beside_an_existential(kb)
+    facts(kb, ("x", -C, 1.0))
+
+
+def existential_then_value_or_a(kb):
+    kb.role_is_functional("v")
+    facts(kb, ("g", some("v", H), 1.0), ("g", or_(HasValueConcept("v", "e"), A), 1.0))
+
+
+def value_or_a_then_existential(kb):
+    kb.role_is_functional("v")
+    facts(kb, ("g", or_(HasValueConcept("v", "e"), A), 1.0), ("g", some("v", H), 1.0))
+
+
+def value_forced_then_existential(kb):
+    value_or_a_then_existential(kb)
+    facts(kb, ("g", -A, 1.0))
+
+
+def created_filler_restricts_the_named_one(kb):
+    kb.role_is_functional("r")
+    facts(kb, ("x", or_(HasValueConcept("r", "a"), C), 1.0), ("x", -C, 1.0))
+    facts(kb, ("x", some("r", all_("s", B)), 1.0), relations=[("a", "s", "w", 1.0)])
+
+
+def weak_parent_copy(degree):
+    def fill(kb):
+        kb.role_is_functional("r")
+        kb.role_implies("s", "r", 0.8)
+        facts(kb, ("a", some("s", A), degree), ("b", -A, 1.0), relations=[("a", "r", "b", 1.0)])
+
+    fill.__name__ = f"weak_parent_copy_{degree}"
+    return fill
+
+
+Wine, RedWine, WhiteWine, DryWine, Merlot, Riesling = (
+    AtomicConcept(n) for n in ("Wine", "RedWine", "WhiteWine", "DryWine", "Merlot", "Riesling")
+)
+
+
+def wines(kb):
+    """Functional properties with has-value definitions of their classes: m is a Merlot, w a wine
+    whose colour is White."""
+    kb.role_is_functional("hasColor")
+    kb.role_is_functional("hasSugar")
+    kb.add_equivalent_concepts([RedWine, and_(Wine, HasValueConcept("hasColor", "Red"))])
+    kb.add_equivalent_concepts([WhiteWine, and_(Wine, HasValueConcept("hasColor", "White"))])
+    kb.add_equivalent_concepts([DryWine, and_(Wine, HasValueConcept("hasSugar", "Dry"))])
+    kb.lukasiewicz_implies(Wine, some("hasColor", TOP), d(1.0))
+    kb.lukasiewicz_implies(Wine, some("hasSugar", TOP), d(1.0))
+    merlot = and_(Wine, HasValueConcept("hasColor", "Red"), HasValueConcept("hasSugar", "Dry"))
+    kb.lukasiewicz_implies(Merlot, merlot, d(1.0))
+    kb.lukasiewicz_implies(Riesling, and_(Wine, HasValueConcept("hasColor", "White")), d(1.0))
+    facts(kb, ("m", Merlot, 1.0), ("w", Wine, 1.0), relations=[("w", "hasColor", "White", 1.0)])
+
+
+def wine_question(concept, name):
+    def fill(kb):
+        wines(kb)
+        facts(kb, ("x", concept, 1.0))
+
+    fill.__name__ = f"wines_and_{name}"
+    return fill
 
 
 def value_in_an_inclusion_instance(kb):
@@ -162,6 +234,35 @@ TABLE = [
     # o is an individual: it has a q-successor, whose inverse s-edge reaches o, which no
     # individual may have
     (nominal_only_in_a_negated_has_value, ("least", "a", A), every(I)),
+    # x's one r-filler is a wherever the has-value is up, and then a is a D: so C is 1
+    (value_or_c_beside_an_existential, ("least", "x", C), every(1.0)),
+    # with C ruled out the has-value is up, and a is a D against not D
+    (value_forced_beside_an_existential, ("least", "x", A), every(I)),
+    # A is 1 and the has-value 0: the H-filler need not be e, in either order
+    (existential_then_value_or_a, ("least", "e", H), every(0.0)),
+    (value_or_a_then_existential, ("least", "e", H), every(0.0)),
+    # with A ruled out e is g's one v-filler, so e is an H
+    (value_forced_then_existential, ("least", "e", H), every(1.0)),
+    # the created filler is a, so its all s.B reaches a's s-edge to w
+    (created_filler_restricts_the_named_one, ("least", "w", B), every(1.0)),
+    # s below r at 0.8 (Lukasiewicz): an s-edge of 0.1 copies to r at max(0, 0.1 + 0.8 - 1) = 0,
+    # so the witness need not be b; an s-edge of at least 0.5 copies to at least 0.3, so the
+    # witness is b, an A of at least 0.5 against not A
+    (weak_parent_copy(0.1), ("least", "a", B), {LUK: 0.0}),
+    (weak_parent_copy(0.5), ("least", "a", B), {LUK: I}),
+    # the wines, classically: a Merlot is red and dry by the definitions, and not white, as its
+    # one colour is Red; w's one colour is White
+    (wines, ("least", "m", RedWine), {CLA: 1.0}),
+    (wines, ("least", "m", DryWine), {CLA: 1.0}),
+    (wines, ("least", "m", -WhiteWine), {CLA: 1.0}),
+    (wines, ("least", "w", -RedWine), {CLA: 1.0}),
+    (wines, ("least", "w", WhiteWine), {CLA: 1.0}),
+    # a wine has a colour, which need not be Red
+    (wine_question(Wine, "a_wine"), ("least", "x", RedWine), {CLA: 0.0}),
+    (wine_question(and_(Wine, -RedWine, -WhiteWine), "neither"), ("least", "x", A), {CLA: 0.0}),
+    # a Riesling's one colour is White, so it is no red wine; a Merlot is dry
+    (wine_question(and_(Riesling, RedWine), "red_riesling"), ("least", "x", A), {CLA: I}),
+    (wine_question(and_(Merlot, -DryWine), "sweet_merlot"), ("least", "x", A), {CLA: I}),
     # the same with the first filler one that the existential over r created
     (
         existential_merged_into_a_created_filler,

@@ -94,7 +94,7 @@ const Step kWithoutABox[] = {
 const Step kABox[] = {
     {&n::assertions, Copy::List},
     {&n::individuals, Copy::DictOfClones},
-    {&n::labels_with_nodes, Copy::Dict},
+    {&n::labels_with_nodes, Copy::DictOfSets},
     {&n::milp, Copy::Program},
     {&n::blocked_assertions, Copy::DictOfLists},
     {&n::blocked_exist_assertions, Copy::DictOfLists},

@@ -280,9 +280,8 @@ bool is_sure(const Filler& f) {
 std::ptrdiff_t hub_of(const std::vector<Filler>& fillers) {
   auto sure = std::ranges::find_if(fillers, is_sure);
   if (sure != fillers.end()) return sure - fillers.begin();
-  auto tied = std::ranges::find_if(fillers, [](const Filler& f) {
-    return f.standing == Standing::Tied;
-  });
+  auto tied =
+      std::ranges::find_if(fillers, [](const Filler& f) { return f.standing == Standing::Tied; });
   return tied != fillers.end() ? tied - fillers.begin() : -1;
 }
 
@@ -314,8 +313,8 @@ void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_f}, {-1.0, e_y}, {-1.0, z}});
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_y}, {-1.0, e_f}, {-1.0, z}});
   if (util::debug_print()) {
-    util::debug(util::text("%U is %U as far as both edges are up", y_name.get(), f_name.get())
-                    .get());
+    util::debug(
+        util::text("%U is %U as far as both edges are up", y_name.get(), f_name.get()).get());
   }
   call_method(self, n::add_labels_with_nodes, y_name, f_name);
   call_method(self, n::add_labels_with_nodes, f_name, y_name);
