@@ -166,8 +166,8 @@ def test_rows_of_a_first_restriction(kbm, traces):
         (1000, (xb, xf, xf), (1.0, 0.0, -1000), gt),
         (-1000, (xb, xf, xf), (1.0, -150.0, 1000), lt),
         (0, (x_is_c.name, xf), (1.0, -1.0), lt),
-        # x_b >= 18 while x_f = 1
-        (1000, (xb, xf, xf), (1.0, -1000, -18), gt),
+        # x_b >= 18 while the restriction's own degree is 1
+        (1000, (xb, x_is_c.name, x_is_c.name), (1.0, -1000, -18), gt),
     ]
     assert [v.get_type() for v in (x_f, x_is_c, x_b)] == [
         VariableType.BINARY,

@@ -53,7 +53,8 @@ Ref rule_feature_function(P ind, P t, P fun, P kb, P x_b, P x_is_c, P x_f, P k, 
   return {};
 }
 
-// x_b >= F (or <= F) while x_f = 1, with F bounded by MAXVAL on both sides.
+// x_b >= F (or <= F) while the restriction's degree x_is_c is 1 (the fillers are there then),
+// with F bounded by MAXVAL on both sides.
 Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P kb) {
   Ref m = milp::of(kb);
   Ref deg = call(global(n::DegreeExpression).get(), call_method(fun, n::to_expression, ind, m));
@@ -67,15 +68,15 @@ Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P 
   if (!at_least && !equal(type, milp::inequality(n::LESS_THAN).get())) return {};
   Ref mv2 = maxval2();
   if (at_least) {
-    milp::ge(
-        m.get(),
-        milp::expression_with(mv2.get(), milp::term(1.0, x_b), term_with(num::neg(mv2.get()), x_f)),
-        deg);
+    milp::ge(m.get(),
+             milp::expression_with(mv2.get(), milp::term(1.0, x_b),
+                                   term_with(num::neg(mv2.get()), x_is_c)),
+             deg);
   } else {
-    milp::le(
-        m.get(),
-        milp::expression_with(num::neg(mv2.get()).get(), milp::term(1.0, x_b), term_with(mv2, x_f)),
-        deg);
+    milp::le(m.get(),
+             milp::expression_with(num::neg(mv2.get()).get(), milp::term(1.0, x_b),
+                                   term_with(mv2, x_is_c)),
+             deg);
   }
   milp::le(m.get(), milp::expression_with(num::neg(maxval().get()).get()), deg);
   milp::ge(m.get(), milp::expression_with(maxval().get()), deg);

@@ -1,6 +1,11 @@
 // Complement of a restriction against a triangular fuzzy number: indicators of "greater by at
 // least EPSILON" between the filler, its representative and the two degrees, of which the
-// complement forbids the pair that the restriction would demand.
+// complement forbids the pair that the restriction would demand; and the restriction's degree
+// held at least at the membership its filler's value gives it, which the complement cannot
+// exceed.
+#include <cmath>
+#include <vector>
+
 #include "datatypes/datatypes.hpp"
 
 namespace kb::datatypes {
@@ -9,6 +14,62 @@ namespace {
 
 Ref rule(P name) {
   return global_attr(n::DatatypeReasoner, name);
+}
+
+double number_attr(P n, P name) {
+  const double value = PyFloat_AsDouble(getattr(n, name).get());
+  if (value == -1.0 && PyErr_Occurred()) throw_error();
+  return value;
+}
+
+// One way for the restriction's degree to reach its least value at the filler's value x:
+// t * x_is_c >= s * x + r, bound while the selector and x_f are 1.
+struct Way {
+  double t;
+  double s;
+  double r;
+};
+
+// The restriction's degree with a filler of value x is the greatest membership in n = (a, b, c)
+// of a value v it admits: v <= x for at least (the rising side L(x), then 1), v >= x for at
+// most (1, then the falling side R(x)), v = x for the exact value (min(L(x), R(x))). x_is_c is at
+// least that wherever the filler is there (x_f = 1), so that the complement, 1 - x_is_c, is at
+// most 1 minus it. L(x) = min(1, (x - a) / (b - a)) and R(x) = min(1, (c - x) / (c - b)): the
+// degree is 1, or above the rising or the falling line, as a selector picks. An upright side
+// (a = b or b = c) is a step, whose line is replaced by a strict bound on x.
+void bound_by_membership(P m, P n, P x_b, P x_f, P x_is_c, P type) {
+  const double a = number_attr(n, n::a);
+  const double b = number_attr(n, n::b);
+  const double c = number_attr(n, n::c);
+  const double eps = PyFloat_AsDouble(milp::epsilon().get());
+  if (eps == -1.0 && PyErr_Occurred()) throw_error();
+  const bool at_least = equal(type, milp::inequality(n::GREATER_THAN).get());
+  const bool at_most = equal(type, milp::inequality(n::LESS_THAN).get());
+  const bool exact = equal(type, milp::inequality(n::EQUAL).get());
+  if (!at_least && !at_most && !exact) return;
+  const Way rising{b - a, 1.0, -a + (a == b ? eps : 0.0)};
+  const Way falling{c - b, -1.0, c + (b == c ? eps : 0.0)};
+  std::vector<Way> ways{{1.0, 0.0, 1.0}};
+  if (!at_most) ways.push_back(rising);
+  if (!at_least) ways.push_back(falling);
+  const double big = PyFloat_AsDouble(maxval2().get()) + std::abs(a) + std::abs(c) + 1.0;
+  if (big == -1.0 && PyErr_Occurred()) throw_error();
+  Ref picked = new_list();
+  for (const Way& way : ways) {
+    Ref y = milp::binary(m);
+    list_append(picked.get(), y.get());
+    // t x_is_c - s x_b - r + big (1 - y) + big (1 - x_f) >= 0
+    if (way.s == 0.0) {
+      milp::post_row(m, n::GREATER_THAN, 2.0 * big - way.r,
+                     {{way.t, x_is_c}, {-big, y.get()}, {-big, x_f}});
+    } else {
+      milp::post_row(m, n::GREATER_THAN, 2.0 * big - way.r,
+                     {{way.t, x_is_c}, {-way.s, x_b}, {-big, y.get()}, {-big, x_f}});
+    }
+  }
+  Ref sum = milp::expression_from(picked.get());
+  milp::set_constant(sum.get(), -1.0);
+  milp::ge(m, sum);
 }
 
 }  // namespace
@@ -20,6 +81,7 @@ Ref rule_not_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c
   Ref x_is_f = milp::get_variable(m.get(), r.b_prime, n);
   call(rule(n::write_not_fuzzy_number_equation).get(), x_b, r.x_b_prime, r.x_b_prime_is_f, x_f,
        x_is_c, x_is_f, k, type, kb);
+  bound_by_membership(m.get(), n, x_b, x_f, x_is_c, type);
   return {};
 }
 

@@ -12,13 +12,14 @@ Ref rule(P name) {
   return global_attr(n::DatatypeReasoner, name);
 }
 
-// Every restriction on a boolean feature is an equality: x_b = value while x_f = 1.
-void boolean_restriction(P kb, P n, P x_b, P x_f) {
+// Every restriction on a boolean feature is an equality: x_b = value while the restriction's
+// degree x_is_c is 1.
+void boolean_restriction(P kb, P n, P x_b, P x_is_c) {
   call_method(x_b, n::set_binary_variable);
   const double value = equal(n, Py_True) ? 1.0 : 0.0;
   Ref m = milp::of(kb);
-  milp::ge(m.get(), milp::expression(1.0 + value, milp::term(-1.0, x_b), milp::term(-1.0, x_f)));
-  milp::ge(m.get(), milp::expression(1.0 - value, milp::term(1.0, x_b), milp::term(-1.0, x_f)));
+  milp::ge(m.get(), milp::expression(1.0 + value, milp::term(-1.0, x_b), milp::term(-1.0, x_is_c)));
+  milp::ge(m.get(), milp::expression(1.0 - value, milp::term(1.0, x_b), milp::term(-1.0, x_is_c)));
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ Ref apply_rule(P ass, P kb, P type) {
   if (is_a(value.get(), n::FeatureFunction)) {
     call(rule(n::rule_feature_function).get(), a, t, value, kb, x_b, x_is_c, x_f, k, type);
   } else if (feature_type_is(t.get(), n::BOOLEAN)) {
-    boolean_restriction(kb, value.get(), x_b.get(), x_f.get());
+    boolean_restriction(kb, value.get(), x_b.get(), x_is_c.get());
   } else {
     call(rule(n::rule_simple_restriction).get(), value, kb, x_b, x_is_c, x_f, k, type);
   }

@@ -106,11 +106,23 @@ Ref solve_assertions(P self) {
     raise(global(n::InconsistentOntologyException).get(), "Unsatisfiable fuzzy KB");
   }
   CollectorPause pause;
-  do {
-    pass(self);
-    call_method(self, n::solve_one_exist_assertion);
-  } while (work_left(self));
+  auto expand = [&] {
+    do {
+      pass(self);
+      call_method(self, n::solve_one_exist_assertion);
+    } while (work_left(self));
+  };
+  expand();
   call_method(self, n::solve_concrete_value_assertions);
+  // The fillers that the value restrictions create receive the universal restrictions stored
+  // on their individuals: those assertions are expanded in turn, and a value restriction they
+  // bring is solved like the others.
+  while (work_left(self)) {
+    expand();
+    if (size(getattr(self, n::positive_concrete_value_assertions).get()) > 0) {
+      call_method(self, n::solve_concrete_value_assertions);
+    }
+  }
   return {};
 }
 

@@ -1,0 +1,196 @@
+"""Concrete features answer by the semantics of their restrictions: a universal restriction reaches
+the filler that a value restriction creates, a value restriction binds the filler's value only as
+far as its own degree is up, and a negated fuzzy-number restriction is at most 1 minus the
+greatest membership of a value its filler admits. Answers derived by hand."""
+
+import pytest
+from answer_tables import asked, facts, rows
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
+from quorvant.vellix.concept.concrete.fuzzy_number.triangular_fuzzy_number import (
+    TriangularFuzzyNumber,
+)
+from quorvant.vellix.concept.concrete.linear_concrete_concept import LinearConcreteConcept
+from quorvant.vellix.concept.concrete.modified_concrete_concept import ModifiedConcreteConcept
+from quorvant.vellix.concept.concrete.trapezoidal_concrete_concept import (
+    TrapezoidalConcreteConcept,
+)
+from quorvant.vellix.concept.implies_concept import ImpliesConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.value_concept import ValueConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.feature_function import FeatureFunction
+from quorvant.vellix.modifier.linear_modifier import LinearModifier
+from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.util.constants import RestrictionType as R
+
+A, B = AtomicConcept("A"), AtomicConcept("B")
+and_, or_ = OperatorConcept.and_, OperatorConcept.or_
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+GE, LE, EQ = R.AT_LEAST_VALUE, R.AT_MOST_VALUE, R.EXACT_VALUE
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
+I = "inconsistent"
+
+
+def every(value):
+    return dict.fromkeys((LUK, ZAD, CLA), value)
+
+
+def fuzzy(value):
+    return dict.fromkeys((LUK, ZAD), value)
+
+
+# ---- universal restrictions reach the filler a value restriction creates -----------------------
+
+CRISP_20_60 = CrispConcreteConcept("c", 0, 100, 20, 60)
+# 0.2 / 40 x up to 40, then 0.2 + 0.8 (x - 40) / 60: 0.6 at 70
+LINEAR = LinearConcreteConcept("l", 0, 100, 40, 0.2)
+# 1 on [40, 60], falling to 0 at 80: 0.5 at 70
+TRAPEZOID = TrapezoidalConcreteConcept("t", 0, 100, 20, 40, 60, 80)
+# the modifier through (0.5, 0.2) takes the trapezoid's 0.5 at 70 to 0.2
+MODIFIED = ModifiedConcreteConcept("m", LinearModifier("lm", 0.5, 0.2), TRAPEZOID)
+
+
+def valued(kind, value, restriction, feature="real"):
+    def fill(kb):
+        if feature == "real":
+            kb.define_real_concrete_feature("f", 0, 100)
+        else:
+            kb.define_integer_concrete_feature("f", 0, 100)
+        facts(kb, ("a", kb.add_datatype_restriction(kind, value, "f"), 1.0))
+        if restriction is not None:
+            facts(kb, ("a", restriction, 1.0))
+
+    fill.__name__ = f"f_{kind.name}_{value}_{feature}_{getattr(restriction, 'name', None)}"
+    return fill
+
+
+# ---- a value restriction binds only as far as its own degree is up -----------------------------
+
+
+def age_30_or_at_least_40(kb):
+    kb.define_integer_concrete_feature("age", 0, 150)
+    facts(kb, ("a", kb.add_datatype_restriction(EQ, 30, "age"), 1.0), ("a", B, 1.0))
+    facts(kb, ("a", or_(kb.add_datatype_restriction(GE, 40, "age"), B), 1.0))
+
+
+def real_30_or_at_most_20(kb):
+    kb.define_real_concrete_feature("h", 0.0, 100.0)
+    facts(kb, ("a", kb.add_datatype_restriction(EQ, 30.0, "h"), 1.0), ("a", B, 1.0))
+    facts(kb, ("a", or_(kb.add_datatype_restriction(LE, 20.0, "h"), B), 1.0))
+
+
+def other_string_or_b(kb):
+    kb.define_string_concrete_feature("name")
+    facts(kb, ("a", kb.add_datatype_restriction(EQ, "ann", "name"), 1.0), ("a", B, 1.0))
+    facts(kb, ("a", or_(kb.add_datatype_restriction(EQ, "bob", "name"), B), 1.0))
+
+
+def other_truth_value_or_b(kb):
+    kb.define_boolean_concrete_feature("married")
+    facts(kb, ("a", kb.add_datatype_restriction(EQ, True, "married"), 1.0), ("a", B, 1.0))
+    facts(kb, ("a", or_(kb.add_datatype_restriction(EQ, False, "married"), B), 1.0))
+
+
+def age_30(kb):
+    kb.define_integer_concrete_feature("age", 0, 150)
+    facts(kb, ("a", kb.add_datatype_restriction(EQ, 30, "age"), 1.0), ("a", B, 1.0))
+
+
+def not_both_absent(kb):
+    age_30(kb)
+    at_least_40 = kb.add_datatype_restriction(GE, 40, "age")
+    facts(kb, ("a", -and_(-B, -at_least_40), 1.0))
+
+
+def implied_by_an_absent_a(kb):
+    age_30(kb)
+    facts(
+        kb, ("a", ImpliesConcept.goedel_implies(A, kb.add_datatype_restriction(GE, 40, "age")), 1.0)
+    )
+
+
+def inclusion_instance(kb):
+    age_30(kb)
+    kb.lukasiewicz_implies(
+        A, kb.add_datatype_restriction(GE, 40, "age"), DegreeNumeric.get_degree(1.0)
+    )
+
+
+def function_of_g_or_b(kb):
+    kb.define_real_concrete_feature("f", 0, 100)
+    kb.define_real_concrete_feature("g", 0, 100)
+    facts(kb, ("a", kb.add_datatype_restriction(EQ, 30.0, "f"), 1.0))
+    facts(kb, ("a", kb.add_datatype_restriction(EQ, 10.0, "g"), 1.0), ("a", B, 1.0))
+    g_plus_25 = FeatureFunction([FeatureFunction("g"), FeatureFunction(25.0)])
+    facts(kb, ("a", or_(kb.add_datatype_restriction(GE, g_plus_25, "f"), B), 1.0))
+
+
+# ---- negated fuzzy-number restrictions ---------------------------------------------------------
+
+
+def about_30():
+    return TriangularFuzzyNumber("n", 20, 30, 40, 0, 100)
+
+
+def negated_number(value, kind, degree):
+    """f = value and a : not (f <kind> about 30) >= degree."""
+
+    def fill(kb):
+        kb.define_real_concrete_feature("f", 0, 100)
+        facts(kb, ("a", kb.add_datatype_restriction(EQ, value, "f"), 1.0))
+        if degree is not None:
+            negated = -kb.add_datatype_restriction(kind, about_30(), "f")
+            facts(kb, ("a", negated, degree))
+
+    fill.__name__ = f"f_{value}_not_{kind.name}_about_30_{degree}"
+    return fill
+
+
+TABLE = [
+    # a's one f-value is 70, outside [20, 60]: all f.c, and not (some f (not c)), fail
+    (valued(EQ, 70.0, all_("f", CRISP_20_60)), ("least", "a", B), every(I)),
+    (valued(GE, 70.0, all_("f", CRISP_20_60)), ("least", "a", B), every(I)),
+    (valued(EQ, 70.0, -some("f", -CRISP_20_60)), ("least", "a", B), every(I)),
+    (valued(EQ, 70.0, all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
+    # the universal's degree is the concept's degree at 70
+    (valued(EQ, 70, None, "integer"), ("greatest", "a", all_("f", LINEAR)), fuzzy(0.6)),
+    (valued(EQ, 70.0, None), ("greatest", "a", all_("f", TRAPEZOID)), fuzzy(0.5)),
+    (valued(EQ, 70.0, None), ("greatest", "a", all_("f", MODIFIED)), fuzzy(0.2)),
+    (valued(EQ, 70.0, all_("f", TRAPEZOID)), ("least", "a", B), fuzzy(I)),
+    # age is 30, so age >= 40 is 0 and B carries the disjunction
+    (age_30_or_at_least_40, ("least", "a", B), every(1.0)),
+    (age_30_or_at_least_40, ("greatest", "a", ValueConcept.at_least_value("age", 40)), every(0.0)),
+    (real_30_or_at_most_20, ("least", "a", B), every(1.0)),
+    (other_string_or_b, ("least", "a", B), every(1.0)),
+    (other_truth_value_or_b, ("least", "a", B), every(1.0)),
+    (not_both_absent, ("least", "a", B), every(1.0)),
+    # A is free to be 0, and with it the restriction
+    (implied_by_an_absent_a, ("least", "a", A), every(0.0)),
+    (inclusion_instance, ("least", "a", A), every(0.0)),
+    # f = 30 is below g + 25 = 35
+    (function_of_g_or_b, ("least", "a", B), every(1.0)),
+    # at f = 35 a value v <= 35 reaches membership 1 (v = 30): not (f >= n) is 0
+    (negated_number(35.0, GE, 1.0), ("least", "a", B), every(I)),
+    # n(30) = 1: not (f = n) is 0
+    (negated_number(30.0, EQ, 0.5), ("least", "a", B), every(I)),
+    # n(35) = 0.5: not (f = n) is at most 0.5, and so is not (f <= n) (v >= 35 reaches 0.5 at most)
+    (negated_number(35.0, EQ, 0.5), ("least", "a", B), fuzzy(0.0)),
+    (negated_number(35.0, EQ, 0.6), ("least", "a", B), fuzzy(I)),
+    (negated_number(35.0, LE, 0.6), ("least", "a", B), fuzzy(I)),
+    # at f = 10 no admitted value v <= 10 is in n: not (f >= n) is 1
+    (negated_number(10.0, GE, 1.0), ("least", "a", B), every(0.0)),
+    # at f = 25 the greatest membership of a v <= 25 is n(25) = 0.5
+    (
+        negated_number(25.0, GE, None),
+        ("greatest", "a", -ValueConcept.at_least_value("f", about_30())),
+        fuzzy(0.5),
+    ),
+]
+
+
+@pytest.mark.parametrize("fill, question, logic, expected, optimizations", rows(TABLE))
+def test_answer(kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations):
+    got = asked(kbm, answer, monkeypatch, fill, question, logic, optimizations)
+    assert got == matches(expected)
