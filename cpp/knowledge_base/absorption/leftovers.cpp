@@ -1,5 +1,6 @@
 // The axioms no absorption took, entered into t_G in implication form: ⊤ ⊑ (C → D).
 #include "absorption/absorption.hpp"
+#include "absorption/reapplication.hpp"
 #include "interfaces/concepts.hpp"
 #include "runtime/containers.hpp"
 
@@ -28,7 +29,9 @@ Ref implication_form(P c, P d, P l, P t) {
   return new_gci(conc.get(), top.get(), degree.get(), t);
 }
 
+// An axiom that an earlier preparation entered already is not entered twice.
 void enter(P self, P gci) {
+  if (entered_before(self, gci)) return;
   append(getattr(self, n::t_G).get(), gci);
 }
 

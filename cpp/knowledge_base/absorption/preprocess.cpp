@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "absorption/absorption.hpp"
+#include "absorption/reapplication.hpp"
 #include "interfaces/util.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
@@ -174,7 +175,9 @@ void apply_gcis_to_individuals(P self) {
   Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
   Ref t_G = getattr(self, n::t_G);
   for_each(individuals.get(), [&](P ind) {
-    for_each(t_G.get(), [&](P gci) { call_method(self, n::solve_gci, ind, gci); });
+    for_each(t_G.get(), [&](P gci) {
+      if (!held_before(self, ind, gci)) call_method(self, n::solve_gci, ind, gci);
+    });
   });
 }
 

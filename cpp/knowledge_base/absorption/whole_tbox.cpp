@@ -1,6 +1,7 @@
 // Without absorption every concept axiom becomes an inclusion of t_G, applied to every
 // individual.
 #include "absorption/absorption.hpp"
+#include "absorption/reapplication.hpp"
 #include "runtime/containers.hpp"
 
 namespace kb::absorption {
@@ -53,15 +54,19 @@ void stored_inclusions(const Entries& e, P map) {
 }  // namespace
 
 Ref represent_tbox_with_gcis(P self) {
+  // t_G is made anew from the axioms, so that a knowledge base solved again holds each once
+  setattr(self, n::t_G, new_list());
   const Entries e{self};
-  // Equivalences of complex concepts go through the intake first, so that both inclusions are
-  // read below whichever map the intake files them in (an atomic side makes one of them an
-  // inclusion of that concept).
-  for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P ce) {
+  // Equivalences of complex concepts go through the intake first, once, so that both
+  // inclusions are read below whichever map the intake files them in (an atomic side makes one
+  // of them an inclusion of that concept).
+  Ref equivalences = getattr(self, n::axioms_C_equiv_D);
+  for_each(equivalences.get(), [&](P ce) {
     Ref c1 = call_method(ce, n::get_c1);
     Ref c2 = call_method(ce, n::get_c2);
     call_method(self, n::define_equivalent_concepts, c1, c2);
   });
+  call_method(equivalences.get(), n::clear);
   // get_concept registers a name it does not know: b before a, as the entry reads
   for_each_pair(self, n::t_synonyms, [&](P a, P b) {
     Ref subsumer = e.concept_of(b);
@@ -85,7 +90,9 @@ Ref represent_tbox_with_gcis(P self) {
   });
   Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
   for_each(individuals.get(), [&](P ind) {
-    for_each(e.t_G.get(), [&](P gci) { call_method(self, n::solve_gci, ind, gci); });
+    for_each(e.t_G.get(), [&](P gci) {
+      if (!held_before(self, ind, gci)) call_method(self, n::solve_gci, ind, gci);
+    });
   });
   call_method(self, n::solve_domain_and_range_axioms);
   return {};

@@ -1,11 +1,15 @@
 // Preparation of a filled knowledge base, and the one expansion of its ABox.
+#include "absorption/reapplication.hpp"
+#include "reasoning/checkpoint.hpp"
 #include "reasoning/driver.hpp"
 #include "runtime/collector.hpp"
 
 namespace kb::reasoning::driver {
 
-Ref solve_kb(P self) {
-  CollectorPause pause;
+namespace {
+
+void prepare(P self) {
+  const absorption::Reapplication reapplication(self);
   Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
   if (is_none(logic)) call_method(self, n::set_logic, global_attr(n::FuzzyLogic, n::LUKASIEWICZ));
   // Solved again, the knowledge base is prepared as a new one is: unloaded, so that the closure
@@ -21,6 +25,21 @@ Ref solve_kb(P self) {
   if (util::debug_print()) call_method(self, n::print_tbox);
   call_method(self, n::compute_blocking_type);
   setattr(self, n::KB_LOADED, Py_True);
+}
+
+}  // namespace
+
+// A preparation cut short leaves the knowledge base as it found it: the axioms it was taking
+// apart are back in their maps, and the next call prepares it as a fresh one.
+Ref solve_kb(P self) {
+  CollectorPause pause;
+  Checkpoint checkpoint(self);
+  try {
+    prepare(self);
+  } catch (...) {
+    checkpoint.restore();
+    throw;
+  }
   return {};
 }
 

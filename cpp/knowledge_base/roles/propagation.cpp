@@ -27,13 +27,33 @@ double encoded_degree(P n) {
   return std::clamp(value, 0.0, 1.0);
 }
 
-// A variable degree x = deg and new_l = max(0, n + x - 1), switched by a binary yn.
-Ref lukasiewicz_variable_copy(P self, P deg, double n) {
+// Marks the role text of a copy's key, and so the copy's degree.
+constexpr const char* kCopyMark = "|copy of ";
+
+// Whether the degree is that of a copy: the closure's degrees compose every path of
+// inclusions, so the edge it was copied from reaches role_p's ancestors directly.
+bool is_lukasiewicz_copy(P degree) {
+  if (degrees::is_numeric(degree)) return false;
+  Ref mark = new_str(kCopyMark);
+  const int found = PySequence_Contains(str(degree).get(), mark.get());
+  if (found < 0) throw_error();
+  return found == 1;
+}
+
+// The degree of the copy into role_p of the edge (a, b) of variable degree `deg`: x = deg and
+// new_l = max(0, n + x - 1), switched by a binary yn. new_l is keyed by the edge, the parent
+// role, the source degree and n, so that a later solve finds the copy made before instead of
+// copying again; `fresh` tells whether it was made now.
+Ref lukasiewicz_variable_copy(P self, P a, P b, P role_p, P deg, double n, bool& fresh) {
+  Ref m = milp::of(self);
+  Ref key_role = util::text("%U%s%S|%R", role_p, kCopyMark, str(deg).get(), new_float(n).get());
+  Ref new_l = milp::get_variable(m.get(), str(a), str(b), key_role);
+  Ref degree = degrees::of_variable(new_l);
+  fresh = !has_edge(a, role_p, b, degree.get());
+  if (!fresh) return degree;
   core::raise_counter(self, n::old_01_variables, 2);
   core::raise_counter(self, n::old_binary_variables, 1);
-  Ref m = milp::of(self);
   Ref x = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
-  Ref new_l = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
   Ref yn = milp::get_new_variable(m.get(), n::BINARY);
   milp::eq(m.get(), milp::expression_of_terms(milp::term(1.0, x)), deg);
   milp::add_new_constraint(m.get(),
@@ -46,7 +66,7 @@ Ref lukasiewicz_variable_copy(P self, P deg, double n) {
   milp::add_new_constraint(m.get(),
                            milp::expression(-1.0, milp::term(1.0, new_l), milp::term(1.0, yn)),
                            milp::inequality(n::LESS_THAN));
-  return degrees::of_variable(new_l);
+  return degree;
 }
 
 // A copy of a list taken before a walk that may add to it.
@@ -152,7 +172,10 @@ Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
                              new_float(encoded_degree(n.get())), aux);
         degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), luk_tnorm);
       } else {
-        degree = lukasiewicz_variable_copy(self, deg.get(), encoded_degree(n.get()));
+        bool fresh = true;
+        degree = lukasiewicz_variable_copy(self, ind, object.get(), role_p.get(), deg.get(),
+                                           encoded_degree(n.get()), fresh);
+        if (!fresh) return;
       }
     } else {
       degree = call_method(r, n::get_degree);
@@ -175,6 +198,7 @@ Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
   for_each(relations.get(), [&](P r) {
     Ref object = call_method(r, n::get_object_individual);
     Ref degree = call_method(r, n::get_degree);
+    if (lukasiewicz && is_lukasiewicz_copy(degree.get())) return;
     if (lukasiewicz && encoded_degree(n) < 1.0) {
       call_method(self, n::add_relation_with_role_parent_in_lukasiewicz, r, role_p, n);
     } else if (degrees::is_numeric(degree.get()) ||
@@ -200,11 +224,15 @@ Ref add_relation_with_role_parent_in_lukasiewicz(P self, P r, P role_p, P n) {
     if (aux == -1.0 && PyErr_Occurred()) throw_error();
     const double sum = inclusion - 1.0 + aux;
     degree = degrees::numeric(sum > 0.0 ? sum : 0.0);
-  } else {
-    degree = lukasiewicz_variable_copy(self, deg.get(), inclusion);
+    call_method(self, n::add_relation, call_method(r, n::get_subject_individual), role_p,
+                call_method(r, n::get_object_individual), degree);
+    return {};
   }
-  call_method(self, n::add_relation, call_method(r, n::get_subject_individual), role_p,
-              call_method(r, n::get_object_individual), degree);
+  Ref a = call_method(r, n::get_subject_individual);
+  Ref b = call_method(r, n::get_object_individual);
+  bool fresh = true;
+  degree = lukasiewicz_variable_copy(self, a.get(), b.get(), role_p, deg.get(), inclusion, fresh);
+  if (fresh) call_method(self, n::add_relation, a, role_p, b, degree);
   return {};
 }
 

@@ -1,0 +1,37 @@
+// A knowledge base prepared again: its individuals already hold the general inclusions that the
+// earlier preparation applied (or that they received when they were made, the knowledge base
+// being loaded), and the preparation applies only what is new to them.
+#pragma once
+
+#include "runtime/function.hpp"
+
+namespace kb::absorption {
+
+class Reapplication {
+ public:
+  // Taken at the start of a preparation of `kb`, before it is unloaded.
+  explicit Reapplication(PyObject* kb);
+  ~Reapplication();
+  Reapplication(const Reapplication&) = delete;
+  Reapplication& operator=(const Reapplication&) = delete;
+
+ private:
+  friend bool held_before(PyObject* kb, PyObject* ind, PyObject* gci);
+  friend bool entered_before(PyObject* kb, PyObject* gci);
+  // The innermost preparation of `kb` under way on this thread, if any.
+  static const Reapplication* of(PyObject* kb);
+  PyObject* kb_;
+  Ref individuals_;  // the ids of the individuals that hold every inclusion applied before
+  Ref inclusions_;   // the texts of those inclusions
+  Reapplication* outer_;
+};
+
+// Whether `ind` holds `gci` already: an individual of the knowledge base when it was last
+// prepared (or made since), and an inclusion it held then.
+bool held_before(PyObject* kb, PyObject* ind, PyObject* gci);
+
+// Whether t_G held `gci` (its text) when the preparation began: an axiom that the earlier
+// preparation entered and that this one reaches again from the axioms it left in their maps.
+bool entered_before(PyObject* kb, PyObject* gci);
+
+}  // namespace kb::absorption

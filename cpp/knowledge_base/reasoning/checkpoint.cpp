@@ -1,0 +1,100 @@
+#include "reasoning/checkpoint.hpp"
+
+#include "interfaces/milp.hpp"
+#include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
+
+namespace kb::reasoning {
+
+namespace {
+
+// The value with its containers copied `levels` deep: a dict, list or set is new, and so are
+// the containers it holds while levels remain; any other object is itself.
+Ref copied(PyObject* value, int levels) {
+  if (levels <= 0) return Ref::borrow(value);
+  if (PyDict_CheckExact(value)) {
+    Ref copy = check(PyDict_New());
+    PyObject* key = nullptr;
+    PyObject* item = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(value, &pos, &key, &item)) {
+      Ref inner = copied(item, levels - 1);
+      check(PyDict_SetItem(copy.get(), key, inner.get()));
+    }
+    return copy;
+  }
+  if (PyList_CheckExact(value)) {
+    const Py_ssize_t n = PyList_GET_SIZE(value);
+    Ref copy = check(PyList_New(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyList_SET_ITEM(copy.get(), i, copied(PyList_GET_ITEM(value, i), levels - 1).release());
+    }
+    return copy;
+  }
+  if (PySet_CheckExact(value)) return check(PySet_New(value));
+  return Ref::borrow(value);
+}
+
+Ref attributes_of(PyObject* o) {
+  return check(PyObject_GetAttrString(o, "__dict__"));
+}
+
+// (o, its attributes with their containers copied `levels` deep) appended to `saved`.
+void keep(PyObject* saved, PyObject* o, int levels) {
+  Ref attributes = attributes_of(o);
+  Ref state = copied(attributes.get(), levels);
+  Ref pair = check(PyTuple_Pack(2, o, state.get()));
+  check(PyList_Append(saved, pair.get()));
+}
+
+void keep_each(PyObject* saved, PyObject* sequence, int levels) {
+  for_each(sequence, [&](PyObject* o) { keep(saved, o, levels); });
+}
+
+}  // namespace
+
+Checkpoint::Checkpoint(PyObject* kb) : kb_(kb) {
+  logic_ = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
+  Ref attributes = attributes_of(kb);
+  kb_state_ = copied(attributes.get(), 3);
+  // the program by a clone of its own: rows and variables are not containers of the base
+  Ref program = get_or_none(attributes.get(), n::milp);
+  if (!is_none(program)) {
+    check(PyDict_SetItem(kb_state_.get(), n::milp, call_method(program.get(), n::clone).get()));
+  }
+  objects_ = new_list();
+  Ref individuals = check(PyDict_Values(getattr(kb, n::individuals).get()));
+  for_each(individuals.get(), [&](PyObject* ind) {
+    keep(objects_.get(), ind, 3);
+    Ref relations = getattr(ind, n::role_relations);
+    for_each(check(PyDict_Values(relations.get())).get(),
+             [&](PyObject* list) { keep_each(objects_.get(), list, 1); });
+    Ref restrictions = getattr(ind, n::concrete_role_restrictions);
+    for_each(check(PyDict_Values(restrictions.get())).get(),
+             [&](PyObject* list) { keep_each(objects_.get(), list, 1); });
+  });
+  for (PyObject* list : {n::assertions, n::exist_assertions}) {
+    keep_each(objects_.get(), getattr(kb, list).get(), 1);
+  }
+  keep_each(objects_.get(), check(PyDict_Values(getattr(kb, n::concrete_features).get())).get(), 1);
+}
+
+void Checkpoint::restore() noexcept {
+  PyObject* raised = PyErr_GetRaisedException();
+  try {
+    const Py_ssize_t n = PyList_GET_SIZE(objects_.get());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* pair = PyList_GET_ITEM(objects_.get(), i);
+      check(
+          PyObject_SetAttrString(PyTuple_GET_ITEM(pair, 0), "__dict__", PyTuple_GET_ITEM(pair, 1)));
+    }
+    check(PyObject_SetAttrString(kb_, "__dict__", kb_state_.get()));
+    setattr(global(n::constants).get(), n::KNOWLEDGE_BASE_SEMANTICS, logic_.get());
+  } catch (...) {
+    // what could not be put back is reported; the solve's own error goes on
+    PyErr_WriteUnraisable(kb_);
+  }
+  PyErr_SetRaisedException(raised);
+}
+
+}  // namespace kb::reasoning

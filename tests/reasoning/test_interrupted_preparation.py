@@ -1,0 +1,80 @@
+"""A preparation cut short by any exception leaves the knowledge base as it was: the next one
+answers as a fresh knowledge base would. The exception is raised at every Python call that the
+preparation makes, in turn."""
+
+import sys
+
+import pytest
+from answer_tables import d, facts
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
+from quorvant.vellix.util.constants import FuzzyLogic
+
+TOP = TruthConcept.get_top()
+B, C = AtomicConcept("B"), AtomicConcept("C")
+PARTS = [AtomicConcept(f"A{i}") for i in range(3)]
+MAPS = ("axioms_A_is_a_C", "axioms_C_is_a_A", "axioms_C_is_a_D", "axioms_A_equiv_C", "t_G")
+
+
+def fill(kb):
+    """Every individual is in each A_i; a general inclusion sends the TBox down the absorption
+    path, and the role box has an inverse and an inclusion to close."""
+    kb.set_logic(FuzzyLogic.CLASSICAL)
+    for a in PARTS:
+        kb.lukasiewicz_implies(TOP, a, d(1.0))
+    kb.lukasiewicz_implies(AllSomeConcept.some("r", B), C, d(1.0))
+    kb.add_inverse_roles("r", "s")
+    kb.role_implies("r", "t", 0.8)
+    facts(kb, ("c", B, 1.0), relations=[("c", "r", "e", 0.7), ("h", "t", "e", 0.6)])
+
+
+def calls_made(kb):
+    count = 0
+
+    def counting(frame, event, arg):
+        nonlocal count
+        count += event == "call"
+
+    sys.setprofile(counting)
+    try:
+        kb.solve_kb()
+    finally:
+        sys.setprofile(None)
+    return count
+
+
+@pytest.mark.parametrize("exception", [KeyboardInterrupt, MemoryError])
+def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception):
+    probe = kbm.KnowledgeBase()
+    fill(probe)
+    question = OperatorConcept.and_(*PARTS)
+    for k in range(calls_made(probe)):
+        kb = kbm.KnowledgeBase()
+        fill(kb)
+        before = {name: getattr(kb, name) for name in MAPS}
+        before = {name: type(v)(v) for name, v in before.items()}
+        seen = 0
+
+        def cut(frame, event, arg):
+            nonlocal seen
+            if event != "call":
+                return
+            seen += 1
+            if seen == k + 1:
+                sys.setprofile(None)
+                raise exception
+
+        sys.setprofile(cut)
+        try:
+            kb.solve_kb()
+        except exception:
+            pass
+        finally:
+            sys.setprofile(None)
+        if seen <= k:
+            continue  # a call made only once per process (a first import, a cache)
+        assert {name: getattr(kb, name) for name in MAPS} == before, k
+        # c is in every A_i: top isA A_i
+        assert queries.least_degree(kb, "c", question) == pytest.approx(1.0, abs=1e-6), k

@@ -1,0 +1,61 @@
+"""A knowledge base solved again holds what one solve makes: no relation and no row is made
+twice, whatever the logic, the optimisations and the axioms."""
+
+import pytest
+from answer_tables import d, facts
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, B, C, D = (AtomicConcept(n) for n in "ABCD")
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+
+
+def chain_of_inclusions(kb):
+    """r0 below r1 below ... below r4, each at 0.9, and a:some r0.A >= 0.8: under Lukasiewicz
+    logic each edge's copies to the parents have degrees of their own."""
+    for i in range(4):
+        kb.role_implies(f"r{i}", f"r{i + 1}", 0.9)
+    facts(kb, ("a", some("r0", A), 0.8))
+
+
+def role_box_and_inclusions(kb):
+    """General inclusions applied to every individual, inverse, transitive, reflexive and
+    functional roles."""
+    kb.role_implies("r", "s", 0.8)
+    kb.role_implies("s", "t", 0.9)
+    kb.add_inverse_roles("s", "si")
+    kb.role_is_transitive("t")
+    kb.role_is_reflexive("q")
+    kb.role_is_functional("fn")
+    kb.lukasiewicz_implies(A, some("r", B), d(0.9))
+    kb.lukasiewicz_implies(OperatorConcept.and_(B, some("s", C)), D, d(0.7))
+    has_b = HasValueConcept("fn", "b")
+    facts(kb, ("a", A, 0.8), ("a", some("fn", C), 0.6), ("a", all_("t", D), 0.5))
+    facts(kb, ("a", OperatorConcept.or_(has_b, C), 0.7))
+    facts(kb, relations=[("a", "r", "b", 0.6), ("b", "s", "c", 0.9)])
+
+
+def size(kb):
+    edges = sum(len(v) for i in kb.individuals.values() for v in i.role_relations.values())
+    return edges, len(kb.milp.constraints), len(kb.milp.variables), len(kb.t_G)
+
+
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+@pytest.mark.parametrize("fill", [chain_of_inclusions, role_box_and_inclusions])
+def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizations):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    fill(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    once = size(kb)
+    for _ in range(9):
+        kb.solve_kb()
+        kb.solve_abox()
+    assert size(kb) == once
