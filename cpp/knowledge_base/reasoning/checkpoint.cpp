@@ -51,32 +51,44 @@ void keep_each(PyObject* saved, PyObject* sequence, int levels) {
   for_each(sequence, [&](PyObject* o) { keep(saved, o, levels); });
 }
 
+// (o, name, value with its containers copied `levels` deep) appended to `saved`.
+void keep_attribute(PyObject* saved, PyObject* o, PyObject* name, int levels) {
+  Ref value = getattr(o, name);
+  Ref state = copied(value.get(), levels);
+  Ref triple = check(PyTuple_Pack(3, o, name, state.get()));
+  check(PyList_Append(saved, triple.get()));
+}
+
 }  // namespace
 
 Checkpoint::Checkpoint(PyObject* kb) : kb_(kb) {
   logic_ = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
   Ref attributes = attributes_of(kb);
   kb_state_ = copied(attributes.get(), 3);
-  // the program by a clone of its own: rows and variables are not containers of the base
-  Ref program = get_or_none(attributes.get(), n::milp);
-  if (!is_none(program)) {
-    check(PyDict_SetItem(kb_state_.get(), n::milp, call_method(program.get(), n::clone).get()));
-  }
   objects_ = new_list();
+  fields_ = new_list();
+  // the program's tables (variables, keys, rows, owners), one level deep
+  Ref program = get_or_none(attributes.get(), n::milp);
+  if (!is_none(program)) keep(objects_.get(), program.get(), 2);
+  keep_each(objects_.get(), check(PyDict_Values(getattr(kb, n::concrete_features).get())).get(), 1);
   Ref individuals = check(PyDict_Values(getattr(kb, n::individuals).get()));
+  // Without functional roles the preparation only adds edges to the individuals; with them, a
+  // merge changes individuals, their relations and the pending assertions in place.
+  if (size(getattr(kb, n::functional_roles).get()) == 0) {
+    for_each(individuals.get(),
+             [&](PyObject* ind) { keep_attribute(fields_.get(), ind, n::role_relations, 2); });
+    return;
+  }
   for_each(individuals.get(), [&](PyObject* ind) {
     keep(objects_.get(), ind, 3);
-    Ref relations = getattr(ind, n::role_relations);
-    for_each(check(PyDict_Values(relations.get())).get(),
-             [&](PyObject* list) { keep_each(objects_.get(), list, 1); });
-    Ref restrictions = getattr(ind, n::concrete_role_restrictions);
-    for_each(check(PyDict_Values(restrictions.get())).get(),
-             [&](PyObject* list) { keep_each(objects_.get(), list, 1); });
+    for (PyObject* map : {n::role_relations, n::concrete_role_restrictions}) {
+      for_each(check(PyDict_Values(getattr(ind, map).get())).get(),
+               [&](PyObject* list) { keep_each(objects_.get(), list, 1); });
+    }
   });
   for (PyObject* list : {n::assertions, n::exist_assertions}) {
     keep_each(objects_.get(), getattr(kb, list).get(), 1);
   }
-  keep_each(objects_.get(), check(PyDict_Values(getattr(kb, n::concrete_features).get())).get(), 1);
 }
 
 void Checkpoint::restore() noexcept {

@@ -9,9 +9,10 @@ namespace kb::reasoning {
 
 class Checkpoint {
  public:
-  // Takes the state of the knowledge base `kb`: its attributes (containers copied two levels
-  // deep), its program (a clone), and the attributes of its individuals, their relations and
-  // the pending assertions, which merges change in place.
+  // Takes the state of the knowledge base `kb`: its attributes and its program's (containers
+  // copied a few levels deep), the relations of its individuals, and, where functional roles
+  // can merge individuals, the whole individuals, their relations and the pending assertions,
+  // which a merge changes in place.
   explicit Checkpoint(PyObject* kb);
   Checkpoint(const Checkpoint&) = delete;
   Checkpoint& operator=(const Checkpoint&) = delete;
@@ -23,6 +24,7 @@ class Checkpoint {
   PyObject* kb_;
   Ref kb_state_;
   Ref objects_;  // [(object, its attributes as they were)]
+  Ref fields_;   // [(object, name, the attribute as it was)]
   Ref logic_;    // the logic in force, which the preparation may set
 };
 
