@@ -3,6 +3,8 @@
 import importlib
 import sys
 
+import pytest
+
 MODULE = "quorvant.vellix.knowledge_base"
 
 # The names a successful import binds, in order, after the module's standard attributes.
@@ -154,17 +156,32 @@ def test_second_module_object_is_refused(python):
     ]
 
 
-def test_second_interpreter_is_refused(python):
+@pytest.mark.parametrize("main_first", [True, False])
+def test_subinterpreters_are_refused_and_the_main_interpreter_keeps_the_module(python, main_first):
+    pytest.importorskip("_interpreters")
     out = python(
-        """
+        f"""
         import _interpreters
-        import quorvant.vellix.knowledge_base
-        interp = _interpreters.create("legacy")
-        failure = _interpreters.exec(interp, "import quorvant.vellix.knowledge_base")
-        print(failure.formatted)
+
+        def attempt():
+            for config in ("legacy", "isolated"):
+                interp = _interpreters.create(config)
+                failure = _interpreters.exec(interp, "import quorvant.vellix.knowledge_base")
+                _interpreters.destroy(interp)
+                print(config, failure.type.__name__, failure.msg)
+
+        if {main_first}:
+            import quorvant.vellix.knowledge_base
+        attempt()
+        from quorvant.vellix.knowledge_base import KnowledgeBase
+        kb = KnowledgeBase()
+        kb.solve_kb()
+        print(kb.KB_LOADED)
+        attempt()
         """
     )
-    assert out.strip() == (
-        "ImportError: Interpreter change detected - this module can only be loaded into one "
-        "interpreter per process."
-    )
+    refused = [
+        f"{config} ImportError module {MODULE} does not support loading in subinterpreters"
+        for config in ("legacy", "isolated")
+    ]
+    assert out.splitlines() == [*refused, "True", *refused]

@@ -354,6 +354,70 @@ def test_collector_left_as_found_after_expansion_and_after_an_error(
         gc.enable()
 
 
+# Where a step of reasoning lets the test look at the collector: an override the step calls, or
+# the solver's run; and whether the step pauses the collector there when its thread is alone.
+PAUSE_POINTS = [
+    ("compute_language", True),
+    ("solve_concrete_value_assertions", True),
+    ("rule_n2", True),
+    ("solver", False),
+]
+
+
+@pytest.mark.parametrize("point, paused", PAUSE_POINTS)
+@pytest.mark.parametrize("other_thread", [False, True], ids=["alone", "other thread"])
+def test_collector_of_other_threads_is_left_alone(kbm, monkeypatch, point, paused, other_thread):
+    """A second thread sees the collector on while a step runs, and its gc.disable() stands."""
+    import threading
+
+    from quorvant.vellix.milp import milp_helper
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+
+    go, done, seen = threading.Event(), threading.Event(), []
+
+    def other() -> None:
+        go.wait()
+        seen.append(gc.isenabled())
+        gc.disable()
+        done.set()
+
+    def at_point() -> None:
+        if not go.is_set():
+            seen.append(gc.isenabled())
+            go.set()
+            if other_thread:
+                done.wait()
+
+    if point == "solver":
+        run = milp_helper._run
+        monkeypatch.setattr(milp_helper, "_run", lambda highs: (at_point(), run(highs)))
+        watched = kbm.KnowledgeBase
+    else:
+        step = getattr(kbm.KnowledgeBase, point)
+        watched = type("Watched", (kbm.KnowledgeBase,), {point: lambda kb: (at_point(), step(kb))})
+    kb = watched()
+    a = kb.get_individual("a")
+    kb.add_assertion(a, SOME_R_A, d(0.5))
+    thread = threading.Thread(target=other)
+    if other_thread:
+        thread.start()
+    try:
+        kb.solve_kb()
+        kb.solve_abox()
+        x = kb.milp.get_variable(a, SOME_R_A)
+        assert kb.optimize(Expression(0.0, Term(1.0, x))).get_solution() == pytest.approx(0.5)
+        if other_thread:
+            assert seen == [True, True] and not gc.isenabled()
+        else:
+            assert seen == [not paused] and gc.isenabled()
+    finally:
+        go.set()
+        if other_thread:
+            thread.join()
+        gc.enable()
+
+
 def test_limit_reported_to_a_recorder_creates_no_individual(kbm, reports, monkeypatch):
     class Plain(kbm.KnowledgeBase):
         def get_correct_version_of_individual(self, ass):

@@ -722,3 +722,47 @@ def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> N
     del kb.milp.constraints[held:]
     x = kb.milp.get_variable(ind, A)
     assert kb.optimize(e((1.0, x))).get_solution() == pytest.approx(0.3)
+
+
+@pytest.mark.parametrize("own_handler", [True, False])
+def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own_handler) -> None:
+    """Python's own handling stops the solve; a caller's handler that does not raise lets it end."""
+    import signal
+
+    from quorvant.vellix.milp import milp_helper
+
+    class Signalled:
+        """The solver of one solve, with a Ctrl-C arriving as it starts."""
+
+        def __init__(self, highs) -> None:
+            self.highs = highs
+
+        def __getattr__(self, name: str):
+            return getattr(self.highs, name)
+
+        def run(self):
+            signal.raise_signal(signal.SIGINT)
+            return self.highs.run()
+
+    # without presolve the solver reaches its interrupt checks even on a small program
+    load = milp_helper.load_model
+    monkeypatch.setattr(milp_helper, "load_model", lambda m: Signalled(load(m, presolve=False)))
+    # the least 3x + 5y + 4z with 2x + 3y + 3z >= 4 over binaries: 7 (x and y)
+    xs = [h.get_new_variable(VariableType.BINARY) for _ in range(3)]
+    h.add_new_constraint(e(*zip((2.0, 3.0, 3.0), xs), constant=-4.0), GE)
+    objective = e(*zip((3.0, 5.0, 4.0), xs))
+    received: list[int] = []
+
+    def own(signum: int, frame) -> None:
+        received.append(signum)
+
+    previous = signal.signal(signal.SIGINT, own if own_handler else signal.default_int_handler)
+    try:
+        if own_handler:
+            assert minimum(h, objective) == pytest.approx(7.0)
+            assert received == [signal.SIGINT]
+        else:
+            with pytest.raises(KeyboardInterrupt):
+                minimum(h, objective)
+    finally:
+        signal.signal(signal.SIGINT, previous)

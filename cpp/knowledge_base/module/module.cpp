@@ -1,6 +1,4 @@
-// Module initialisation: multi-phase, one interpreter and one module object per process.
-#include <cstdint>
-
+// Module initialisation: multi-phase, the main interpreter only, one module object per process.
 #include "module/classes.hpp"
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
@@ -12,9 +10,8 @@ namespace kb::module {
 
 namespace {
 
-// What the process remembers: the interpreter that first created the module, and the module
-// object whose execution began and did not fail.
-std::int64_t g_interpreter = -1;
+// The module object whose execution began and did not fail. The interned names, the cached
+// globals and this object are process-wide, so the module lives in the main interpreter alone.
 PyObject* g_module = nullptr;
 
 struct Import {
@@ -215,13 +212,11 @@ void run_body(PyObject* module, int& line) {
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef*) {
-  const std::int64_t interpreter = PyInterpreterState_GetID(PyInterpreterState_Get());
-  if (interpreter < 0) return nullptr;
-  if (g_interpreter == -1) g_interpreter = interpreter;
-  if (g_interpreter != interpreter) {
-    PyErr_SetString(PyExc_ImportError,
-                    "Interpreter change detected - this module can only be loaded into one "
-                    "interpreter per process.");
+  // The slot below refuses an isolated subinterpreter before this step; a legacy one, which the
+  // import system lets through, is refused here in the same words.
+  if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
+    PyErr_Format(PyExc_ImportError, "module %s does not support loading in subinterpreters",
+                 kModuleName);
     return nullptr;
   }
   if (g_module) return Py_NewRef(g_module);
@@ -280,6 +275,7 @@ int exec_module(PyObject* module) {
 PyModuleDef_Slot module_slots[] = {
     {Py_mod_create, reinterpret_cast<void*>(create_module)},
     {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
     {0, nullptr},
 };
 

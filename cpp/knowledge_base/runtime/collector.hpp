@@ -7,19 +7,28 @@ namespace kb {
 
 // Expansion allocates hundreds of thousands of objects that stay alive to the end (individuals,
 // concepts, variables, rows) and almost no cyclic garbage, so each pass of the collector over
-// the growing heap is cost without gain. The collector is switched off for the scope and back on
-// at its end, however it ends, when it was on before; nested scopes leave it as they found it.
+// the growing heap is cost without gain. The collector's switch is process-wide, so the pause is
+// taken only while the calling thread is the interpreter's only thread: no other thread then
+// runs with the collector off, nor switches it meanwhile (a thread that the step's own code
+// starts shares the step's pause). Paused, the collector is switched back on at the end of the
+// scope, however it ends; nested scopes leave it as they found it.
 class CollectorPause {
  public:
-  CollectorPause() noexcept : was_enabled_(PyGC_Disable() == 1) {}
+  CollectorPause() noexcept : paused_(alone() && PyGC_Disable() == 1) {}
   CollectorPause(const CollectorPause&) = delete;
   CollectorPause& operator=(const CollectorPause&) = delete;
   ~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
+    if (paused_) PyGC_Enable();
   }
 
  private:
-  bool was_enabled_;
+  static bool alone() noexcept {
+    PyThreadState* self = PyThreadState_Get();
+    PyThreadState* head = PyInterpreterState_ThreadHead(PyThreadState_GetInterpreter(self));
+    return head == self && PyThreadState_Next(head) == nullptr;
+  }
+
+  bool paused_;
 };
 
 }  // namespace kb

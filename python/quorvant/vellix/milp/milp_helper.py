@@ -672,12 +672,15 @@ def _run(highs: Any) -> None:
     The solver runs with the interpreter lock released, so a Ctrl-C is only taken up when the
     solver calls back into Python. While it runs, an interrupt is therefore only noted, the
     solver's interrupt checks ask it to stop, and the interrupt is raised once it has returned.
-    The model belongs to this solve alone, so the program is left as it was. Only the main
-    thread receives signals; elsewhere, or with an interrupt handling of the caller's that is
-    not a Python function, the solver simply runs.
+    The model belongs to this solve alone, so the program is left as it was. This is done only
+    for Python's own Ctrl-C handling, in the main thread, which alone receives signals: a handler
+    of the caller's is left in place, and runs once the solver has returned, as it would for any
+    other call into native code.
     """
-    previous = signal.getsignal(signal.SIGINT)
-    if not callable(previous) or threading.current_thread() is not threading.main_thread():
+    if (
+        signal.getsignal(signal.SIGINT) is not signal.default_int_handler
+        or threading.current_thread() is not threading.main_thread()
+    ):
         highs.run()
         return
     import highspy
@@ -703,9 +706,9 @@ def _run(highs: Any) -> None:
     try:
         highs.run()
     finally:
-        signal.signal(signal.SIGINT, previous)
+        signal.signal(signal.SIGINT, signal.default_int_handler)
     if interrupted:
-        previous(*interrupted[0])  # the caller's handling: KeyboardInterrupt by default
+        signal.default_int_handler(*interrupted[0])  # KeyboardInterrupt
 
 
 def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
