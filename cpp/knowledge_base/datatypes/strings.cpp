@@ -25,21 +25,41 @@ long rank_strings(P self, P sorted) {
   return rank;
 }
 
+// Each string feature becomes an integer one in this knowledge base only: a copy takes its place,
+// so that a clone or the source that shares the feature still takes string values.
 void retype_string_features(P self, long m) {
-  Ref features = call_method(getattr(self, n::concrete_features).get(), n::values);
+  Ref features = getattr(self, n::concrete_features);
   Ref string_type = global_attr(n::ConcreteFeatureType, n::STRING);
   Ref integer_type = global_attr(n::ConcreteFeatureType, n::INTEGER);
-  for_each(features.get(), [&](P feature) {
-    if (!equal(call_method(feature, n::get_type).get(), string_type.get())) return;
-    call_method(feature, n::set_type, integer_type);
-    call_method(feature, n::set_range, new_int(0), new_int(m + 1));
+  Ref copier = check(PyImport_ImportModule("copy"));
+  Ref items = check(PyDict_Items(features.get()));
+  for_each(items.get(), [&](P item) {
+    Ref feature = item_at(item, 1);
+    if (!equal(call_method(feature.get(), n::get_type).get(), string_type.get())) return;
+    Ref own = check(PyObject_CallMethod(copier.get(), "copy", "O", feature.get()));
+    call_method(own.get(), n::set_type, integer_type);
+    call_method(own.get(), n::set_range, new_int(0), new_int(m + 1));
+    set_item(features.get(), item_at(item, 0).get(), own.get());
   });
+}
+
+// The string a restriction was made with: its text, "(<op> <feature> <value>)", keeps the value
+// given at construction.
+Ref given_string(P c) {
+  Ref text = str(c);
+  Ref parts = call_method(text.get(), n::split, new_str(" "), new_int(2));
+  if (size(parts.get()) < 3) return {};
+  Ref last = item_at(parts.get(), 2);
+  const Py_ssize_t length = PyUnicode_GetLength(last.get());
+  if (length < 1) throw_error();
+  return check(PyUnicode_Substring(last.get(), 0, length - 1));
 }
 
 // The concept holds the rank; the program gets the code counted from 0. A restriction whose
 // value is a program variable has nothing to rank and stays as it is. A value that is a rank
-// already was ranked by a knowledge base that shares the concept (a clone and its source rank
-// the same strings alike): it stays, and this program learns its string.
+// already was ranked by a knowledge base that shares the concept (a clone, or its source),
+// whose strings may rank otherwise: the concept takes this knowledge base's rank of the string
+// it was made with, and this program learns that string.
 void renumber_concepts(P self) {
   Ref order = getattr(self, n::order);
   Ref m = milp::of(self);
@@ -53,10 +73,16 @@ void renumber_concepts(P self) {
     Ref value = getattr(c, n::value);
     if (is_a(value.get(), n::Variable)) return;
     if (PyLong_Check(value.get())) {
-      Ref text = get_or_none(text_of_rank.get(), value.get());
-      if (is_none(text)) return;
+      Ref text = given_string(c);
+      Ref rank = text ? get_or_none(order.get(), text.get()) : Ref::none();
+      if (is_none(rank)) {
+        text = get_or_none(text_of_rank.get(), value.get());
+        if (is_none(text)) return;
+        rank = Ref::borrow(value.get());
+      }
+      setattr(c, n::value, rank);
       call_method(m.get(), n::add_string_value, text,
-                  check(PyNumber_Subtract(value.get(), one.get())));
+                  check(PyNumber_Subtract(rank.get(), one.get())));
       return;
     }
     Ref old_value = str(value.get());
