@@ -1,6 +1,8 @@
 """Knowledge bases written back as statements: declarations, ABox, TBox in both states, and the
 role box, each statement one text in a fixed order."""
 
+import copy
+
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -137,6 +139,64 @@ def test_the_writer_picks_the_tbox_by_preparation(kb, capsys):
         "(define-fuzzy-logic zadeh)",
         "(equivalent-concepts A C)",
     ]
+
+
+# What a reader makes of an inclusion of two atomic concepts: the plain statement is a
+# Lukasiewicz inclusion, the others name their implication.
+READ = {
+    "define-primitive-concept": "lukasiewicz_implies",
+    "l-implies": "lukasiewicz_implies",
+    "g-implies": "goedel_implies",
+    "kd-implies": "kleene_dienes_implies",
+}
+
+
+def read_inclusion(kb, statement):
+    keyword, subsumed, subsumer, *degree = statement[1:-1].split(" ")
+    value = float(degree[0]) if degree else 1.0
+    getattr(kb, READ[keyword])(AtomicConcept(subsumed), AtomicConcept(subsumer), d(value))
+
+
+LUK, ZAD = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH
+
+
+# a : A >= 0.7 and A into E at degree n; the least degree e of a : E is the least e with
+# Kleene-Dienes max(0.3, e) >= n, Goedel 0.7 <= e or e >= n, Lukasiewicz min(1, 0.3 + e) >= n.
+# Inclusions of full degree but Kleene-Dienes ones are kept as Lukasiewicz ones, and `implies`
+# keeps its degree under Lukasiewicz logic only.
+@pytest.mark.parametrize(
+    "logic, entry, n, statement, least",
+    [
+        (LUK, "kleene_dienes_implies", 0.5, "(kd-implies A E 0.5)", 0.5),
+        (LUK, "goedel_implies", 0.5, "(g-implies A E 0.5)", 0.5),
+        (LUK, "lukasiewicz_implies", 0.5, "(define-primitive-concept A E 0.5)", 0.2),
+        (LUK, "implies", 0.5, "(define-primitive-concept A E 0.5)", 0.2),
+        (LUK, "kleene_dienes_implies", 1.0, "(kd-implies A E)", 1.0),
+        (LUK, "goedel_implies", 1.0, "(define-primitive-concept A E)", 0.7),
+        (ZAD, "goedel_implies", 0.5, "(g-implies A E 0.5)", 0.5),
+        (ZAD, "implies", 0.5, "(define-primitive-concept A E)", 0.7),
+    ],
+)
+def test_an_inclusion_is_written_with_its_implication(
+    kbm, queries, logic, entry, n, statement, least
+):
+    def filled(state):
+        kb = kbm.KnowledgeBase()
+        kb.set_logic(logic)
+        state(kb)
+        kb.add_assertion(kb.get_individual("a"), A, d(0.7))
+        return kb
+
+    kb = filled(lambda kb: getattr(kb, entry)(A, E, d(n)))
+    entered, absorbed = [], []
+    kb.save_tbox_to_file(entered.append)
+    prepared = copy.deepcopy(kb)
+    prepared.solve_kb()
+    prepared.save_absorbed_tbox_to_file(absorbed.append)
+    assert entered == absorbed == [statement]
+    back = filled(lambda kb: read_inclusion(kb, statement))
+    for source in (kb, back):
+        assert queries.least_degree(source, "a", E) == pytest.approx(least, abs=1e-6)
 
 
 @pytest.mark.parametrize(

@@ -2,7 +2,11 @@
 store may name classes of the admitted modules only, so a crafted file cannot call a function."""
 
 import io
+import os
 import pickle
+import shutil
+import stat
+import tempfile
 
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -42,11 +46,13 @@ def test_round_trip_gives_an_equal_knowledge_base(kbm, kb, queries, tmp_path):
         )
 
 
-def test_a_failed_write_leaves_the_old_store(kbm, kb, tmp_path):
+# a name long enough that the new file beside it cannot be named after it
+@pytest.mark.parametrize("name", ["kb.pickle", "k" * 250])
+def test_a_failed_write_leaves_the_old_store(kbm, kb, tmp_path, name):
     import threading
 
     filled(kb)
-    path = tmp_path / "kb.pickle"
+    path = tmp_path / name
     kb.write_object_to_file(str(path))
     stored = path.read_bytes()
     kb.unpicklable = threading.Lock()
@@ -54,7 +60,7 @@ def test_a_failed_write_leaves_the_old_store(kbm, kb, tmp_path):
         kb.write_object_to_file(str(path))
     # the old store whole, and nothing left beside it
     assert path.read_bytes() == stored
-    assert [p.name for p in tmp_path.iterdir()] == ["kb.pickle"]
+    assert [p.name for p in tmp_path.iterdir()] == [name]
     assert sorted(kbm.KnowledgeBase.read_object_from_file(str(path)).individuals) == [
         "a",
         "alias",
@@ -68,6 +74,134 @@ def test_a_failed_write_leaves_the_old_store(kbm, kb, tmp_path):
     kb.write_object_to_file(str(link))
     assert link.is_symlink()
     assert "c" in kbm.KnowledgeBase.read_object_from_file(str(path)).individuals
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["link.pickle", name])
+
+
+# Where putting a new file in the old one's place would change what the path names, the store
+# is written into what the path names, as open(path, "wb") writes it.
+
+
+def test_a_pipe_gets_the_store_and_stays_a_pipe(kbm, kb, tmp_path):
+    path = tmp_path / "pipe"
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)  # the store fits the pipe's buffer
+    try:
+        kb.write_object_to_file(str(path))
+        received = b"".join(iter(lambda: os.read(reader, 1 << 16), b""))
+    finally:
+        os.close(reader)
+    assert stat.S_ISFIFO(path.lstat().st_mode)
+    assert type(pickle.loads(received)) is kbm.KnowledgeBase
+
+
+def test_a_device_is_written_not_replaced(kb, tmp_path):
+    if os.geteuid() == 0:  # root could replace /dev/null itself: a null device of the test's own
+        path = tmp_path / "null"
+        os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    else:  # the directory /dev takes no new file from a user
+        path = "/dev/null"
+    kb.write_object_to_file(str(path))
+    assert stat.S_ISCHR(os.lstat(path).st_mode)
+
+
+def test_every_link_of_a_store_sees_the_new_one(kbm, kb, tmp_path):
+    path, other = tmp_path / "kb.pickle", tmp_path / "other.pickle"
+    kb.write_object_to_file(str(path))
+    os.link(path, other)
+    kb.get_individual("c")
+    kb.write_object_to_file(str(other))
+    assert path.stat().st_nlink == 2 and path.samefile(other)
+    assert "c" in kbm.KnowledgeBase.read_object_from_file(str(path)).individuals
+
+
+class Watch:
+    """Pickles as an empty text, noting on the way the mode and owner of each file beside
+    `path`: what the store is written into while it is written."""
+
+    def __init__(self, path):
+        self.path, self.seen = path, []
+
+    def __reduce__(self):
+        for entry in self.path.parent.iterdir():
+            if entry != self.path:
+                st = entry.lstat()
+                self.seen.append((stat.S_IMODE(st.st_mode), st.st_uid, st.st_gid))
+        return str, ()
+
+
+@pytest.fixture
+def umask_027():
+    old = os.umask(0o027)
+    yield
+    os.umask(old)
+
+
+def test_the_new_file_has_its_mode_and_owner_from_the_start(kb, tmp_path, umask_027):
+    path = tmp_path / "kb.pickle"
+    kb.watch = Watch(path)
+    # a new store: the mode open() gives, 0666 without the umask's bits
+    kb.write_object_to_file(str(path))
+    st = path.stat()
+    assert kb.watch.seen == [(0o640, st.st_uid, st.st_gid)] and stat.S_IMODE(st.st_mode) == 0o640
+    # an old one: its mode, and its owner where this process may give a file away
+    path.chmod(0o600)
+    owner = (1234, 4321) if os.geteuid() == 0 else (st.st_uid, st.st_gid)
+    os.chown(path, *owner)
+    kb.watch.seen = []
+    kb.write_object_to_file(str(path))
+    assert kb.watch.seen == [(0o600, *owner)]
+    st = path.stat()
+    assert (stat.S_IMODE(st.st_mode), st.st_uid, st.st_gid) == (0o600, *owner)
+
+
+# Run in an interpreter of its own: root writes into any directory, so there a forked child
+# gives root up first (the interpreter has one thread, so forking is safe).
+SHUT_DIRECTORY = """
+import os, sys
+import quorvant.vellix.knowledge_base as kbm
+
+directory = sys.argv[1]
+store, new = os.path.join(directory, "kb.pickle"), os.path.join(directory, "new.pickle")
+kbm.KnowledgeBase().write_object_to_file(store)  # loads all that writing and reading use
+kbm.KnowledgeBase.read_object_from_file(store)
+if os.geteuid() == 0:
+    os.chown(directory, 65534, 65534)
+    os.chown(store, 65534, 65534)
+    if os.fork():
+        sys.exit(os.waitstatus_to_exitcode(os.wait()[1]))
+    os.setgid(65534)
+    os.setuid(65534)
+os.chmod(directory, 0o555)
+try:
+    kb = kbm.KnowledgeBase()
+    kb.get_individual("c")
+    kb.write_object_to_file(store)  # the store itself may still be written
+    print("c" in kbm.KnowledgeBase.read_object_from_file(store).individuals)
+    print(os.listdir(directory))
+    try:
+        kb.write_object_to_file(new)
+    except PermissionError as refused:
+        print(refused.filename == new)
+finally:
+    os.chmod(directory, 0o755)
+"""
+
+
+def test_a_directory_that_takes_no_new_file(python):
+    directory = tempfile.mkdtemp()
+    try:
+        out = python(SHUT_DIRECTORY.replace("sys.argv[1]", repr(directory)))
+    finally:
+        shutil.rmtree(directory)
+    assert out.splitlines() == ["True", "['kb.pickle']", "True"]
+
+
+def test_a_missing_directory_is_named_as_given(kb, tmp_path):
+    path = tmp_path / "missing" / "kb.pickle"
+    with pytest.raises(FileNotFoundError) as missing:
+        kb.write_object_to_file(str(path))
+    assert str(missing.value) == f"[Errno 2] No such file or directory: '{path}'"
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_a_prepared_knowledge_base_reads_back_prepared(kbm, kb, tmp_path):

@@ -26,9 +26,11 @@ Ref find_class(Function& fn, std::span<PyObject* const> args);
 // A built-in of the interpreter (open, print), read at use.
 Ref builtin(PyObject* name);
 
-// Writes `path` through `write`, handed a new file opened with `create_mode` ("x" or "xb")
-// beside it; the new file replaces `path` only when `write` and closing it succeed.
-void write_replacing(P path, const char* create_mode, const std::function<void(P)>& write);
+// Writes `path` through `write`, handed a file opened with `mode` ("w" or "wb"): a new one beside
+// it that replaces `path` only when `write` and closing it succeed, or, where replacing would
+// change what the path names, the file itself. `write` may be called a second time, on the file
+// itself, when the system refuses the replacement after the new file is written.
+void write_replacing(P path, const char* mode, const std::function<void(P)>& write);
 
 // A file opened through the built-in open(). close() ends it on the normal path, and its error
 // reaches the caller; a scope left by an error closes it on the way out, as a with-statement does.

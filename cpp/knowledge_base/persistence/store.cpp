@@ -29,7 +29,7 @@ void dump(P self, P file) {
 }  // namespace
 
 Ref write_object_to_file(P self, P file_path) {
-  write_replacing(file_path, "xb", [&](P file) { dump(self, file); });
+  write_replacing(file_path, "wb", [&](P file) { dump(self, file); });
   return {};
 }
 

@@ -21,14 +21,55 @@ void emit(P output, const char* format, A... a) {
   call(output, util::text(format, a...));
 }
 
-// The degree is left out at 1; the type of implication is never written.
-void write_primitive_inclusions(P output, P by_name) {
+const char* implication_keyword(P axiom) {
+  struct Keyword {
+    PyObject* type;
+    const char* text;
+  };
+  for (const Keyword& k : {Keyword{n::LUKASIEWICZ, "l-implies"}, Keyword{n::GOEDEL, "g-implies"},
+                           Keyword{n::KLEENE_DIENES, "kd-implies"}, Keyword{n::ZADEH, "implies"}}) {
+    Ref type = call_method(axiom, n::get_type);
+    if (equal(type.get(), global_attr(n::LogicOperatorType, k.type).get())) return k.text;
+  }
+  // No keyword reads back as this inclusion: fail rather than write a statement that means
+  // something else.
+  raise_bare(PyExc_ValueError);
+}
+
+Ref implication_degree(P self, P degree) {
+  Ref raw = call_method(self, n::degree_if_not_one, degree);
+  return call_method(raw.get(), n::strip);
+}
+
+// "(keyword C D degree)", the degree left out where its text is empty.
+void emit_implication(P output, const char* keyword, P c, P d, const Ref& degree) {
+  if (size(degree.get()) != 0) {
+    emit(output, "(%s %S %S %S)", keyword, c, d, degree.get());
+  } else {
+    emit(output, "(%s %S %S)", keyword, c, d);
+  }
+}
+
+// The plain statement reads back as a Lukasiewicz inclusion, the type that intake keeps every
+// inclusion of full degree as unless it is a Kleene-Dienes one; at full degree the Goedel and
+// Zadeh implications say the same, that A is no more than C. Every other inclusion is written as
+// an implication statement, so that its type is not lost.
+void write_primitive_inclusions(P self, P output, P by_name) {
   Ref one = new_float(1.0);
+  Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
+  Ref kleene_dienes = global_attr(n::LogicOperatorType, n::KLEENE_DIENES);
   each_entry(by_name, [&](P a, P definitions) {
     for_each(definitions, [&](P pcd) {
       Ref c = call_method(pcd, n::get_definition);
       Ref degree = call_method(pcd, n::get_degree);
-      if (equal(degree.get(), one.get())) {
+      Ref type = call_method(pcd, n::get_type);
+      const bool full = equal(degree.get(), one.get());
+      const bool plain =
+          equal(type.get(), lukasiewicz.get()) || (full && !equal(type.get(), kleene_dienes.get()));
+      if (!plain) {
+        emit_implication(output, implication_keyword(pcd), a, c.get(),
+                         implication_degree(self, degree.get()));
+      } else if (full) {
         emit(output, "(define-primitive-concept %S %S)", a, c.get());
       } else {
         emit(output, "(define-primitive-concept %S %S %S)", a, c.get(), degree.get());
@@ -37,32 +78,12 @@ void write_primitive_inclusions(P output, P by_name) {
   });
 }
 
-const char* implication_keyword(P gci) {
-  struct Keyword {
-    PyObject* type;
-    const char* text;
-  };
-  for (const Keyword& k : {Keyword{n::LUKASIEWICZ, "l-implies"}, Keyword{n::GOEDEL, "g-implies"},
-                           Keyword{n::KLEENE_DIENES, "kd-implies"}, Keyword{n::ZADEH, "implies"}}) {
-    Ref type = call_method(gci, n::get_type);
-    if (equal(type.get(), global_attr(n::LogicOperatorType, k.type).get())) return k.text;
-  }
-  // No keyword reads back as this inclusion: fail rather than write a statement that means
-  // something else.
-  raise_bare(PyExc_ValueError);
-}
-
 void write_inclusion(P self, P output, P gci) {
-  Ref raw = call_method(self, n::degree_if_not_one, call_method(gci, n::get_degree).get());
-  Ref degree = call_method(raw.get(), n::strip);
+  Ref degree = implication_degree(self, call_method(gci, n::get_degree).get());
   const char* keyword = implication_keyword(gci);
   Ref c = call_method(gci, n::get_subsumed);
   Ref d = call_method(gci, n::get_subsumer);
-  if (size(degree.get()) != 0) {
-    emit(output, "(%s %S %S %S)", keyword, c.get(), d.get(), degree.get());
-  } else {
-    emit(output, "(%s %S %S)", keyword, c.get(), d.get());
-  }
+  emit_implication(output, keyword, c.get(), d.get(), degree);
 }
 
 void write_inclusion_sets(P self, P output, P by_subsumed) {
@@ -95,7 +116,7 @@ void write_role_axioms(P output, P by_role, const char* format) {
 }  // namespace
 
 Ref save_absorbed_tbox_to_file(P self, P output) {
-  write_primitive_inclusions(output, getattr(self, n::t_inclusions).get());
+  write_primitive_inclusions(self, output, getattr(self, n::t_inclusions).get());
   each_entry(getattr(self, n::t_definitions).get(),
              [&](P a, P c) { emit(output, "(equivalent-concepts %S %S)", a, c); });
   each_entry(getattr(self, n::t_synonyms).get(), [&](P a, P names) {
@@ -110,8 +131,8 @@ Ref save_tbox_to_file(P self, P output) {
   each_entry(getattr(self, n::axioms_A_equiv_C).get(), [&](P a, P concepts) {
     for_each(concepts, [&](P c) { emit(output, "(define-concept %S %S)", a, c); });
   });
-  write_primitive_inclusions(output, getattr(self, n::axioms_A_is_a_B).get());
-  write_primitive_inclusions(output, getattr(self, n::axioms_A_is_a_C).get());
+  write_primitive_inclusions(self, output, getattr(self, n::axioms_A_is_a_B).get());
+  write_primitive_inclusions(self, output, getattr(self, n::axioms_A_is_a_C).get());
   write_inclusion_sets(self, output, getattr(self, n::axioms_C_is_a_D).get());
   write_inclusion_sets(self, output, getattr(self, n::axioms_C_is_a_A).get());
   for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P equivalence) {
