@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <utility>
@@ -180,20 +181,25 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
 }
 
 // get_new_variable(type): a fresh variable named "_y:<n>", n the counter's value or the first
-// number above it whose name the program does not hold.
+// number above it whose name the program does not hold. The helper counts on where the numbers
+// leave the range of long long (a counter that a stored program raised so far).
 inline Ref new_variable(PyObject* m, PyObject* type) {
   if (!own_helper(m, n::get_new_variable) || !is_a(type, n::VariableType)) return {};
   Ref variables = plain_dict(m, n::variables);
   Ref cls = global(n::Variable);
   Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
   if (!variables || !PyLong_CheckExact(number.get())) return {};
-  long long k = PyLong_AsLongLong(number.get());
+  int overflow = 0;
+  long long k = PyLong_AsLongLongAndOverflow(number.get(), &overflow);
+  if (overflow != 0) return {};
   if (k == -1 && PyErr_Occurred()) throw_error();
   Ref name;
   while (true) {
     name = check(PyUnicode_FromFormat("_y:%lld", k));
     if (!check(PyDict_Contains(variables.get(), name.get()))) break;
+    if (k == std::numeric_limits<long long>::max()) return {};
     ++k;
+    answer_signals();
   }
   Ref held = check(PyLong_FromLongLong(k));
   setattr(cls.get(), n::VARIABLE_NUMBER, held);

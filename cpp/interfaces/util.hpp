@@ -4,6 +4,7 @@
 
 #include "runtime/call.hpp"
 #include "runtime/globals.hpp"
+#include "runtime/imports.hpp"
 #include "runtime/names.hpp"
 
 namespace kb::util {
@@ -21,6 +22,12 @@ inline void warning(PyObject* text) {
 }
 inline void error(PyObject* text) {
   call(global_attr(n::Util, n::error).get(), text);
+}
+
+// util.finite(value, what): a NaN or an infinite number given for `what` (a finished text) is
+// refused with a ValueError in the package's own words; anything else passes.
+inline void finite(PyObject* value, PyObject* what) {
+  call(import_from(n::quorvant_vellix_util_util, n::finite).get(), value, what);
 }
 
 // One debug line: constants.SEPARATOR, the heading, constants.SEPARATOR (callers test

@@ -2,6 +2,7 @@
 store may name classes of the admitted modules only, so a crafted file cannot call a function."""
 
 import io
+import math
 import os
 import pickle
 import shutil
@@ -12,8 +13,9 @@ import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.milp.variable import Variable
 from quorvant.vellix.util import constants
-from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.util.constants import FuzzyLogic, KnowledgeBaseRules, VariableType
 
 A, B = AtomicConcept("A"), AtomicConcept("B")
 REFUSED = "Refusing to unpickle untrusted class "
@@ -222,6 +224,78 @@ def test_the_logic_in_force_stays(kbm, kb, tmp_path):
     constants.KNOWLEDGE_BASE_SEMANTICS = FuzzyLogic.ZADEH
     kbm.KnowledgeBase.read_object_from_file(str(path))
     assert constants.KNOWLEDGE_BASE_SEMANTICS is FuzzyLogic.ZADEH
+
+
+STORED = " of the stored knowledge base must be "
+CRAFTED = [
+    # (what is changed before the store is written, the error of the read)
+    (
+        lambda kb: setattr(kb, "num_defined_individuals", math.nan),
+        "num_defined_individuals" + STORED + "an integer from 0 up, got nan",
+    ),
+    (
+        lambda kb: setattr(kb, "num_defined_concepts", 2.0**60),  # n + 1 == n
+        "num_defined_concepts" + STORED + "an integer from 0 up, got 1.152921504606847e+18",
+    ),
+    (
+        lambda kb: kb.rules_applied.update({KnowledgeBaseRules.RULE_BOTTOM: -1}),
+        "rules_applied[<KnowledgeBaseRules.RULE_BOTTOM: 2>]"
+        + STORED
+        + "an integer from 0 up, got -1",
+    ),
+    (
+        lambda kb: kb.truth_constants.update(t=math.inf),
+        "truth_constants['t']" + STORED + "a finite number, got inf",
+    ),
+    (
+        lambda kb: setattr(kb.assertions[1].degree, "value", -math.inf),
+        "assertions[1].degree.value" + STORED + "a finite number, got -inf",
+    ),
+    (
+        lambda kb: setattr(kb.milp.variables["(a,b):r"], "upper", math.nan),
+        "milp.variables['(a,b):r'].upper" + STORED + "a finite number, got nan",
+    ),
+    (
+        lambda kb: setattr(kb.milp, "max_number", math.inf),
+        "the largest variable number of a program must be an integer from -1 up, got inf",
+    ),
+]
+
+
+@pytest.mark.parametrize(
+    "tamper, error", CRAFTED, ids=[c[1].partition(" must ")[0] for c in CRAFTED]
+)
+def test_a_store_with_a_bad_number_is_refused_by_name(kbm, kb, tmp_path, tamper, error):
+    filled(kb)
+    tamper(kb)
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    counter = Variable.VARIABLE_NUMBER
+    with pytest.raises(ValueError) as refused:
+        kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert str(refused.value) == error
+    assert Variable.VARIABLE_NUMBER == counter
+
+
+def test_a_store_holds_unbounded_variables_and_large_counters(
+    kbm, kb, queries, tmp_path, monkeypatch
+):
+    monkeypatch.setattr(Variable, "VARIABLE_NUMBER", Variable.VARIABLE_NUMBER)  # restored after
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    a = kb.get_individual("a")
+    kb.add_assertion(a, A, DegreeNumeric.get_degree(0.5))
+    kb.add_assertion(a, B, DegreeNumeric.get_degree(0.3))
+    free = kb.milp.get_new_variable(VariableType.CONTINUOUS).name  # bounds -inf and inf
+    kb.num_defined_individuals = 10**30
+    kb.milp.max_number = 2**63  # fresh variables are numbered past what a C long long holds
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    back = kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert back.milp.variables[free].lower == -math.inf
+    # Lukasiewicz: a : A or B >= min(1, 0.5 + 0.3)
+    assert queries.least_degree(back, "a", OperatorConcept.or_(A, B)) == pytest.approx(
+        0.8, abs=1e-6
+    )
 
 
 def test_another_root_is_refused(kbm, tmp_path):

@@ -441,3 +441,23 @@ def test_created_names_skip_registered_individuals(kb):
     assert [str(i) for i in made] == ["i3", "i5"]
     assert [kb.individuals[str(u)] for u in user] == user
     assert kb.num_defined_individuals == 2  # the limit counts creations, not skipped names
+
+
+def test_the_search_for_a_free_name_answers_ctrl_c(python):
+    # A count that addition leaves where it is: the second individual finds its name taken at
+    # every turn. An alarm raises KeyboardInterrupt inside the search, as Ctrl-C does.
+    out = python("""
+        import math, signal, traceback
+        from quorvant.vellix.knowledge_base import KnowledgeBase
+
+        kb = KnowledgeBase()
+        kb.num_defined_individuals = math.nan
+        kb.get_new_individual()
+        signal.signal(signal.SIGALRM, signal.default_int_handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.5)
+        try:
+            kb.get_new_individual()
+        except KeyboardInterrupt as stop:
+            print(traceback.extract_tb(stop.__traceback__)[-1].name, sorted(kb.individuals))
+    """)
+    assert out.split() == ["get_new_individual_common_code", "['inan']"]

@@ -20,9 +20,12 @@ Ref define_feature(P self, P fun_role, Make&& make) {
   return {};
 }
 
-// Integer bounds are truncated toward zero, real ones made floats.
+// Integer bounds are truncated toward zero, real ones made floats. A NaN or an infinite bound is
+// refused before the feature's roles are defined.
 template <PyObject* (*Convert)(PyObject*)>
 Ref define_ranged_feature(P self, P fun_role, P d1, P d2) {
+  util::finite(d1, util::text("the low end of the range of feature %S", fun_role).get());
+  util::finite(d2, util::text("the high end of the range of feature %S", fun_role).get());
   return define_feature(self, fun_role, [&](P feature_class) {
     Ref k1 = check(Convert(d1));
     Ref k2 = check(Convert(d2));

@@ -62,6 +62,7 @@ Ref get_tmp_feature(P self, P feature) {
 }
 
 Ref set_truth_constants(P self, P s, P w) {
+  util::finite(w, util::text("the truth constant %S", s).get());
   Ref constants = getattr(self, n::truth_constants);
   if (has(constants.get(), s)) {
     util::error(util::text("Error: Truth constant %S already defined.", s).get());

@@ -22,6 +22,9 @@ Ref save_tbox_common_part_to_file(P self, P output);
 Ref write_object_to_file(P self, P file_path);
 Ref read_object_from_file(P cls, P file_path);
 Ref find_class(Function& fn, std::span<PyObject* const> args);
+// A ValueError naming the place unless the counters of a read knowledge base are integers from 0
+// up and every float it holds is finite (a program variable's bounds may be infinite).
+void check_stored_numbers(P kb);
 
 // A built-in of the interpreter (open, print), read at use.
 Ref builtin(PyObject* name);

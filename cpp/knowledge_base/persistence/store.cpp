@@ -42,6 +42,7 @@ Ref read_object_from_file(P cls, P file_path) {
     file.close();
   }
   if (!is_instance(loaded.get(), cls)) refuse_root(loaded.get());
+  check_stored_numbers(loaded.get());
   Ref logic = call_method(loaded.get(), n::get_logic);
   setattr(global(n::constants).get(), n::KNOWLEDGE_BASE_SEMANTICS, logic);
   return loaded;

@@ -38,6 +38,7 @@ Ref free_name(P self, P count) {
     Ref name = util::text("i%S", number.get());
     if (!has(individuals.get(), name.get())) return name;
     number = check(PyNumber_Add(number.get(), one.get()));
+    answer_signals();
   }
 }
 

@@ -81,6 +81,7 @@ Ref add_parent_recursively(P self, P role_c, P all_parents, P current_role, P n1
   std::vector<Frame> stack;
   stack.push_back({direct_parents(parents_map.get(), current_role), 0, Ref::borrow(n1)});
   while (!stack.empty()) {
+    answer_signals();
     Frame& top = stack.back();
     if (top.next == PyList_GET_SIZE(top.pairs.get())) {
       stack.pop_back();

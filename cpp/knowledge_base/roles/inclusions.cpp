@@ -9,10 +9,14 @@ namespace kb::roles {
 namespace {
 
 // Records `subsumed` included in `subsumer` with degree n in `target`; whether the pair was
-// added or its degree raised. Degrees are stored as floats whatever number the caller gave.
+// added or its degree raised. Degrees are stored as floats whatever number the caller gave; a
+// NaN or an infinity is refused before anything is recorded.
 bool record(P target, P subsumer, P subsumed, P n, const char* trace_prefix) {
-  if (equal(subsumer, subsumed)) return false;
   Ref degree = check(PyNumber_Float(n));
+  util::finite(
+      degree.get(),
+      util::text("the degree of the inclusion of role %S in %S", subsumed, subsumer).get());
+  if (equal(subsumer, subsumed)) return false;
   Ref parents = get_or_none(target, subsumed);
   if (is_none(parents)) parents = new_dict();
   if (has(parents.get(), subsumer)) {

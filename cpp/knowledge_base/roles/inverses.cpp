@@ -106,6 +106,7 @@ Ref form_inv_role_inc_axioms(P self) {
   Ref to_do = call(reinterpret_cast<PyObject*>(&PyDict_Type), parents_map.get());
   bool done = size(to_do.get()) == 0;
   while (!done) {
+    answer_signals();
     done = true;
     Ref found = new_dict();
     for_each(to_do.get(), [&](P role_r) {
@@ -143,6 +144,7 @@ Ref form_inv_trans_roles(P self) {
   Ref to_do = set_copy(transitive.get());
   bool done = size(to_do.get()) == 0;
   while (!done) {
+    answer_signals();
     done = true;
     Ref found = new_set();
     for_each(to_do.get(), [&](P trans_role) {

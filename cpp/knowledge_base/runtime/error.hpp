@@ -28,6 +28,14 @@ inline int check(int status) {
   return status;
 }
 
+// Runs the handlers of the signals that arrived (Ctrl-C raises KeyboardInterrupt) and throws
+// what they raise: a loop that may run long without running Python code calls it on every
+// turn. It may also run the collector, and so any Python code: what the loop uses after it must
+// be held by strong references.
+inline void answer_signals() {
+  if (PyErr_CheckSignals() < 0) throw_error();
+}
+
 // Adds a traceback entry for a C++ frame, as the interpreter does for a Python one.
 void add_traceback(PyObject* code) noexcept;
 void add_traceback(const char* funcname, int lineno) noexcept;

@@ -85,6 +85,7 @@ Ref get_new_atomic_concept(P self) {
   Ref disjoints = getattr(self, n::t_disjoints);
   Ref name;
   do {
+    answer_signals();
     Ref count = getattr(self, n::num_defined_concepts);
     Ref next = check(PyNumber_Add(count.get(), new_int(1).get()));
     setattr(self, n::num_defined_concepts, next);

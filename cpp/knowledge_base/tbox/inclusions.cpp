@@ -1,11 +1,17 @@
 // Inclusions of an atomic concept, filed as primitive concept definitions under its name: an
 // atomic definition in axioms_A_is_a_B, a complex one in axioms_A_is_a_C (or, for what the
 // transformation of inclusions produces, in the work map of the next preprocessing pass).
+#include "interfaces/util.hpp"
 #include "tbox/tbox.hpp"
 
 namespace kb::tbox {
 
 namespace {
+
+// The degree is refused before the concept is registered when it is a NaN or an infinity.
+void check_degree(P concept_name, P conc, P n) {
+  util::finite(n, util::text("the degree of the inclusion of %S in %S", concept_name, conc).get());
+}
 
 // A definition of the same concept and type already stored keeps the larger of the two degrees.
 void define(P self, P concept_name, P conc, P implication, P n, PyObject* complex_map) {
@@ -20,6 +26,7 @@ void define(P self, P concept_name, P conc, P implication, P n, PyObject* comple
 }  // namespace
 
 Ref define_atomic_concept(P self, P concept_name, P conc, P implication, P n) {
+  check_degree(concept_name, conc, n);
   call_method(self, n::get_concept, concept_name);
   Ref type = axioms::normalised_type(implication, n);
   define(self, concept_name, conc, type.get(), n, n::axioms_A_is_a_C);
@@ -28,6 +35,7 @@ Ref define_atomic_concept(P self, P concept_name, P conc, P implication, P n) {
 
 // The type arrives as the transformation made it and is kept.
 Ref gci_transform_define_atomic_concept(P self, P concept_name, P conc, P implication, P n) {
+  check_degree(concept_name, conc, n);
   call_method(self, n::get_concept, concept_name);
   define(self, concept_name, conc, implication, n, n::axioms_to_do_tmp_A_is_a_C);
   return {};

@@ -5,6 +5,7 @@ from __future__ import annotations
 from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.util.constants import NUMBER, FeatureFunctionType
+from quorvant.vellix.util.util import finite
 
 if TYPE_CHECKING:
     from quorvant.vellix.individual.individual import Individual
@@ -33,11 +34,11 @@ class FeatureFunction:
                 self.functions = [f1, f2]
             case (n, FeatureFunction() as f) if isinstance(n, NUMBER):
                 self.type = FeatureFunctionType.PRODUCT
-                self.number = n
+                self.number = finite(n, "the factor of a feature function")
                 self.functions = [f]
             case (n,) if isinstance(n, NUMBER):
                 self.type = FeatureFunctionType.NUMBER
-                self.number = n
+                self.number = finite(n, "the number of a feature function")
             case _:
                 raise TypeError(f"unsupported feature function arguments: {args!r}")
 

@@ -8,6 +8,7 @@ from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.concept.interface.has_role_interface import HasRoleInterface
 from quorvant.vellix.concept.interface.has_value_interface import HasValueInterface
 from quorvant.vellix.util.constants import ConceptType
+from quorvant.vellix.util.util import finite
 
 _SYMBOLS = {
     ConceptType.AT_LEAST_VALUE: ">=",
@@ -24,7 +25,7 @@ class ValueConcept(Concept, HasValueInterface, HasRoleInterface):
 
     def __init__(self, type: ConceptType, role: str, value: Any) -> None:
         self.role = role
-        self.value = value
+        self.value = finite(value, f"the value of a restriction on {role}")
         super().__init__(type)
 
     def compute_name(self) -> str:

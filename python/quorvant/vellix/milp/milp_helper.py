@@ -485,9 +485,17 @@ class MILPHelper:
         return result
 
     def __setstate__(self, state: dict[str, Any]) -> None:
+        # The number moves the process-wide counter, so a stored one that is no variable number
+        # is refused before the counter or this program takes anything of it.
+        number = state.get("max_number")
+        if isinstance(number, bool) or not isinstance(number, int) or number < -1:
+            raise ValueError(
+                f"the largest variable number of a program must be an integer from -1 up, "
+                f"got {number!r}"
+            )
         self.__dict__.update(state)
         # A read does not restore the process-wide counter: keep fresh numbers above ours.
-        Variable.VARIABLE_NUMBER = max(Variable.VARIABLE_NUMBER, self.max_number + 1)
+        Variable.VARIABLE_NUMBER = max(Variable.VARIABLE_NUMBER, number + 1)
 
 
 @functools.lru_cache(maxsize=1 << 16)

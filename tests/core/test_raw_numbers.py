@@ -1,0 +1,62 @@
+"""Plain numbers given to the knowledge base's methods: a NaN or an infinity is refused at the
+call, by name, before the knowledge base holds anything of it."""
+
+import math
+import pickle
+
+import pytest
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.feature_function import FeatureFunction
+from quorvant.vellix.util.constants import LogicOperatorType, RestrictionType
+
+B = AtomicConcept("B")
+NAN, INF = math.nan, math.inf
+AT_MOST = RestrictionType.AT_MOST_VALUE
+
+BAD = [
+    # (the call, the name in the error)
+    (lambda kb: kb.role_implies("r", "s", NAN), "the degree of the inclusion of role r in s"),
+    (lambda kb: kb.role_implies("r", "s", -INF), "the degree of the inclusion of role r in s"),
+    (lambda kb: kb.role_implies("r", "r", INF), "the degree of the inclusion of role r in r"),
+    (
+        lambda kb: kb.define_atomic_concept("A", B, LogicOperatorType.LUKASIEWICZ, NAN),
+        "the degree of the inclusion of A in B",
+    ),
+    (
+        lambda kb: kb.define_atomic_concept("A", B, LogicOperatorType.GOEDEL, INF),
+        "the degree of the inclusion of A in B",
+    ),
+    (lambda kb: kb.set_truth_constants("t", NAN), "the truth constant t"),
+    (
+        lambda kb: kb.define_real_concrete_feature("g", NAN, 1.0),
+        "the low end of the range of feature g",
+    ),
+    (
+        lambda kb: kb.define_integer_concrete_feature("g", 0, INF),
+        "the high end of the range of feature g",
+    ),
+    (
+        lambda kb: kb.add_datatype_restriction(AT_MOST, -INF, "f"),
+        "the value of a restriction on f",
+    ),
+    (
+        lambda kb: kb.add_datatype_restriction(AT_MOST, FeatureFunction(NAN), "f"),
+        "the number of a feature function",
+    ),
+    (
+        lambda kb: kb.add_datatype_restriction(
+            AT_MOST, FeatureFunction(INF, FeatureFunction("f")), "f"
+        ),
+        "the factor of a feature function",
+    ),
+]
+
+
+@pytest.mark.parametrize("call, name", BAD, ids=[f"{i}: {b[1]}" for i, b in enumerate(BAD)])
+def test_a_bad_number_is_refused_by_name_and_leaves_nothing(kb, call, name):
+    kb.define_real_concrete_feature("f", 0.0, 10.0)
+    kb.role_implies("r", "s", 0.5)
+    before = pickle.dumps(kb)
+    with pytest.raises(ValueError, match=f"^{name} must be a finite number, got "):
+        call(kb)
+    assert pickle.dumps(kb) == before
