@@ -13,6 +13,12 @@ table gives, per form, the questions, the total time, the slowest question, and 
 individuals against the existential restrictions that reach a class through its told
 subsumers (the goal: at most twice as many).
 
+A second family holds definitions on the absorption path: n definitions ``P_i = A and some
+r_i.TOP`` with ``range(r_i) = A``, one disjointness of B and ``some s.C`` (which alone sends the
+TBox down the absorption path), and an ABox of 30 individuals of A linked through the r_i. Its
+questions ask the satisfiability of each P_i on a fresh individual and the least degree of each
+ABox individual in P_0; the table gives the created individuals and the time per question.
+
 Run as ``python bench/ontology.py`` (``make bench``); ``--json file`` stores the rows.
 """
 
@@ -30,6 +36,7 @@ from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.exception.inconsistent_ontology_exception import (
     InconsistentOntologyException,
@@ -146,6 +153,78 @@ class Ontology:
         kb.role_is_functional("b")
 
 
+class Definitions:
+    """n definitions P_i = A and some r_i.TOP, their ranges, one complex disjointness and an
+    ABox of `individuals` individuals of A in an r_i ring."""
+
+    def __init__(self, n: int, individuals: int = 30) -> None:
+        self.n = n
+        self.individuals = individuals
+
+    def fill(self, kb: KnowledgeBase, nested: bool) -> None:
+        atom = AtomicConcept
+        kb.set_logic(FuzzyLogic.CLASSICAL)
+        for i in range(self.n):
+            defining = conjunction([atom("A"), some(f"r{i}", TruthConcept.get_top())], nested)
+            kb.add_equivalent_concepts([atom(f"P{i}"), defining])
+            kb.role_range(f"r{i}", atom("A"))
+        kb.add_concepts_disjoint([atom("B"), some("s", atom("C"))])
+        names = [f"a{j}" for j in range(self.individuals)]
+        for j, name in enumerate(names):
+            kb.add_assertion(kb.get_individual(name), atom("A"), ONE)
+            following = kb.get_individual(names[(j + 1) % len(names)])
+            kb.add_relation(kb.get_individual(name), f"r{j % self.n}", following, ONE)
+
+
+def definition_questions(onto: Definitions) -> list[tuple[str, str, object]]:
+    """(label, individual, concept): P_i on a fresh x, and P_0 of each ABox individual."""
+    atom = AtomicConcept
+    rows = [(f"x : P{i}", "x", atom(f"P{i}")) for i in range(onto.n)]
+    rows += [(f"a{j} : P0", f"a{j}", -atom("P0")) for j in range(onto.individuals)]
+    return rows
+
+
+def ask_definitions(onto: Definitions, individual: str, concept) -> dict:
+    start = time.perf_counter()
+    kb = KnowledgeBase()
+    onto.fill(kb, False)
+    kb.add_assertion(kb.get_individual(individual), concept, ONE)
+    try:
+        kb.solve_kb()
+        kb.solve_abox()
+        consistent = kb.optimize(Expression(0.0)).is_consistent_kb()
+    except InconsistentOntologyException:
+        consistent = False
+    created = sum(isinstance(i, CreatedIndividual) for i in kb.individuals.values())
+    return {"consistent": consistent, "created": created, "seconds": time.perf_counter() - start}
+
+
+def run_definitions(sizes: list[int]) -> list[dict]:
+    rows = []
+    for n in sizes:
+        onto = Definitions(n)
+        for label, individual, concept in definition_questions(onto):
+            rows.append(
+                {"family": f"definitions n={n}", "question": label}
+                | ask_definitions(onto, individual, concept)
+            )
+    return rows
+
+
+def definitions_summary(rows: list[dict]) -> None:
+    print(
+        f"{'family':>18} {'questions':>9} {'total s':>8} {'max s':>7} {'created':>8}"
+        f" {'max created':>11}"
+    )
+    for family in dict.fromkeys(r["family"] for r in rows):
+        mine = [r for r in rows if r["family"] == family]
+        print(
+            f"{family:>18} {len(mine):>9} {sum(r['seconds'] for r in mine):>8.2f}"
+            f" {max(r['seconds'] for r in mine):>7.3f} {sum(r['created'] for r in mine):>8}"
+            f" {max(r['created'] for r in mine):>11}"
+        )
+
+
 def ask(onto: Ontology, nested: bool, concept) -> dict:
     """x : concept to degree 1: consistent or not, created individuals, seconds."""
     start = time.perf_counter()
@@ -210,12 +289,19 @@ def summary(rows: list[dict]) -> None:
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--form", choices=["n-ary", "nested", "both"], default="both")
+    parser.add_argument("--family", choices=["pizza", "definitions", "both"], default="both")
     parser.add_argument("--json", type=Path, help="store the rows in this file")
     args = parser.parse_args()
     forms = {"n-ary": [False], "nested": [True], "both": [False, True]}[args.form]
     sys.setrecursionlimit(10_000)
-    rows = run(forms)
-    summary(rows)
+    rows = []
+    if args.family in ("pizza", "both"):
+        rows += run(forms)
+        summary(rows)
+    if args.family in ("definitions", "both"):
+        defined = run_definitions([1, 3, 10])
+        definitions_summary(defined)
+        rows += defined
     if args.json:
         args.json.write_text(json.dumps(rows, indent=1))
 

@@ -136,6 +136,19 @@ def nested_conjunction(kb):
     facts(kb, ("a", -B, 0.9), ("a", C, 0.8), ("a", E, 0.7))
 
 
+def definition_beside_a_complex_disjointness(kb, redundant=False):
+    kb.add_equivalent_concepts([D, and_(A, some("r", TruthConcept.get_top()))])
+    kb.role_range("r", A)
+    if redundant:
+        kb.lukasiewicz_implies(D, A, d(1.0))
+    kb.add_concepts_disjoint([B, some("s", C)])
+    facts(kb, ("a", A, 0.8), ("c", A, 1.0), relations=[("a", "r", "b", 0.6)])
+
+
+def definition_and_an_inclusion_it_implies(kb):
+    definition_beside_a_complex_disjointness(kb, redundant=True)
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -194,6 +207,14 @@ TABLE = [
     # A = not B and B isA A: B <= 1 - B, so B <= 0.5 and A >= 0.5; classically nothing is a B
     # and everything an A
     (cyclic_definition_through_inclusion, ("least", "a", A), {LUK: 0.5, ZAD: 0.5, CLA: 1.0}),
+    # D = A and some r.top: Luk 0.8 + 0.6 - 1; Zadeh min(0.8, 0.6); c has no r-edge
+    (definition_beside_a_complex_disjointness, ("least", "a", D), {LUK: 0.4, ZAD: 0.6, CLA: 1.0}),
+    (
+        definition_beside_a_complex_disjointness,
+        ("least", "c", D),
+        dict.fromkeys((LUK, ZAD, CLA), 0.0),
+    ),
+    (definition_and_an_inclusion_it_implies, ("least", "a", D), {LUK: 0.4, ZAD: 0.6, CLA: 1.0}),
 ]
 
 
@@ -218,3 +239,31 @@ def test_nested_connectives_are_absorbed_as_n_ary_ones(kbm):
     assert [str(p.get_definition()) for p in kb.t_inclusions["B"]] == [
         str(ImpliesConcept.lukasiewicz_implies(and_(C, -E), D))
     ]
+
+
+def defined_roles(kb, n, disjointness, redundant):
+    """D_i = A and some r_i.top with range(r_i) = A, and x : A."""
+    for i in range(n):
+        defined = AtomicConcept(f"D{i}")
+        kb.add_equivalent_concepts([defined, and_(A, some(f"r{i}", TruthConcept.get_top()))])
+        kb.role_range(f"r{i}", A)
+        if redundant:
+            kb.lukasiewicz_implies(defined, A, d(1.0))
+    if disjointness:
+        kb.add_concepts_disjoint([B, some("s", C)])
+    facts(kb, ("x", A, 1.0))
+
+
+@pytest.mark.parametrize("redundant", [False, True])
+@pytest.mark.parametrize("disjointness", [False, True])
+@pytest.mark.parametrize("n", [1, 3])
+def test_definitions_create_nothing_an_atom_does_not_need(kbm, n, disjointness, redundant):
+    # x is an A and nothing more: no definition D_i is unfolded, so no r_i-filler is made, on
+    # the lazy path and on the absorption path that the complex disjointness takes
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(CLA)
+    defined_roles(kb, n, disjointness, redundant)
+    kb.solve_kb()
+    kb.solve_abox()
+    assert sorted(kb.t_definitions) == [f"D{i}" for i in range(n)]
+    assert [str(i) for i in kb.individuals.values() if i.is_blockable()] == []

@@ -39,12 +39,20 @@ LAZY = {
     "inclusion of two complex concepts": ({"axioms_C_is_a_D": {"(some r B)": {1}}}, False),
     "equivalence of complex concepts": ({"axioms_C_equiv_D": [1]}, False),
     "defined and included in an atom": (
-        {"axioms_A_equiv_C": {"A": {1}}, "axioms_A_is_a_B": {"A": {2}}},
+        {"axioms_A_equiv_C": {"A": {SOME_R_B}}, "axioms_A_is_a_B": {"A": {INC_B}}},
         False,
     ),
     "defined and included": (
-        {"axioms_A_equiv_C": {"A": {1}}, "axioms_A_is_a_C": {"A": {2}}},
+        {"axioms_A_equiv_C": {"A": {SOME_R_B}}, "axioms_A_is_a_C": {"A": {INC_A}}},
         False,
+    ),
+    # A = B and some r.B makes A isA B redundant
+    "defined and included in a conjunct": (
+        {
+            "axioms_A_equiv_C": {"A": {OperatorConcept.and_(B, SOME_R_B)}},
+            "axioms_A_is_a_B": {"A": {INC_B}},
+        },
+        True,
     ),
     "defined twice": ({"axioms_A_equiv_C": {"A": {1, 2}}}, False),
     "disjoint and both defined": (

@@ -68,6 +68,12 @@ Ref exit_condition_C_is_a_X(P self, P gci);
 Ref exit_condition_A_is_a_X(P self, P pcd);
 Ref represent_tbox_with_gcis(P self);
 
+// Definitions kept as definitions on the absorption path, and the inclusions a definition makes
+// redundant.
+Ref keep_definitions(P self);
+bool implied_by_definition(P pcd, P conc);
+bool only_implied_inclusions(P self, P name, P conc);
+
 // Helpers shared by the absorptions.
 
 // The name with every name reached from it through the synonym map, itself included.

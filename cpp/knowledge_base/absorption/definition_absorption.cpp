@@ -1,5 +1,6 @@
 // Definition absorption: C ⊑ A together with A ⊑ C becomes the definition A = C, unfolded lazily.
 #include "absorption/absorption.hpp"
+#include "interfaces/concepts.hpp"
 #include "interfaces/logic.hpp"
 #include "runtime/containers.hpp"
 
@@ -63,7 +64,59 @@ bool disjoint_with_defined(P self, P a) {
   return truth(call_method(self, n::disjoint_with_defined_concept, a).get());
 }
 
+bool is_conjunction(P c) {
+  return concepts::type_is(c, n::AND) || concepts::type_is(c, n::GOEDEL_AND) ||
+         concepts::type_is(c, n::LUKASIEWICZ_AND);
+}
+
 }  // namespace
+
+// A = C makes A isA X hold wherever X is C or a conjunct of C: at any degree and for every
+// implication that reads a full inclusion as A <= X, that is every one but Kleene-Dienes.
+bool implied_by_definition(P pcd, P conc) {
+  if (logic_type_is(call_method(pcd, n::get_type).get(), n::KLEENE_DIENES)) return false;
+  Ref x = str(call_method(pcd, n::get_definition).get());
+  if (equal(x.get(), str(conc).get())) return true;
+  return is_conjunction(conc) && any_of(getattr(conc, n::concepts).get(), [&](P operand) {
+           return equal(str(operand).get(), x.get());
+         });
+}
+
+bool only_implied_inclusions(P self, P name, P conc) {
+  for (P map : {n::axioms_A_is_a_B, n::axioms_A_is_a_C}) {
+    Ref stored = get_or_none(getattr(self, map).get(), name);
+    if (is_none(stored)) continue;
+    if (!all_of(stored.get(), [&](P pcd) { return implied_by_definition(pcd, conc); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Before the equivalences are taken apart into their two inclusions, each A = C that lazy
+// unfolding would keep as a definition is kept as one: A has no other equivalence, neither A nor
+// a synonym has an inclusion that the definition does not imply, and A is not disjoint with a
+// defined concept. A definition found on a cycle is turned back into its inclusions at the end.
+Ref keep_definitions(P self) {
+  Ref equivalences = getattr(self, n::axioms_A_equiv_C);
+  Ref synonyms = getattr(self, n::t_synonyms);
+  for_each(check(PySequence_List(equivalences.get())).get(), [&](P a) {
+    Ref concs = get_item(equivalences.get(), a);
+    if (size(concs.get()) != 1) return;
+    Ref conc = item_at(check(PySequence_List(concs.get())).get(), 0);
+    if (has_key(self, n::t_definitions, a) || has_key(self, n::t_inclusions, a)) return;
+    Ref names = synonym_class(synonyms.get(), a);
+    const bool kept = all_of(names.get(), [&](P name) {
+      if (!equal(name, a) && has(equivalences.get(), name)) return false;
+      return only_implied_inclusions(self, name, conc.get());
+    });
+    if (!kept || disjoint_with_defined(self, a) || synonym_has_inclusion(self, a)) return;
+    define(self, a, conc.get());
+    check(PyObject_DelItem(equivalences.get(), a));
+    debug_trace("Definition kept: %S = %S", a, conc.get());
+  });
+  return {};
+}
 
 Ref definition_absorption(P self, P gci) {
   Ref a = str(call_method(gci, n::get_subsumer).get());

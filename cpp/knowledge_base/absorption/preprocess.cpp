@@ -221,6 +221,7 @@ void absorption_path(P self) {
   // nominal absorption may make an inverse role after the role box was closed: the role
   // assertions made before then get their inverse edges below
   Ref inverses_before = inverse_pairs(self);
+  keep_definitions(self);
   call_method(self, n::add_axioms_to_tg);
   setattr(self, n::axioms_to_do_A_is_a_B, new_dict());
   clone_into(self, n::axioms_to_do_A_is_a_C, n::axioms_A_is_a_C);
@@ -406,11 +407,15 @@ Ref is_lazy_unfoldable(P self) {
   // A defined concept is unfolded only from assertions of itself or its synonyms: an inclusion
   // or another definition of any name of its synonym class would never meet the individuals that
   // the definition alone puts in the concept.
+  // An inclusion that the definition implies (A isA X for X the defining concept or one of its
+  // conjuncts) loses nothing there.
   const bool not_unique = any_of(equivalences.get(), [&](P a) {
-    if (size(get_item(equivalences.get(), a).get()) > 1) return true;
+    Ref concs = get_item(equivalences.get(), a);
+    if (size(concs.get()) > 1) return true;
+    Ref conc = item_at(check(PySequence_List(concs.get())).get(), 0);
     Ref names = synonym_class(synonyms.get(), a);
     return any_of(names.get(), [&](P name) {
-      return has(is_a_b.get(), name) || has(is_a_c.get(), name) ||
+      return !only_implied_inclusions(self, name, conc.get()) ||
              (!equal(name, a) && has(equivalences.get(), name));
     });
   });

@@ -72,4 +72,10 @@ bool any_of(PyObject* iterable, F&& fn) {
   return false;
 }
 
+// Whether fn(item) is true for every item of `iterable`.
+template <class F>
+bool all_of(PyObject* iterable, F&& fn) {
+  return !any_of(iterable, [&](PyObject* item) { return !fn(item); });
+}
+
 }  // namespace kb
