@@ -184,21 +184,6 @@ def definition_questions(onto: Definitions) -> list[tuple[str, str, object]]:
     return rows
 
 
-def ask_definitions(onto: Definitions, individual: str, concept) -> dict:
-    start = time.perf_counter()
-    kb = KnowledgeBase()
-    onto.fill(kb, False)
-    kb.add_assertion(kb.get_individual(individual), concept, ONE)
-    try:
-        kb.solve_kb()
-        kb.solve_abox()
-        consistent = kb.optimize(Expression(0.0)).is_consistent_kb()
-    except InconsistentOntologyException:
-        consistent = False
-    created = sum(isinstance(i, CreatedIndividual) for i in kb.individuals.values())
-    return {"consistent": consistent, "created": created, "seconds": time.perf_counter() - start}
-
-
 def run_definitions(sizes: list[int]) -> list[dict]:
     rows = []
     for n in sizes:
@@ -206,7 +191,7 @@ def run_definitions(sizes: list[int]) -> list[dict]:
         for label, individual, concept in definition_questions(onto):
             rows.append(
                 {"family": f"definitions n={n}", "question": label}
-                | ask_definitions(onto, individual, concept)
+                | ask(onto, False, concept, individual)
             )
     return rows
 
@@ -225,12 +210,12 @@ def definitions_summary(rows: list[dict]) -> None:
         )
 
 
-def ask(onto: Ontology, nested: bool, concept) -> dict:
-    """x : concept to degree 1: consistent or not, created individuals, seconds."""
+def ask(onto: Ontology | Definitions, nested: bool, concept, individual: str = "x") -> dict:
+    """individual : concept to degree 1: consistent or not, created individuals, seconds."""
     start = time.perf_counter()
     kb = KnowledgeBase()
     onto.fill(kb, nested)
-    kb.add_assertion(kb.get_individual("x"), concept, ONE)
+    kb.add_assertion(kb.get_individual(individual), concept, ONE)
     try:
         kb.solve_kb()
         kb.solve_abox()
