@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -54,17 +56,21 @@ Ref as_bytes(const std::vector<T>& v) {
 // a row whose terms cancelled out is violated; None when a row without variables is violated.
 // `column` maps a variable name to its column number. A NaN or an infinity in a row raises
 // ValueError; the first row without variables that is violated or not finite decides first.
-PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+PyObject* rows_of(PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 5) {
     PyErr_SetString(PyExc_TypeError, "rows expects constraints, column and the three types");
     return nullptr;
   }
-  PyObject* constraints = args[0];
   PyObject* column = args[1];
-  if (!PyList_Check(constraints) || !PyDict_Check(column)) {
+  if (!PyList_Check(args[0]) || !PyDict_Check(column)) {
     PyErr_SetString(PyExc_TypeError, "rows expects a list of rows and a dict of columns");
     return nullptr;
   }
+  // The rows as they are now, each held: reading a row's numbers runs Python code (a
+  // coefficient's __float__), which may change the list or the rows.
+  Ref constraints = Ref::steal(PySequence_Tuple(args[0]));
+  if (!constraints) return nullptr;
+  const Py_ssize_t columns = PyDict_GET_SIZE(column);
   Ref names_attr = Ref::steal(PyUnicode_InternFromString("names"));
   Ref coefs_attr = Ref::steal(PyUnicode_InternFromString("coefficients"));
   Ref constant_attr = Ref::steal(PyUnicode_InternFromString("constant"));
@@ -80,9 +86,9 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   enum class Constant { Holds, NotFinite, Violated } constant_rows = Constant::Holds;
   bool finite = true;
   Arrays out;
-  const Py_ssize_t count = PyList_GET_SIZE(constraints);
+  const Py_ssize_t count = PyTuple_GET_SIZE(constraints.get());
   for (Py_ssize_t r = 0; r < count; ++r) {
-    PyObject* row = PyList_GET_ITEM(constraints, r);
+    PyObject* row = PyTuple_GET_ITEM(constraints.get(), r);
     Ref names = attr(row, names_attr.get());
     Ref coefs = names ? attr(row, coefs_attr.get()) : Ref();
     Ref constant_obj = coefs ? attr(row, constant_attr.get()) : Ref();
@@ -90,15 +96,20 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (!type) return nullptr;
     const double constant = PyFloat_AsDouble(constant_obj.get());
     if (constant == -1.0 && PyErr_Occurred()) return nullptr;
-    const Kind kind = type.get() == args[2]   ? Kind::Equal
-                      : type.get() == args[3] ? Kind::Greater
-                                              : Kind::Less;
-    Ref name_seq = Ref::steal(PySequence_Fast(names.get(), "a row's names must be a sequence"));
-    Ref coef_seq =
-        name_seq ? Ref::steal(PySequence_Fast(coefs.get(), "row coefficients must be a sequence"))
-                 : Ref();
+    Kind kind = Kind::Less;
+    if (type.get() == args[2]) {
+      kind = Kind::Equal;
+    } else if (type.get() == args[3]) {
+      kind = Kind::Greater;
+    } else if (type.get() != args[4]) {
+      PyErr_Format(PyExc_ValueError, "a row of the program has the unknown type %R", type.get());
+      return nullptr;
+    }
+    // tuples of their own: the names and coefficients stay held while numbers are read
+    Ref name_seq = Ref::steal(PySequence_Tuple(names.get()));
+    Ref coef_seq = name_seq ? Ref::steal(PySequence_Tuple(coefs.get())) : Ref();
     if (!coef_seq) return nullptr;
-    const Py_ssize_t terms = PySequence_Fast_GET_SIZE(name_seq.get());
+    const Py_ssize_t terms = PyTuple_GET_SIZE(name_seq.get());
     if (terms == 0) {
       // a row without variables is no row of the model; it only decides feasibility
       if (constant_rows == Constant::Holds) {
@@ -111,24 +122,33 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       continue;
     }
     finite = finite && std::isfinite(constant);
-    if (PySequence_Fast_GET_SIZE(coef_seq.get()) != terms) {
+    if (PyTuple_GET_SIZE(coef_seq.get()) != terms) {
       PyErr_SetString(PyExc_ValueError, "a row has as many coefficients as names");
       return nullptr;
     }
     const int row_mark = static_cast<int>(out.lower.size()) + 1;
     for (Py_ssize_t k = 0; k < terms; ++k) {
-      PyObject* name = PySequence_Fast_GET_ITEM(name_seq.get(), k);
-      PyObject* position = PyDict_GetItemWithError(column, name);
-      if (!position) {
-        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, name);
+      PyObject* name = PyTuple_GET_ITEM(name_seq.get(), k);
+      PyObject* found = nullptr;
+      const int got = PyDict_GetItemRef(column, name, &found);
+      if (got <= 0) {
+        if (got == 0) PyErr_SetObject(PyExc_KeyError, name);
         return nullptr;
       }
-      const long c = PyLong_AsLong(position);
+      Ref position = Ref::steal(found);
+      const long c = PyLong_AsLong(position.get());
       if (c == -1 && PyErr_Occurred()) return nullptr;
-      const double v = PyFloat_AsDouble(PySequence_Fast_GET_ITEM(coef_seq.get(), k));
+      if (c < 0 || c >= columns) {
+        PyErr_Format(PyExc_ValueError, "the column %ld of %R lies outside the program's %zd", c,
+                     name, columns);
+        return nullptr;
+      }
+      const double v = PyFloat_AsDouble(PyTuple_GET_ITEM(coef_seq.get(), k));
       if (v == -1.0 && PyErr_Occurred()) return nullptr;
       finite = finite && std::isfinite(v);
-      if (static_cast<std::size_t>(c) >= seen_in_row.size()) seen_in_row.resize(c + 1, 0);
+      if (static_cast<std::size_t>(c) >= seen_in_row.size()) {
+        seen_in_row.resize(static_cast<std::size_t>(c) + 1, 0);
+      }
       repeats = repeats || seen_in_row[c] == row_mark;
       seen_in_row[c] = row_mark;
       posted_index.push_back(static_cast<int>(c));
@@ -189,22 +209,32 @@ PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
                       cancelled_row_violated ? Py_True : Py_False);
 }
 
+PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  try {
+    return rows_of(args, nargs);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_SystemError, e.what());
+    return nullptr;
+  }
+}
+
 // columns(variables, owners, crisp_concepts, crisp_roles, binary_degrees, binary, semi, integer)
 // -> (lower, upper, integral): the bounds and integrality of the columns as bytearrays of
 // float64, float64 and int32 values. A variable whose owner (concept or role, from `owners`) is
 // declared crisp is binary; with `binary_degrees` so is every semi-continuous one that has an
 // owner (a membership or edge degree); binary and semi-continuous variables lie in [0, 1], any
 // other keeps its own bounds.
-PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+PyObject* columns_of(PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 8) {
     PyErr_SetString(PyExc_TypeError,
                     "columns expects variables, owners, the crisp sets, the degree flag and "
                     "three types");
     return nullptr;
   }
-  PyObject* variables = args[0];
   PyObject* owners = args[1];
-  if (!PyList_Check(variables) || !PyDict_Check(owners)) {
+  if (!PyList_Check(args[0]) || !PyDict_Check(owners)) {
     PyErr_SetString(PyExc_TypeError, "columns expects a list of variables and a dict of owners");
     return nullptr;
   }
@@ -220,14 +250,17 @@ PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Ref concept_kind = Ref::steal(PyUnicode_InternFromString("concept"));
   if (!name_attr || !type_attr || !lower_attr || !upper_attr || !concept_kind) return nullptr;
 
-  const Py_ssize_t count = PyList_GET_SIZE(variables);
+  // the variables as they are now, each held while their attributes are read
+  Ref variables = Ref::steal(PySequence_Tuple(args[0]));
+  if (!variables) return nullptr;
+  const Py_ssize_t count = PyTuple_GET_SIZE(variables.get());
   std::vector<double> lower(static_cast<std::size_t>(count));
   std::vector<double> upper(static_cast<std::size_t>(count));
   std::vector<int> integral(static_cast<std::size_t>(count), 0);
   const bool owned = PyDict_GET_SIZE(owners) > 0;
   for (Py_ssize_t i = 0; i < count; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    PyObject* var = PyList_GET_ITEM(variables, i);
+    PyObject* var = PyTuple_GET_ITEM(variables.get(), i);
     Ref kind = attr(var, type_attr.get());
     if (!kind) return nullptr;
     bool crisp = false;
@@ -235,12 +268,13 @@ PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (owned) {
       Ref name = attr(var, name_attr.get());
       if (!name) return nullptr;
-      PyObject* owner = PyDict_GetItemWithError(owners, name.get());
-      if (!owner && PyErr_Occurred()) return nullptr;
+      PyObject* found = nullptr;
+      if (PyDict_GetItemRef(owners, name.get(), &found) < 0) return nullptr;
+      Ref owner = Ref::steal(found);
       if (owner) {
         has_owner = true;
-        Ref what = Ref::steal(PySequence_GetItem(owner, 0));
-        Ref text = what ? Ref::steal(PySequence_GetItem(owner, 1)) : Ref();
+        Ref what = Ref::steal(PySequence_GetItem(owner.get(), 0));
+        Ref text = what ? Ref::steal(PySequence_GetItem(owner.get(), 1)) : Ref();
         if (!text) return nullptr;
         const int is_concept = PyObject_RichCompareBool(what.get(), concept_kind.get(), Py_EQ);
         if (is_concept < 0) return nullptr;
@@ -277,6 +311,17 @@ PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   Ref whole = high ? as_bytearray(integral) : Ref();
   if (!whole) return nullptr;
   return PyTuple_Pack(3, low.get(), high.get(), whole.get());
+}
+
+PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  try {
+    return columns_of(args, nargs);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_SystemError, e.what());
+    return nullptr;
+  }
 }
 
 PyMethodDef kMethods[] = {
