@@ -27,41 +27,164 @@
 
 namespace kb::milp::own {
 
-// Whether `f` is the function <owner>.<name> of the package module `module`, not a
-// replacement. The functions found so are kept with what they were checked against, so that
-// the next look-up is a comparison.
-struct Checked {
-  PyObject* function;  // a strong reference, kept for the process
-  PyObject* name;      // interned
-  const char* owner;
+// The package's own classes, as the knowledge base module found them at its import. The road is
+// taken only where the class in use is that very object, and the functions the road stands in
+// for are the ones it had then: compared by identity, so that a replacement of any kind (a
+// wrapper that copies the name, a subclass bound in the module's place, a method set on the
+// class or on the instance) sends the request through the Python methods.
+enum class OwnClass : std::uint8_t { Helper, Variable, Inequation, Term, Expression, Assertion };
+inline constexpr std::size_t kOwnClasses = 6;
+
+struct Captured {
+  PyObject* cls = nullptr;   // a strong reference, kept for the process
+  PyObject* init = nullptr;  // the __init__ and __new__ of its namespace then (may be null)
+  PyObject* make = nullptr;
 };
-inline bool package_function(PyObject* f, const char* module, const char* owner, PyObject* name) {
-  static std::vector<Checked> known;
-  for (const Checked& c : known) {
-    if (c.function == f && c.name == name && c.owner == owner) return true;
+
+inline std::array<Captured, kOwnClasses>& captured() {
+  static std::array<Captured, kOwnClasses> classes;
+  return classes;
+}
+
+// The helper's functions the road stands in for, with the objects the class held then, and
+// whether the class still holds them: cleared by a type watcher when the class changes,
+// checked again at the next request.
+struct HelperFunctions {
+  PyObject* names = nullptr;      // frozenset of the names
+  PyObject* functions = nullptr;  // name -> function at import
+  bool verified = false;
+  int type_watcher = -1;
+  int dict_watcher = -1;
+  PyObject* clean_dict = nullptr;  // borrowed: the instance dict last found without overrides
+};
+
+inline HelperFunctions& helper_functions() {
+  static HelperFunctions h;
+  return h;
+}
+
+// The entry `name` of the class's own namespace; null when it has none.
+inline PyObject* own_entry(PyObject* cls, PyObject* name, PyObject* namespace_dict) {
+  (void)cls;
+  PyObject* found = PyDict_GetItemWithError(namespace_dict, name);
+  if (!found && PyErr_Occurred()) throw_error();
+  return found;
+}
+
+inline Ref class_namespace(PyObject* cls) {
+  return check(PyType_GetDict(reinterpret_cast<PyTypeObject*>(cls)));
+}
+
+inline int on_helper_class_change(PyTypeObject* type) {
+  HelperFunctions& h = helper_functions();
+  if (reinterpret_cast<PyObject*>(type) == captured()[0].cls) h.verified = false;
+  return 0;
+}
+
+inline int on_helper_dict_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key,
+                                 PyObject*) {
+  HelperFunctions& h = helper_functions();
+  if (dict != h.clean_dict) return 0;
+  if (event == PyDict_EVENT_DEALLOCATED || event == PyDict_EVENT_CLEARED ||
+      event == PyDict_EVENT_CLONED || !key || !h.names) {
+    h.clean_dict = nullptr;
+    return 0;
   }
-  if (!PyFunction_Check(f)) return false;
-  PyObject* defined_in = PyFunction_GetModule(f);
-  Ref qualname = getattr(f, n::dunder_qualname);
-  Ref expected = check(PyUnicode_FromFormat("%s.%U", owner, name));
-  if (!defined_in || !PyUnicode_Check(defined_in) ||
-      PyUnicode_CompareWithASCIIString(defined_in, module) != 0 ||
-      !check(PyObject_RichCompareBool(qualname.get(), expected.get(), Py_EQ))) {
-    return false;
+  const int named = PySet_Contains(h.names, key);
+  if (named != 0) h.clean_dict = nullptr;
+  if (named < 0) PyErr_Clear();
+  return 0;
+}
+
+// Takes the package's classes as the module namespace holds them now: called once, when the
+// knowledge base module is made. `helper_module` is the helper's own module, whose Variable and
+// Inequation its methods make.
+inline void capture_own_classes(PyObject* helper, PyObject* helper_module, PyObject* term,
+                                PyObject* expression, PyObject* assertion) {
+  auto& classes = captured();
+  if (classes[0].cls) return;
+  Ref variable = getattr(helper_module, n::Variable);
+  Ref inequation = getattr(helper_module, n::Inequation);
+  PyObject* all[kOwnClasses] = {helper, variable.get(), inequation.get(),
+                                term,   expression,     assertion};
+  Ref new_name = check(PyUnicode_InternFromString("__new__"));
+  for (std::size_t i = 0; i < kOwnClasses; ++i) {
+    Ref space = class_namespace(all[i]);
+    classes[i].cls = Py_NewRef(all[i]);
+    classes[i].init = Py_XNewRef(own_entry(all[i], n::dunder_init, space.get()));
+    classes[i].make = Py_XNewRef(own_entry(all[i], new_name.get(), space.get()));
   }
-  known.push_back({Ref::borrow(f).release(), name, owner});
+  HelperFunctions& h = helper_functions();
+  Ref functions = check(PyDict_New());
+  Ref space = class_namespace(helper);
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(space.get(), &pos, &key, &value)) {
+    if (PyFunction_Check(value)) check(PyDict_SetItem(functions.get(), key, value));
+  }
+  h.names = check(PyFrozenSet_New(functions.get())).release();
+  h.functions = functions.release();
+  h.type_watcher = PyType_AddWatcher(on_helper_class_change);
+  if (h.type_watcher < 0) throw_error();
+  if (PyType_Watch(h.type_watcher, helper) < 0) throw_error();
+  h.dict_watcher = PyDict_AddWatcher(on_helper_dict_change);
+  if (h.dict_watcher < 0) throw_error();
+}
+
+// The class `name` as the helper's own module holds it now: the one its methods would make.
+inline Ref helper_module_class(PyObject* name) {
+  static PyObject* module = nullptr;  // held for the process, as the import system holds it
+  if (!module) {
+    module = check(PyImport_ImportModule("quorvant.vellix.milp.milp_helper")).release();
+  }
+  return getattr(module, name);
+}
+
+// Whether `current` is the captured class `which` with the __init__ and __new__ it had.
+inline bool pristine(OwnClass which, PyObject* current) {
+  const Captured& c = captured()[static_cast<std::size_t>(which)];
+  if (!c.cls || current != c.cls) return false;
+  Ref space = class_namespace(current);
+  static PyObject* const new_name = check(PyUnicode_InternFromString("__new__")).release();
+  return own_entry(current, n::dunder_init, space.get()) == c.init &&
+         own_entry(current, new_name, space.get()) == c.make;
+}
+
+// Whether the helper class still holds every function it held at import; looked at again only
+// after the class has changed.
+inline bool helper_class_verified() {
+  HelperFunctions& h = helper_functions();
+  if (h.verified) return true;
+  PyObject* cls = captured()[0].cls;
+  Ref space = class_namespace(cls);
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(h.functions, &pos, &key, &value)) {
+    if (own_entry(cls, key, space.get()) != value) return false;
+  }
+  // a look-up through the class arms the watcher again for the next change
+  Ref probe = getattr(cls, n::get_variable);
+  h.verified = true;
   return true;
 }
 
-inline bool helper_function(PyObject* f, PyObject* method) {
-  return package_function(f, "quorvant.vellix.milp.milp_helper", "MILPHelper", method);
-}
-
-// Whether the class `cls` still initialises its instances with its own __init__, the function
-// <owner>.__init__ of `module`.
-inline bool plain_init(PyObject* cls, const char* module, const char* owner) {
-  Ref init = getattr(cls, n::dunder_init);
-  return package_function(init.get(), module, owner, n::dunder_init);
+// Whether the instance's own namespace replaces none of the helper's functions; a namespace
+// found so is watched, and looked at again once it takes one of their names.
+inline bool helper_instance_clean(PyObject* m) {
+  HelperFunctions& h = helper_functions();
+  Ref own = check(PyObject_GenericGetDict(m, nullptr));
+  if (own.get() == h.clean_dict) return true;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(h.functions, &pos, &key, &value)) {
+    if (check(PyDict_Contains(own.get(), key))) return false;
+  }
+  if (PyDict_Watch(h.dict_watcher, own.get()) < 0) throw_error();
+  h.clean_dict = own.get();
+  return true;
 }
 
 // A new instance of `cls` made as object.__new__ makes it, with the attributes its __init__
@@ -74,14 +197,13 @@ inline Ref instance(PyObject* cls, std::initializer_list<std::pair<PyObject*, Py
   return o;
 }
 
-// Whether `m` is exactly a MILPHelper whose `method` is its own: replaced neither on the
-// instance (a test that records what is posted) nor on the class.
+// Whether `m` is exactly the package's MILPHelper, with every function it had at import, on the
+// class and on the instance. `method` names the request, for the reader.
 inline bool own_helper(PyObject* m, PyObject* method) {
-  if (reinterpret_cast<PyObject*>(Py_TYPE(m)) != global(n::MILPHelper).get()) return false;
-  PyObject* f = _PyType_Lookup(Py_TYPE(m), method);
-  if (!f || !helper_function(f, method)) return false;
-  Ref own = check(PyObject_GenericGetDict(m, nullptr));
-  return !check(PyDict_Contains(own.get(), method));
+  (void)method;
+  const Captured& helper = captured()[0];
+  if (!helper.cls || reinterpret_cast<PyObject*>(Py_TYPE(m)) != helper.cls) return false;
+  return helper_class_verified() && helper_instance_clean(m);
 }
 
 inline bool exactly(PyObject* o, PyObject* class_name) {
@@ -149,7 +271,7 @@ inline Ref keyed(PyObject* keys, PyObject* variables, PyObject* key) {
 // from the process-wide counter, registered under its name.
 // `unit`: whether `type` is binary or semi-continuous, a variable in [0, 1].
 inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type, bool unit) {
-  Ref cls = global(n::Variable);
+  Ref cls = helper_module_class(n::Variable);
   Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
   Ref one = new_int(1);
   Ref next = check(PyNumber_Add(number.get(), one.get()));
@@ -159,7 +281,7 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
     setattr(m, n::max_number, number);
   }
   Ref var;
-  if (plain_init(cls.get(), "quorvant.vellix.milp.variable", "Variable")) {
+  if (pristine(OwnClass::Variable, cls.get())) {
     // a binary or semi-continuous variable lies in [0, 1], any other is unbounded
     Ref lower = new_float(unit ? 0.0 : -Py_HUGE_VAL);
     Ref upper = new_float(unit ? 1.0 : Py_HUGE_VAL);
@@ -172,9 +294,6 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
   } else {
     var = call(cls.get(), name, type, number);
   }
-  // A variable holds only its name, numbers and a type member: it can take no part in a
-  // reference cycle, so the collector need not walk the tens of thousands a program holds.
-  if (PyObject_GC_IsTracked(var.get())) PyObject_GC_UnTrack(var.get());
   dict_set(variables, name, var.get());
   remember_name(var.get(), name);
   return var;
@@ -186,7 +305,7 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
 inline Ref new_variable(PyObject* m, PyObject* type) {
   if (!own_helper(m, n::get_new_variable) || !is_a(type, n::VariableType)) return {};
   Ref variables = plain_dict(m, n::variables);
-  Ref cls = global(n::Variable);
+  Ref cls = helper_module_class(n::Variable);
   Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
   if (!variables || !PyLong_CheckExact(number.get())) return {};
   int overflow = 0;
@@ -353,13 +472,6 @@ inline bool move_right(PyObject* variables, Row& row, PyObject* right) {
   return false;
 }
 
-// The class of the program's rows, read from its module at use.
-inline Ref inequation_class() {
-  static PyObject* module = nullptr;  // held for the process, as the import system holds it
-  if (!module) module = check(PyImport_ImportModule("quorvant.vellix.milp.inequation")).release();
-  return getattr(module, n::Inequation);
-}
-
 // Appends Inequation(constant, names, coefficients, type) to the program's rows.
 inline void store(PyObject* constraints, Row& row, PyObject* type) {
   const auto count = static_cast<Py_ssize_t>(row.names.size());
@@ -369,15 +481,13 @@ inline void store(PyObject* constraints, Row& row, PyObject* type) {
     PyTuple_SET_ITEM(names.get(), i, row.names[i].release());
     PyTuple_SET_ITEM(coefficients.get(), i, row.coefficients[i].release());
   }
-  Ref cls = inequation_class();
-  Ref inequation = plain_init(cls.get(), "quorvant.vellix.milp.inequation", "Inequation")
+  Ref cls = helper_module_class(n::Inequation);
+  Ref inequation = pristine(OwnClass::Inequation, cls.get())
                        ? instance(cls.get(), {{n::constant, row.constant.get()},
                                               {n::names, names.get()},
                                               {n::coefficients, coefficients.get()},
                                               {n::type, type}})
                        : call(cls.get(), row.constant, names, coefficients, type);
-  // a row holds only names, numbers and a type member: no cycle can pass through it
-  if (PyObject_GC_IsTracked(inequation.get())) PyObject_GC_UnTrack(inequation.get());
   check(PyList_Append(constraints, inequation.get()));
 }
 
@@ -445,8 +555,8 @@ inline bool post_terms(PyObject* m, PyObject* type, PyObject* constant, std::spa
   if (!own_helper(m, n::add_new_constraint)) return false;
   Ref term_class = global(n::Term);
   Ref expression_class = global(n::Expression);
-  if (!plain_init(term_class.get(), "quorvant.vellix.milp.term", "Term") ||
-      !plain_init(expression_class.get(), "quorvant.vellix.milp.expression", "Expression")) {
+  if (!pristine(OwnClass::Term, term_class.get()) ||
+      !pristine(OwnClass::Expression, expression_class.get())) {
     return false;
   }
   Ref variables = plain_dict(m, n::variables);
@@ -524,7 +634,7 @@ inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
 
 // Term(coefficient, variable) for a variable of the package's own class; empty otherwise.
 inline Ref term(PyObject* cls, PyObject* coefficient, PyObject* variable) {
-  if (!exactly(variable, n::Variable) || !plain_init(cls, "quorvant.vellix.milp.term", "Term")) {
+  if (!exactly(variable, n::Variable) || !pristine(OwnClass::Term, cls)) {
     return {};
   }
   return instance(cls, {{n::coefficient, coefficient}, {n::variable, variable}});
@@ -532,7 +642,7 @@ inline Ref term(PyObject* cls, PyObject* coefficient, PyObject* variable) {
 
 // Expression(constant, term, ...) for terms of the package's own class; empty otherwise.
 inline Ref expression(PyObject* cls, PyObject* constant, std::span<PyObject* const> terms) {
-  if (!plain_init(cls, "quorvant.vellix.milp.expression", "Expression")) return {};
+  if (!pristine(OwnClass::Expression, cls)) return {};
   for (PyObject* t : terms) {
     if (!exactly(t, n::Term)) return {};
   }

@@ -3,12 +3,18 @@ term and expression objects they read. The program must be the one the helper's 
 build: a helper of a subclass (which the module always leaves to its methods) receives the same
 variables, in the same order with the same numbers and types, and the same rows."""
 
+import functools
+import gc
+import weakref
+
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.milp import milp_helper
 from quorvant.vellix.milp.milp_helper import MILPHelper
+from quorvant.vellix.milp.variable import Variable
 from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C, D = (AtomicConcept(n) for n in "ABCD")
@@ -73,3 +79,86 @@ def test_direct_filling_builds_the_helpers_own_program(kbm, fill):
     by_methods = program(kbm, ByMethods, fill)
     assert direct == by_methods
     assert len(direct[1]) > 10  # the case reaches the encoders
+
+
+def counting(calls, name, function):
+    """A wrapper of `function` that copies its name and records each call."""
+
+    @functools.wraps(function)
+    def wrapper(*args, **kwargs):
+        calls[name] = calls.get(name, 0) + 1
+        return function(*args, **kwargs)
+
+    return wrapper
+
+
+ROAD_FUNCTIONS = ["get_variable", "add_new_constraint", "get_new_variable", "_make", "_post"]
+
+
+@pytest.mark.parametrize("name", ROAD_FUNCTIONS)
+def test_a_wrapper_on_the_class_is_called_and_builds_the_same_program(kbm, monkeypatch, name):
+    direct = program(kbm, MILPHelper, lukasiewicz_ring)
+    calls = {}
+    monkeypatch.setattr(MILPHelper, name, counting(calls, name, getattr(MILPHelper, name)))
+    assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
+    assert calls.get(name, 0) > 0
+
+
+@pytest.mark.parametrize("name", ROAD_FUNCTIONS)
+def test_a_function_set_on_the_instance_is_called(kbm, name):
+    kb = kbm.KnowledgeBase()
+    calls = {}
+    setattr(kb.milp, name, counting(calls, name, getattr(kb.milp, name)))
+    lukasiewicz_ring(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    assert calls.get(name, 0) > 0
+
+
+def test_a_subclass_bound_in_the_helpers_place_keeps_its_own_methods(kbm, monkeypatch):
+    made = []
+
+    class Recording(MILPHelper):
+        def _make(self, name, type):
+            made.append(name)
+            return super()._make(name, type)
+
+    monkeypatch.setattr(milp_helper, "MILPHelper", Recording)
+    monkeypatch.setattr(kbm, "MILPHelper", Recording)
+    kb = kbm.KnowledgeBase()
+    kb.milp = Recording()
+    lukasiewicz_ring(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    assert made and set(made) == set(kb.milp.variables)
+
+
+def test_a_variable_class_with_its_own_new_is_made_through_it(kbm, monkeypatch):
+    made = []
+
+    class Counted(Variable):
+        def __new__(cls, *args, **kwargs):
+            made.append(args[0])
+            return super().__new__(cls)
+
+    monkeypatch.setattr(milp_helper, "Variable", Counted)
+    kb = kbm.KnowledgeBase()
+    lukasiewicz_ring(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    assert made and all(type(v) is Counted for v in kb.milp.variables.values())
+
+
+def test_what_a_caller_attaches_to_variables_and_rows_is_collected(kbm):
+    kb = kbm.KnowledgeBase()
+    lukasiewicz_ring(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    for var in kb.milp.variables.values():
+        var.owner = kb
+    for row in kb.milp.constraints:
+        row.owner = kb
+    gone = weakref.ref(kb)
+    del kb, var, row
+    gc.collect()
+    assert gone() is None

@@ -51,7 +51,7 @@ Ref add_assertion_1(P self, P new_ass) {
 Ref add_assertion_2(P self, P a, P c, P n) {
   Ref cls = global(n::Assertion);
   // Assertion's initialiser only stores its three arguments
-  Ref ass = milp::own::plain_init(cls.get(), "quorvant.vellix.assertion.assertion", "Assertion")
+  Ref ass = milp::own::pristine(milp::own::OwnClass::Assertion, cls.get())
                 ? milp::own::instance(cls.get(),
                                       {{n::individual, a}, {n::concept_kind, c}, {n::degree, n}})
                 : call(cls.get(), a, c, n);

@@ -1,4 +1,5 @@
 // Module initialisation: multi-phase, the main interpreter only, one module object per process.
+#include "interfaces/milp_own.hpp"
 #include "module/classes.hpp"
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
@@ -201,6 +202,11 @@ void run_body(PyObject* module, int& line) {
   }
   ++line;
   bind_pickle_prefixes(dict);
+  ++line;
+  Ref helper_module = check(PyImport_ImportModule("quorvant.vellix.milp.milp_helper"));
+  milp::own::capture_own_classes(global(n::MILPHelper).get(), helper_module.get(),
+                                 global(n::Term).get(), global(n::Expression).get(),
+                                 global(n::Assertion).get());
 
   line = 100;
   create_unpickler_class(dict, ++line);
