@@ -64,8 +64,7 @@ inline HelperFunctions& helper_functions() {
 }
 
 // The entry `name` of the class's own namespace; null when it has none.
-inline PyObject* own_entry(PyObject* cls, PyObject* name, PyObject* namespace_dict) {
-  (void)cls;
+inline PyObject* own_entry(PyObject* name, PyObject* namespace_dict) {
   PyObject* found = PyDict_GetItemWithError(namespace_dict, name);
   if (!found && PyErr_Occurred()) throw_error();
   return found;
@@ -107,12 +106,11 @@ inline void capture_own_classes(PyObject* helper, PyObject* helper_module, PyObj
   Ref inequation = getattr(helper_module, n::Inequation);
   PyObject* all[kOwnClasses] = {helper, variable.get(), inequation.get(),
                                 term,   expression,     assertion};
-  Ref new_name = check(PyUnicode_InternFromString("__new__"));
   for (std::size_t i = 0; i < kOwnClasses; ++i) {
     Ref space = class_namespace(all[i]);
     classes[i].cls = Py_NewRef(all[i]);
-    classes[i].init = Py_XNewRef(own_entry(all[i], n::dunder_init, space.get()));
-    classes[i].make = Py_XNewRef(own_entry(all[i], new_name.get(), space.get()));
+    classes[i].init = Py_XNewRef(own_entry(n::dunder_init, space.get()));
+    classes[i].make = Py_XNewRef(own_entry(n::dunder_new, space.get()));
   }
   HelperFunctions& h = helper_functions();
   Ref functions = check(PyDict_New());
@@ -146,9 +144,8 @@ inline bool pristine(OwnClass which, PyObject* current) {
   const Captured& c = captured()[static_cast<std::size_t>(which)];
   if (!c.cls || current != c.cls) return false;
   Ref space = class_namespace(current);
-  static PyObject* const new_name = check(PyUnicode_InternFromString("__new__")).release();
-  return own_entry(current, n::dunder_init, space.get()) == c.init &&
-         own_entry(current, new_name, space.get()) == c.make;
+  return own_entry(n::dunder_init, space.get()) == c.init &&
+         own_entry(n::dunder_new, space.get()) == c.make;
 }
 
 // Whether the helper class still holds every function it held at import; looked at again only
@@ -162,7 +159,7 @@ inline bool helper_class_verified() {
   PyObject* value = nullptr;
   Py_ssize_t pos = 0;
   while (PyDict_Next(h.functions, &pos, &key, &value)) {
-    if (own_entry(cls, key, space.get()) != value) return false;
+    if (own_entry(key, space.get()) != value) return false;
   }
   // a look-up through the class arms the watcher again for the next change
   Ref probe = getattr(cls, n::get_variable);
@@ -198,9 +195,8 @@ inline Ref instance(PyObject* cls, std::initializer_list<std::pair<PyObject*, Py
 }
 
 // Whether `m` is exactly the package's MILPHelper, with every function it had at import, on the
-// class and on the instance. `method` names the request, for the reader.
-inline bool own_helper(PyObject* m, PyObject* method) {
-  (void)method;
+// class and on the instance.
+inline bool own_helper(PyObject* m) {
   const Captured& helper = captured()[0];
   if (!helper.cls || reinterpret_cast<PyObject*>(Py_TYPE(m)) != helper.cls) return false;
   return helper_class_verified() && helper_instance_clean(m);
@@ -303,7 +299,7 @@ inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type
 // number above it whose name the program does not hold. The helper counts on where the numbers
 // leave the range of long long (a counter that a stored program raised so far).
 inline Ref new_variable(PyObject* m, PyObject* type) {
-  if (!own_helper(m, n::get_new_variable) || !is_a(type, n::VariableType)) return {};
+  if (!own_helper(m) || !is_a(type, n::VariableType)) return {};
   Ref variables = plain_dict(m, n::variables);
   Ref cls = helper_module_class(n::Variable);
   Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
@@ -384,7 +380,7 @@ inline bool individual_or_name(PyObject* o) {
 
 // get_variable(key...) for an assertion, a relation, (a, C) with a concept and (a, b, role).
 inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
-  if (!own_helper(m, n::get_variable)) return {};
+  if (!own_helper(m)) return {};
   if (key.size() == 1) {
     PyObject* first = key[0];
     if (is_a(first, n::Assertion)) {
@@ -552,7 +548,7 @@ struct Coef {
 // expressions are not the package's own, or a variable is not held.
 inline bool post_terms(PyObject* m, PyObject* type, PyObject* constant, std::span<const Coef> terms,
                        PyObject* right) {
-  if (!own_helper(m, n::add_new_constraint)) return false;
+  if (!own_helper(m)) return false;
   Ref term_class = global(n::Term);
   Ref expression_class = global(n::Expression);
   if (!pristine(OwnClass::Term, term_class.get()) ||
@@ -580,7 +576,7 @@ inline bool post_terms(PyObject* m, PyObject* type, PyObject* constant, std::spa
 // add_new_constraint(args...) for an assertion with or without a degree and for an expression
 // with a type and an optional right side; false where the helper must post it itself.
 inline bool post(PyObject* m, std::span<PyObject* const> args) {
-  if (args.empty() || !own_helper(m, n::add_new_constraint)) return false;
+  if (args.empty() || !own_helper(m)) return false;
   Ref variables = plain_dict(m, n::variables);
   Ref constraints = getattr(m, n::constraints);
   if (!variables || !PyList_CheckExact(constraints.get())) return false;
@@ -615,7 +611,7 @@ inline Ref digest_number(PyObject* a, PyObject* c) {
 // for several times (when it is added, visited and marked): numbers already computed are
 // remembered, a bounded number of them, forgotten all at once when the table is full.
 inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
-  if (!own_helper(m, n::get_number_for_assertion) || !is_a(ass, n::Assertion)) return {};
+  if (!own_helper(m) || !is_a(ass, n::Assertion)) return {};
   Ref a = str(call_method(ass, n::get_individual).get());
   Ref c = str(call_method(ass, n::get_concept).get());
   static PyObject* known = nullptr;  // (individual text, concept text) -> number, for the process

@@ -209,17 +209,6 @@ PyObject* rows_of(PyObject* const* args, Py_ssize_t nargs) {
                       cancelled_row_violated ? Py_True : Py_False);
 }
 
-PyObject* rows(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  try {
-    return rows_of(args, nargs);
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    PyErr_SetString(PyExc_SystemError, e.what());
-    return nullptr;
-  }
-}
-
 // columns(variables, owners, crisp_concepts, crisp_roles, binary_degrees, binary, semi, integer)
 // -> (lower, upper, integral): the bounds and integrality of the columns as bytearrays of
 // float64, float64 and int32 values. A variable whose owner (concept or role, from `owners`) is
@@ -313,9 +302,11 @@ PyObject* columns_of(PyObject* const* args, Py_ssize_t nargs) {
   return PyTuple_Pack(3, low.get(), high.get(), whole.get());
 }
 
-PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+// An entry point: a C++ exception becomes the Python error it stands for.
+template <PyObject* (*Body)(PyObject* const*, Py_ssize_t)>
+PyObject* entry(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   try {
-    return columns_of(args, nargs);
+    return Body(args, nargs);
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   } catch (const std::exception& e) {
@@ -325,10 +316,12 @@ PyObject* columns(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 PyMethodDef kMethods[] = {
-    {"columns", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(columns)), METH_FASTCALL,
+    {"columns", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry<columns_of>)),
+     METH_FASTCALL,
      "columns(variables, owners, crisp_concepts, crisp_roles, binary_degrees, binary, semi, "
      "integer): the bounds and integrality of a program's columns."},
-    {"rows", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(rows)), METH_FASTCALL,
+    {"rows", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry<rows_of>)),
+     METH_FASTCALL,
      "rows(constraints, column, equal, greater, less): the compressed rows of a program."},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -171,16 +171,6 @@ void transformation_loop(P self) {
   }
 }
 
-void apply_gcis_to_individuals(P self) {
-  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
-  Ref t_G = getattr(self, n::t_G);
-  for_each(individuals.get(), [&](P ind) {
-    for_each(t_G.get(), [&](P gci) {
-      if (!held_before(self, ind, gci)) call_method(self, n::solve_gci, ind, gci);
-    });
-  });
-}
-
 // A definition on a cycle is kept as its two inclusions: A isA C, unfolded lazily, and C isA A,
 // applied to every individual.
 void break_cyclic_definitions(P self) {
@@ -244,7 +234,7 @@ void absorption_path(P self) {
   }
   break_cyclic_definitions(self);
   call_method(self, n::exit_condition);
-  apply_gcis_to_individuals(self);
+  apply_inclusions(self);
   call_method(self, n::solve_domain_and_range_axioms);
 }
 

@@ -1,5 +1,7 @@
 #include "absorption/reapplication.hpp"
 
+#include <vector>
+
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 
@@ -38,10 +40,23 @@ const Reapplication* Reapplication::of(PyObject* kb) {
   return nullptr;
 }
 
-bool held_before(PyObject* kb, PyObject* ind, PyObject* gci) {
+void apply_inclusions(PyObject* kb) {
   const Reapplication* r = Reapplication::of(kb);
-  if (!r || !r->individuals_) return false;
-  return has(r->individuals_.get(), id_of(ind).get()) && has(r->inclusions_.get(), str(gci).get());
+  const bool earlier = r && r->individuals_;
+  Ref t_G = check(PySequence_List(getattr(kb, n::t_G).get()));
+  // whether each inclusion was in t_G before, its text read once
+  std::vector<bool> held_then;
+  for_each(t_G.get(), [&](PyObject* gci) {
+    held_then.push_back(earlier && has(r->inclusions_.get(), str(gci).get()));
+  });
+  Ref individuals = call_method(getattr(kb, n::individuals).get(), n::values);
+  for_each(individuals.get(), [&](PyObject* ind) {
+    const bool old = earlier && has(r->individuals_.get(), id_of(ind).get());
+    for (Py_ssize_t k = 0; k < size(t_G.get()); ++k) {
+      if (old && held_then[static_cast<std::size_t>(k)]) continue;
+      call_method(kb, n::solve_gci, ind, item_at(t_G.get(), k));
+    }
+  });
 }
 
 bool entered_before(PyObject* kb, PyObject* gci) {

@@ -16,7 +16,7 @@ class Reapplication {
   Reapplication& operator=(const Reapplication&) = delete;
 
  private:
-  friend bool held_before(PyObject* kb, PyObject* ind, PyObject* gci);
+  friend void apply_inclusions(PyObject* kb);
   friend bool entered_before(PyObject* kb, PyObject* gci);
   // The innermost preparation of `kb` under way on this thread, if any.
   static const Reapplication* of(PyObject* kb);
@@ -26,9 +26,9 @@ class Reapplication {
   Reapplication* outer_;
 };
 
-// Whether `ind` holds `gci` already: an individual of the knowledge base when it was last
-// prepared (or made since), and an inclusion it held then.
-bool held_before(PyObject* kb, PyObject* ind, PyObject* gci);
+// Applies t_G to every individual, but for what an individual holds already: an individual of
+// the knowledge base when it was last prepared (or made since) holds every inclusion of t_G then.
+void apply_inclusions(PyObject* kb);
 
 // Whether t_G held `gci` (its text) when the preparation began: an axiom that the earlier
 // preparation entered and that this one reaches again from the axioms it left in their maps.

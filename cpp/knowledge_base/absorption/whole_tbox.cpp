@@ -88,12 +88,7 @@ Ref represent_tbox_with_gcis(P self) {
     Ref conjunction = call(global_attr(n::OperatorConcept, n::goedel_and).get(), first, second);
     e.add_full(bottom.get(), conjunction.get());
   });
-  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
-  for_each(individuals.get(), [&](P ind) {
-    for_each(e.t_G.get(), [&](P gci) {
-      if (!held_before(self, ind, gci)) call_method(self, n::solve_gci, ind, gci);
-    });
-  });
+  apply_inclusions(self);
   call_method(self, n::solve_domain_and_range_axioms);
   return {};
 }

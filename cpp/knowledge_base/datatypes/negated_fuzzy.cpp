@@ -16,8 +16,8 @@ Ref rule(P name) {
   return global_attr(n::DatatypeReasoner, name);
 }
 
-double number_attr(P n, P name) {
-  const double value = PyFloat_AsDouble(getattr(n, name).get());
+double to_double(const Ref& number) {
+  const double value = PyFloat_AsDouble(number.get());
   if (value == -1.0 && PyErr_Occurred()) throw_error();
   return value;
 }
@@ -38,11 +38,10 @@ struct Way {
 // degree is 1, or above the rising or the falling line, as a selector picks. An upright side
 // (a = b or b = c) is a step, whose line is replaced by a strict bound on x.
 void bound_by_membership(P m, P n, P x_b, P x_f, P x_is_c, P type) {
-  const double a = number_attr(n, n::a);
-  const double b = number_attr(n, n::b);
-  const double c = number_attr(n, n::c);
-  const double eps = PyFloat_AsDouble(milp::epsilon().get());
-  if (eps == -1.0 && PyErr_Occurred()) throw_error();
+  const double a = to_double(getattr(n, n::a));
+  const double b = to_double(getattr(n, n::b));
+  const double c = to_double(getattr(n, n::c));
+  const double eps = to_double(milp::epsilon());
   const bool at_least = equal(type, milp::inequality(n::GREATER_THAN).get());
   const bool at_most = equal(type, milp::inequality(n::LESS_THAN).get());
   const bool exact = equal(type, milp::inequality(n::EQUAL).get());
@@ -52,8 +51,7 @@ void bound_by_membership(P m, P n, P x_b, P x_f, P x_is_c, P type) {
   std::vector<Way> ways{{1.0, 0.0, 1.0}};
   if (!at_most) ways.push_back(rising);
   if (!at_least) ways.push_back(falling);
-  const double big = PyFloat_AsDouble(maxval2().get()) + std::abs(a) + std::abs(c) + 1.0;
-  if (big == -1.0 && PyErr_Occurred()) throw_error();
+  const double big = to_double(maxval2()) + std::abs(a) + std::abs(c) + 1.0;
   Ref picked = new_list();
   for (const Way& way : ways) {
     Ref y = milp::binary(m);

@@ -9,25 +9,28 @@ namespace kb::reasoning {
 namespace {
 
 // The value with its containers copied `levels` deep: a dict, list or set is new, and so are
-// the containers it holds while levels remain; any other object is itself.
+// the containers it holds while levels remain; any other object is itself. Only the copies are
+// walked, so Python code run to hash a key (of a class of its own) cannot change what is read.
 Ref copied(PyObject* value, int levels) {
   if (levels <= 0) return Ref::borrow(value);
   if (PyDict_CheckExact(value)) {
-    Ref copy = check(PyDict_New());
+    Ref copy = check(PyDict_Copy(value));
+    if (levels == 1) return copy;
     PyObject* key = nullptr;
     PyObject* item = nullptr;
     Py_ssize_t pos = 0;
-    while (PyDict_Next(value, &pos, &key, &item)) {
+    while (PyDict_Next(copy.get(), &pos, &key, &item)) {
       Ref inner = copied(item, levels - 1);
-      check(PyDict_SetItem(copy.get(), key, inner.get()));
+      if (inner.get() != item) check(PyDict_SetItem(copy.get(), key, inner.get()));
     }
     return copy;
   }
   if (PyList_CheckExact(value)) {
-    const Py_ssize_t n = PyList_GET_SIZE(value);
-    Ref copy = check(PyList_New(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyList_SET_ITEM(copy.get(), i, copied(PyList_GET_ITEM(value, i), levels - 1).release());
+    Ref copy = check(PyList_GetSlice(value, 0, PyList_GET_SIZE(value)));
+    if (levels == 1) return copy;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(copy.get()); ++i) {
+      Ref inner = copied(PyList_GET_ITEM(copy.get(), i), levels - 1);
+      check(PyList_SetItem(copy.get(), i, inner.release()));
     }
     return copy;
   }

@@ -362,48 +362,38 @@ Ref merge_fillers(P self, P ind, P func_role) {
       exclude_named(self, fillers[i], fillers[j]);
     }
   }
-  auto meet = [&](const Filler& y, P f, P f_rel) {
-    identify_conditionally(self, y.ind.get(), y.rel.get(), f, f_rel);
-  };
   const std::ptrdiff_t hub = hub_of(fillers);
+  // the fillers that stay apart: every one without a sure or tied filler, else the survivor of
+  // those and the named and loose ones
+  std::vector<std::pair<P, P>> apart;  // (individual, its edge)
+  Ref survivor;
   if (hub < 0) {
-    // only named and loose fillers: each created one meets each other filler
-    for (size_t i = 0; i < fillers.size(); ++i) {
-      for (size_t j = 0; j < fillers.size(); ++j) {
-        if (i == j || !is_created(fillers[i].ind.get())) continue;
-        if (is_created(fillers[j].ind.get()) && j < i) continue;
-        meet(fillers[i], fillers[j].ind.get(), fillers[j].rel.get());
+    for (const Filler& f : fillers) apart.emplace_back(f.ind.get(), f.rel.get());
+  } else {
+    const Filler& settled = fillers[static_cast<size_t>(hub)];
+    survivor = Ref::borrow(settled.ind.get());
+    for (const Filler& f : fillers) {
+      if (f.standing == Standing::Sure || f.standing == Standing::Tied) {
+        merge_into(self, individuals.get(), survivor, f.ind.get());
       }
     }
-    return {};
-  }
-  const Filler& settled = fillers[static_cast<size_t>(hub)];
-  Ref survivor = Ref::borrow(settled.ind.get());
-  std::vector<size_t> apart;
-  for (size_t i = 0; i < fillers.size(); ++i) {
-    const Filler& f = fillers[i];
-    if (f.standing == Standing::Sure || f.standing == Standing::Tied) {
-      merge_into(self, individuals.get(), survivor, f.ind.get());
-    } else {
-      apart.push_back(i);
+    apart.emplace_back(survivor.get(), settled.rel.get());
+    for (const Filler& f : fillers) {
+      if (f.standing == Standing::Named || f.standing == Standing::Loose) {
+        apart.emplace_back(f.ind.get(), f.rel.get());
+      }
     }
   }
-  // the survivor and the fillers left apart: created ones meet every other one
-  P centre = survivor.get();
-  P centre_rel = settled.rel.get();
+  // each created one meets every other one
   for (size_t i = 0; i < apart.size(); ++i) {
-    const Filler& f = fillers[apart[i]];
-    if (is_created(f.ind.get())) {
-      meet(f, centre, centre_rel);
-    } else if (is_created(centre)) {
-      identify_conditionally(self, centre, centre_rel, f.ind.get(), f.rel.get());
-    }
     for (size_t j = i + 1; j < apart.size(); ++j) {
-      const Filler& g = fillers[apart[j]];
-      if (is_created(g.ind.get())) {
-        meet(g, f.ind.get(), f.rel.get());
-      } else if (is_created(f.ind.get())) {
-        meet(f, g.ind.get(), g.rel.get());
+      const auto& [f, f_rel] = apart[i];
+      const auto& [g, g_rel] = apart[j];
+      if (f == g) continue;
+      if (is_created(g)) {
+        identify_conditionally(self, g, g_rel, f, f_rel);
+      } else if (is_created(f)) {
+        identify_conditionally(self, f, f_rel, g, g_rel);
       }
     }
   }

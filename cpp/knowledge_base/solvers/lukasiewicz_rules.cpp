@@ -172,8 +172,8 @@ Ref solve_some(P ass, P kb) {
   count_rule(kb, n::RULE_LUKASIEWICZ_SOME);
   raise_counter(kb, n::old_01_variables, 2);
   raise_counter(kb, n::old_binary_variables, 1);
-  Ref b = filler_for(kb, a.get(), role.get(), c.get());
-  const bool new_filler = !edge_to(a.get(), role.get(), b.get());
+  bool new_filler = false;
+  Ref b = filler_for(kb, a.get(), role.get(), c.get(), new_filler);
   Ref r_var = milp::get_variable(program(kb).get(), a, b, role);
   Ref c_var = milp::get_variable(program(kb).get(), b, c);
   assert_with_variable(kb, b.get(), c.get(), c_var);

@@ -25,13 +25,15 @@ inline Ref add_relation_with_variable(PyObject* ind, PyObject* role, PyObject* b
 }
 
 // The filler of a's existential restriction through `role`: the one successor that a's fillers
-// of a functional role already settle, else a new individual, concrete for a concrete or
-// fuzzy-number C.
-inline Ref filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c) {
+// of a functional role already settle, else a new individual (`made` tells which), concrete for
+// a concrete or fuzzy-number C.
+inline Ref filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c, bool& made) {
+  made = false;
   if (has(getattr(kb, n::functional_roles).get(), role)) {
     Ref settled = reasoning::functional_filler(kb, a, role);
     if (settled) return settled;
   }
+  made = true;
   if (truth(call_method(kb, n::is_concrete_type, c).get())) {
     return call_method(kb, n::get_new_concrete_individual, a, role);
   }

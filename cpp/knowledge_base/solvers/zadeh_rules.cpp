@@ -102,8 +102,8 @@ Ref solve_some(P ass, P kb) {
   Ref role = getattr(some.get(), n::role);
   Ref c = getattr(some.get(), n::curr_concept);
   count_rule(kb, n::RULE_GOEDEL_SOME);
-  Ref b = filler_for(kb, a.get(), role.get(), c.get());
-  const bool new_filler = !edge_to(a.get(), role.get(), b.get());
+  bool new_filler = false;
+  Ref b = filler_for(kb, a.get(), role.get(), c.get(), new_filler);
   Ref r_var = x(kb, a, b, role);
   Ref c_var = x(kb, b, c);
   assert_with_variable(kb, b.get(), c.get(), c_var);
