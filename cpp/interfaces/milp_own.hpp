@@ -1,11 +1,10 @@
-// The knowledge base's direct road into the package's own MILPHelper. When the program is
-// exactly that class, the commonest requests (a degree or edge variable, a posted row, the
-// number of an assertion) are served here from the helper's own tables (keys, variables,
-// owners, constraints), filled exactly as its Python methods fill them, without the method
-// calls and the expression and term objects they walk. Each function returns empty (or false)
-// before it changes anything whenever the helper itself must answer: another class, a table
-// replaced by another kind of container, a name the program already holds (a collision, a
-// variable brought in from another program), a form of request not handled here.
+// The knowledge base's direct road into the program store. When the program is exactly the
+// package's MILPHelper, with every function it had at import, the commonest requests (a degree
+// or edge variable, a fresh variable, a posted row, the number of an assertion) go straight to
+// the store that the helper's methods fill (quorvant.vellix.milp._program, through its capsule),
+// without the method calls and the expression and term objects they walk. Each function returns
+// empty (or false) before it changes anything whenever the helper's methods must answer:
+// another class, a method replaced anywhere, a form of request not handled here.
 #pragma once
 
 #include <array>
@@ -18,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "interfaces/blake2b.hpp"
+#include "program/api.hpp"
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
@@ -32,8 +31,8 @@ namespace kb::milp::own {
 // for are the ones it had then: compared by identity, so that a replacement of any kind (a
 // wrapper that copies the name, a subclass bound in the module's place, a method set on the
 // class or on the instance) sends the request through the Python methods.
-enum class OwnClass : std::uint8_t { Helper, Variable, Inequation, Term, Expression, Assertion };
-inline constexpr std::size_t kOwnClasses = 6;
+enum class OwnClass : std::uint8_t { Helper, Term, Expression, Assertion };
+inline constexpr std::size_t kOwnClasses = 4;
 
 struct Captured {
   PyObject* cls = nullptr;   // a strong reference, kept for the process
@@ -95,17 +94,26 @@ inline int on_helper_dict_change(PyDict_WatchEvent event, PyObject* dict, PyObje
   return 0;
 }
 
-// Takes the package's classes as the module namespace holds them now: called once, when the
-// knowledge base module is made. `helper_module` is the helper's own module, whose Variable and
-// Inequation its methods make.
-inline void capture_own_classes(PyObject* helper, PyObject* helper_module, PyObject* term,
-                                PyObject* expression, PyObject* assertion) {
+// The program store's entry points; null until the knowledge base module is made.
+inline const program_api::Api*& store_api() {
+  static const program_api::Api* api = nullptr;
+  return api;
+}
+
+// Takes the package's classes as the module namespace holds them now, and the program store's
+// entry points: called once, when the knowledge base module is made.
+inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expression,
+                                PyObject* assertion) {
   auto& classes = captured();
   if (classes[0].cls) return;
-  Ref variable = getattr(helper_module, n::Variable);
-  Ref inequation = getattr(helper_module, n::Inequation);
-  PyObject* all[kOwnClasses] = {helper, variable.get(), inequation.get(),
-                                term,   expression,     assertion};
+  auto* api = static_cast<const program_api::Api*>(PyCapsule_Import(program_api::kCapsule, 0));
+  if (!api) throw_error();
+  if (api->version != program_api::kVersion) {
+    PyErr_SetString(PyExc_ImportError, "the program store is of another version");
+    throw_error();
+  }
+  store_api() = api;
+  PyObject* all[kOwnClasses] = {helper, term, expression, assertion};
   for (std::size_t i = 0; i < kOwnClasses; ++i) {
     Ref space = class_namespace(all[i]);
     classes[i].cls = Py_NewRef(all[i]);
@@ -128,15 +136,6 @@ inline void capture_own_classes(PyObject* helper, PyObject* helper_module, PyObj
   if (PyType_Watch(h.type_watcher, helper) < 0) throw_error();
   h.dict_watcher = PyDict_AddWatcher(on_helper_dict_change);
   if (h.dict_watcher < 0) throw_error();
-}
-
-// The class `name` as the helper's own module holds it now: the one its methods would make.
-inline Ref helper_module_class(PyObject* name) {
-  static PyObject* module = nullptr;  // held for the process, as the import system holds it
-  if (!module) {
-    module = check(PyImport_ImportModule("quorvant.vellix.milp.milp_helper")).release();
-  }
-  return getattr(module, name);
 }
 
 // Whether `current` is the captured class `which` with the __init__ and __new__ it had.
@@ -206,172 +205,39 @@ inline bool exactly(PyObject* o, PyObject* class_name) {
   return reinterpret_cast<PyObject*>(Py_TYPE(o)) == global(class_name).get();
 }
 
-// The helper's attribute `name` when it is a plain dict; empty otherwise.
-inline Ref plain_dict(PyObject* m, PyObject* name) {
-  Ref d = getattr(m, name);
-  return PyDict_CheckExact(d.get()) ? std::move(d) : Ref{};
-}
-
-// Names of the variables lately met, by the variable's address. A program holds each variable
-// under its own name, so a remembered name is good for as long as the program still holds the
-// variable under it (checked at every use). Reading the name attribute instead searches the
-// variable's class hierarchy: the counter written on the class for every new variable keeps the
-// interpreter from caching look-ups on it.
-struct KnownName {
-  PyObject* var = nullptr;   // borrowed: only compared, never used
-  PyObject* name = nullptr;  // a strong reference
-};
-inline std::array<KnownName, 4096> known_names;
-
-inline KnownName& known_slot(PyObject* var) noexcept {
-  auto h = reinterpret_cast<std::uintptr_t>(var) >> 4;
-  h ^= h >> 12;
-  return known_names[h & (known_names.size() - 1)];
-}
-
-inline void remember_name(PyObject* var, PyObject* name) noexcept {
-  KnownName& k = known_slot(var);
-  Py_XSETREF(k.name, Py_NewRef(name));
-  k.var = var;
-}
-
-// The remembered name of `var` if `variables` holds `var` under it; null otherwise.
-inline PyObject* remembered_name(PyObject* variables, PyObject* var) {
-  const KnownName& k = known_slot(var);
-  if (k.var != var || !k.name) return nullptr;
-  PyObject* held = PyDict_GetItemWithError(variables, k.name);
-  if (!held && PyErr_Occurred()) throw_error();
-  return held == var ? k.name : nullptr;
-}
-
-// var.name, remembered where the program holds the variable under it.
-inline Ref name_of(PyObject* variables, PyObject* var) {
-  if (PyObject* name = remembered_name(variables, var)) return Ref::borrow(name);
-  return getattr(var, n::name);
-}
-
-// The variable registered under `key`, if any.
-inline Ref keyed(PyObject* keys, PyObject* variables, PyObject* key) {
-  PyObject* name = PyDict_GetItemWithError(keys, key);
-  if (!name) {
+// The store that a helper holds; empty where it holds none.
+inline Ref store_of(PyObject* m) {
+  Ref own = Ref::steal(PyObject_GenericGetDict(m, nullptr));
+  if (!own) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw_error();
+    PyErr_Clear();  // an object without attributes of its own
+    return {};
+  }
+  PyObject* found = PyDict_GetItemWithError(own.get(), n::_store);
+  if (!found) {
     if (PyErr_Occurred()) throw_error();
     return {};
   }
-  PyObject* var = PyDict_GetItemWithError(variables, name);
-  if (!var && PyErr_Occurred()) throw_error();
-  if (var) remember_name(var, name);
-  return Ref::borrow(var);
+  if (!PyObject_TypeCheck(found, store_api()->store_type)) return {};
+  return Ref::borrow(found);
 }
 
-// MILPHelper._make for a name the program does not hold yet: a variable of `type` numbered
-// from the process-wide counter, registered under its name.
-// `unit`: whether `type` is binary or semi-continuous, a variable in [0, 1].
-inline Ref make(PyObject* m, PyObject* variables, PyObject* name, PyObject* type, bool unit) {
-  Ref cls = helper_module_class(n::Variable);
-  Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
-  Ref one = new_int(1);
-  Ref next = check(PyNumber_Add(number.get(), one.get()));
-  setattr(cls.get(), n::VARIABLE_NUMBER, next);
-  Ref highest = getattr(m, n::max_number);
-  if (check(PyObject_RichCompareBool(number.get(), highest.get(), Py_GT))) {
-    setattr(m, n::max_number, number);
-  }
-  Ref var;
-  if (pristine(OwnClass::Variable, cls.get())) {
-    // a binary or semi-continuous variable lies in [0, 1], any other is unbounded
-    Ref lower = new_float(unit ? 0.0 : -Py_HUGE_VAL);
-    Ref upper = new_float(unit ? 1.0 : Py_HUGE_VAL);
-    var = instance(cls.get(), {{n::name, name},
-                               {n::type, type},
-                               {n::number, number.get()},
-                               {n::datatype_filler, Py_False},
-                               {n::lower, lower.get()},
-                               {n::upper, upper.get()}});
-  } else {
-    var = call(cls.get(), name, type, number);
-  }
-  dict_set(variables, name, var.get());
-  remember_name(var.get(), name);
-  return var;
+// The store of `m` when the road may be taken; empty otherwise.
+inline Ref road(PyObject* m) {
+  if (!store_api() || !own_helper(m)) return {};
+  return store_of(m);
 }
 
-// get_new_variable(type): a fresh variable named "_y:<n>", n the counter's value or the first
-// number above it whose name the program does not hold. The helper counts on where the numbers
-// leave the range of long long (a counter that a stored program raised so far).
-inline Ref new_variable(PyObject* m, PyObject* type) {
-  if (!own_helper(m) || !is_a(type, n::VariableType)) return {};
-  Ref variables = plain_dict(m, n::variables);
-  Ref cls = helper_module_class(n::Variable);
-  Ref number = getattr(cls.get(), n::VARIABLE_NUMBER);
-  if (!variables || !PyLong_CheckExact(number.get())) return {};
-  int overflow = 0;
-  long long k = PyLong_AsLongLongAndOverflow(number.get(), &overflow);
-  if (overflow != 0) return {};
-  if (k == -1 && PyErr_Occurred()) throw_error();
-  Ref name;
-  while (true) {
-    name = check(PyUnicode_FromFormat("_y:%lld", k));
-    if (!check(PyDict_Contains(variables.get(), name.get()))) break;
-    if (k == std::numeric_limits<long long>::max()) return {};
-    ++k;
-    answer_signals();
-  }
-  Ref held = check(PyLong_FromLongLong(k));
-  setattr(cls.get(), n::VARIABLE_NUMBER, held);
-  const bool unit = type == global_attr(n::VariableType, n::BINARY).get() ||
-                    type == global_attr(n::VariableType, n::SEMI_CONTINUOUS).get();
-  return make(m, variables.get(), name.get(), type, unit);
+inline Ref degree(PyObject* m, PyObject* store, const Ref& a, const Ref& c) {
+  if (!PyUnicode_Check(a.get()) || !PyUnicode_Check(c.get())) return {};
+  Ref crisp = getattr(m, n::crisp_concepts);
+  return check(store_api()->degree(store, a.get(), c.get(), crisp.get()));
 }
 
-// A new variable named `name` for a key not seen before, owned by (kind, text) and binary when
-// `text` is declared crisp in the helper's set `crisp`: MILPHelper._keyed and _make, with the
-// owner that _degree and _edge record.
-inline Ref make_keyed(PyObject* m, PyObject* keys, PyObject* variables, PyObject* key,
-                      PyObject* name, PyObject* kind, PyObject* text, PyObject* crisp) {
-  Ref unkeyed = getattr(m, n::unkeyed);
-  Ref owners = plain_dict(m, n::owners);
-  Ref crisp_set = getattr(m, crisp);
-  if (!owners || !PySet_CheckExact(unkeyed.get()) || !PyAnySet_CheckExact(crisp_set.get()))
-    return {};
-  if (check(PySet_Contains(unkeyed.get(), name)) || check(PyDict_Contains(variables, name))) {
-    return {};
-  }
-  const bool is_crisp = check(PySet_Contains(crisp_set.get(), text));
-  Ref type = global_attr(n::VariableType, is_crisp ? n::BINARY : n::SEMI_CONTINUOUS);
-  Ref var = make(m, variables, name, type.get(), true);
-  dict_set(keys, key, name);
-  Ref owner = check(PyTuple_Pack(2, kind, text));
-  dict_set(owners.get(), name, owner.get());
-  return var;
-}
-
-// x(a:C) for the texts of an individual and a concept: MILPHelper._degree.
-inline Ref degree(PyObject* m, const Ref& a, const Ref& c) {
-  if (!PyUnicode_CheckExact(a.get()) || !PyUnicode_CheckExact(c.get())) return {};
-  Ref keys = plain_dict(m, n::keys);
-  Ref variables = plain_dict(m, n::variables);
-  if (!keys || !variables) return {};
-  Ref key = check(PyTuple_Pack(3, n::deg, a.get(), c.get()));
-  if (Ref var = keyed(keys.get(), variables.get(), key.get())) return var;
-  Ref name = check(PyUnicode_FromFormat("%U:%U", a.get(), c.get()));
-  return make_keyed(m, keys.get(), variables.get(), key.get(), name.get(), n::concept_kind, c.get(),
-                    n::crisp_concepts);
-}
-
-// x((a, b):r) for the texts of two individuals and a role name: MILPHelper._edge.
-inline Ref edge(PyObject* m, const Ref& a, const Ref& b, PyObject* role) {
-  if (!PyUnicode_CheckExact(a.get()) || !PyUnicode_CheckExact(b.get()) ||
-      !PyUnicode_CheckExact(role)) {
-    return {};
-  }
-  Ref keys = plain_dict(m, n::keys);
-  Ref variables = plain_dict(m, n::variables);
-  if (!keys || !variables) return {};
-  Ref key = check(PyTuple_Pack(4, n::edge, a.get(), b.get(), role));
-  if (Ref var = keyed(keys.get(), variables.get(), key.get())) return var;
-  Ref name = check(PyUnicode_FromFormat("(%U,%U):%U", a.get(), b.get(), role));
-  return make_keyed(m, keys.get(), variables.get(), key.get(), name.get(), n::role, role,
-                    n::crisp_roles);
+inline Ref edge(PyObject* m, PyObject* store, const Ref& a, const Ref& b, PyObject* role) {
+  if (!PyUnicode_Check(a.get()) || !PyUnicode_Check(b.get()) || !PyUnicode_Check(role)) return {};
+  Ref crisp = getattr(m, n::crisp_roles);
+  return check(store_api()->edge(store, a.get(), b.get(), role, crisp.get()));
 }
 
 inline bool individual_or_name(PyObject* o) {
@@ -380,36 +246,45 @@ inline bool individual_or_name(PyObject* o) {
 
 // get_variable(key...) for an assertion, a relation, (a, C) with a concept and (a, b, role).
 inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
-  if (!own_helper(m)) return {};
+  Ref store = road(m);
+  if (!store) return {};
   if (key.size() == 1) {
     PyObject* first = key[0];
     if (is_a(first, n::Assertion)) {
       Ref a = call_method(first, n::get_individual);
       Ref c = call_method(first, n::get_concept);
-      return degree(m, str(a.get()), str(c.get()));
+      return degree(m, store.get(), str(a.get()), str(c.get()));
     }
     if (is_a(first, n::Relation)) {
       Ref a = call_method(first, n::get_subject_individual);
       Ref b = call_method(first, n::get_object_individual);
       Ref role = call_method(first, n::get_role_name);
-      return edge(m, str(a.get()), str(b.get()), role.get());
+      return edge(m, store.get(), str(a.get()), str(b.get()), role.get());
     }
     return {};
   }
   if (key.size() == 2) {
     if (!individual_or_name(key[0])) return {};
-    if (is_a(key[1], n::Concept)) return degree(m, str(key[0]), str(key[1]));
+    if (is_a(key[1], n::Concept)) return degree(m, store.get(), str(key[0]), str(key[1]));
     // a restriction stored on an individual shares the variable of its concept
     if (is_a(key[1], n::Restriction)) {
-      return degree(m, str(key[0]), call_method(key[1], n::get_name_without_degree));
+      return degree(m, store.get(), str(key[0]), call_method(key[1], n::get_name_without_degree));
     }
     return {};
   }
-  if (key.size() == 3 && PyUnicode_CheckExact(key[2]) && individual_or_name(key[0]) &&
+  if (key.size() == 3 && PyUnicode_Check(key[2]) && individual_or_name(key[0]) &&
       individual_or_name(key[1])) {
-    return edge(m, str(key[0]), str(key[1]), key[2]);
+    return edge(m, store.get(), str(key[0]), str(key[1]), key[2]);
   }
   return {};
+}
+
+// get_new_variable(type)
+inline Ref new_variable(PyObject* m, PyObject* type) {
+  if (!is_a(type, n::VariableType)) return {};
+  Ref store = road(m);
+  if (!store) return {};
+  return check(store_api()->new_variable(store.get(), type));
 }
 
 // 0.0, made once for the process: the right side of a row posted without one, and the constant
@@ -419,117 +294,104 @@ inline PyObject* zero_float() {
   return zero;
 }
 
-// A row being posted: constant + sum(coefficient * name) <type> 0, the names already held by
-// the program, the coefficients the objects the caller gave.
-struct Row {
-  Ref constant;
-  std::vector<Ref> names;
-  std::vector<Ref> coefficients;
-};
-
-// The name of `var` when the program holds a variable of that name; empty otherwise (the
-// helper then adopts a variable of another program).
-inline Ref held_name(PyObject* variables, PyObject* var) {
-  if (PyObject* name = remembered_name(variables, var)) return Ref::borrow(name);
-  Ref name = getattr(var, n::name);
-  if (!PyUnicode_CheckExact(name.get()) || !check(PyDict_Contains(variables, name.get()))) {
-    return {};
-  }
-  return name;
+inline double as_double(PyObject* number) {
+  const double v = PyFloat_AsDouble(number);
+  if (v == -1.0 && PyErr_Occurred()) throw_error();
+  return v;
 }
 
-// Moves the right side to the left as MILPHelper._post_with_right does: a number or a numeric
-// degree into the constant, a degree variable as a term with coefficient -1. False for any
-// other right side.
-inline bool move_right(PyObject* variables, Row& row, PyObject* right) {
-  // c - (+0.0) is c itself for every float c (-0.0, infinities and NaN included)
-  if (PyFloat_CheckExact(right) && PyFloat_AS_DOUBLE(right) == 0.0 &&
-      !std::signbit(PyFloat_AS_DOUBLE(right)) && PyFloat_CheckExact(row.constant.get())) {
-    return true;
+// A row being posted: constant + sum(coefficient * variable) <kind> 0.
+struct Row {
+  double constant = 0.0;
+  std::vector<double> coefficients;
+  std::vector<Ref> variables;
+  void add(double c, PyObject* v) {
+    coefficients.push_back(c);
+    variables.push_back(Ref::borrow(v));
   }
+};
+
+inline bool own_variable(PyObject* v) {
+  return PyObject_TypeCheck(v, store_api()->variable_type);
+}
+
+// Moves the right side to the left as the helper does: a number or a numeric degree into the
+// constant, a degree variable as a term with coefficient -1. False for any other right side.
+inline bool move_right(Row& row, PyObject* right) {
   if (PyLong_Check(right) || PyFloat_Check(right)) {
-    row.constant = check(PyNumber_Subtract(row.constant.get(), right));
+    row.constant -= as_double(right);
     return true;
   }
   if (exactly(right, n::DegreeNumeric)) {
     Ref value = getattr(right, n::value);
-    row.constant = check(PyNumber_Subtract(row.constant.get(), value.get()));
+    row.constant -= as_double(value.get());
     return true;
   }
   if (exactly(right, n::DegreeVariable)) {
     Ref var = getattr(right, n::variable);
-    if (!exactly(var.get(), n::Variable)) return false;
-    Ref name = held_name(variables, var.get());
-    if (!name) return false;
-    row.names.push_back(std::move(name));
-    row.coefficients.push_back(new_float(-1.0));
+    if (!own_variable(var.get())) return false;
+    row.add(-1.0, var.get());
     return true;
   }
   return false;
 }
 
-// Appends Inequation(constant, names, coefficients, type) to the program's rows.
-inline void store(PyObject* constraints, Row& row, PyObject* type) {
-  const auto count = static_cast<Py_ssize_t>(row.names.size());
-  Ref names = check(PyTuple_New(count));
-  Ref coefficients = check(PyTuple_New(count));
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    PyTuple_SET_ITEM(names.get(), i, row.names[i].release());
-    PyTuple_SET_ITEM(coefficients.get(), i, row.coefficients[i].release());
+inline int kind_of(PyObject* type) {
+  if (type == global_attr(n::InequalityType, n::EQUAL).get()) return program_api::kEqual;
+  if (type == global_attr(n::InequalityType, n::GREATER_THAN).get()) return program_api::kGreater;
+  if (type == global_attr(n::InequalityType, n::LESS_THAN).get()) return program_api::kLess;
+  return -1;
+}
+
+inline void store_row(PyObject* store, const Row& row, int kind) {
+  std::vector<PyObject*> vars;
+  vars.reserve(row.variables.size());
+  for (const Ref& v : row.variables) vars.push_back(v.get());
+  if (store_api()->post(store, row.constant, row.coefficients.data(), vars.data(),
+                        static_cast<Py_ssize_t>(vars.size()), kind) < 0) {
+    throw_error();
   }
-  Ref cls = helper_module_class(n::Inequation);
-  Ref inequation = pristine(OwnClass::Inequation, cls.get())
-                       ? instance(cls.get(), {{n::constant, row.constant.get()},
-                                              {n::names, names.get()},
-                                              {n::coefficients, coefficients.get()},
-                                              {n::type, type}})
-                       : call(cls.get(), row.constant, names, coefficients, type);
-  check(PyList_Append(constraints, inequation.get()));
 }
 
 // add_new_constraint(assertion[, degree]): x(assertion) >= its lower limit or the degree.
-inline bool post_assertion(PyObject* m, PyObject* variables, PyObject* constraints,
-                           std::span<PyObject* const> args) {
+inline bool post_assertion(PyObject* m, PyObject* store, std::span<PyObject* const> args) {
   Ref var = variable(m, args.first(1));
   if (!var) return false;
   Ref bound = args.size() == 1 ? call_method(args[0], n::get_lower_limit) : Ref::borrow(args[1]);
-  Ref name = name_of(variables, var.get());
   if (args.size() == 1 && is_a(bound.get(), n::DegreeVariable)) {
     Ref own = getattr(bound.get(), n::variable);
     Ref bound_name = getattr(own.get(), n::name);
+    Ref name = getattr(var.get(), n::name);
     if (check(PyObject_RichCompareBool(bound_name.get(), name.get(), Py_EQ))) return true;
   }
-  Row row{new_float(0.0), {}, {}};
-  row.names.push_back(std::move(name));
-  row.coefficients.push_back(new_float(1.0));
-  if (!move_right(variables, row, bound.get())) return false;
-  store(constraints, row, global_attr(n::InequalityType, n::GREATER_THAN).get());
+  Row row;
+  row.add(1.0, var.get());
+  if (!move_right(row, bound.get())) return false;
+  store_row(store, row, program_api::kGreater);
   return true;
 }
 
 // add_new_constraint(expression, type[, right side]).
-inline bool post_expression(PyObject* variables, PyObject* constraints,
-                            std::span<PyObject* const> args) {
-  PyObject* type = args[1];
-  if (!is_a(type, n::InequalityType)) return false;
-  Ref terms = getattr(args[0], n::terms);
-  if (!PyList_CheckExact(terms.get())) return false;
-  Row row{getattr(args[0], n::constant), {}, {}};
-  const Py_ssize_t count = PyList_GET_SIZE(terms.get());
-  row.names.reserve(static_cast<std::size_t>(count) + 1);
-  row.coefficients.reserve(static_cast<std::size_t>(count) + 1);
+inline bool post_expression(PyObject* store, std::span<PyObject* const> args) {
+  const int kind = kind_of(args[1]);
+  if (kind < 0) return false;
+  Ref listed = getattr(args[0], n::terms);
+  if (!PyList_CheckExact(listed.get())) return false;
+  // the terms as they are now, held while their numbers are read
+  Ref terms = check(PyList_AsTuple(listed.get()));
+  Row row;
+  row.constant = as_double(getattr(args[0], n::constant).get());
+  const Py_ssize_t count = PyTuple_GET_SIZE(terms.get());
   Ref term_class = global(n::Term);
   for (Py_ssize_t i = 0; i < count; ++i) {
-    PyObject* term = PyList_GET_ITEM(terms.get(), i);
+    PyObject* term = PyTuple_GET_ITEM(terms.get(), i);
     if (reinterpret_cast<PyObject*>(Py_TYPE(term)) != term_class.get()) return false;
     Ref var = getattr(term, n::variable);
-    Ref name = held_name(variables, var.get());
-    if (!name) return false;
-    row.names.push_back(std::move(name));
-    row.coefficients.push_back(getattr(term, n::coefficient));
+    if (!own_variable(var.get())) return false;
+    row.add(as_double(getattr(term, n::coefficient).get()), var.get());
   }
-  if (!move_right(variables, row, args.size() == 3 ? args[2] : zero_float())) return false;
-  store(constraints, row, type);
+  if (!move_right(row, args.size() == 3 ? args[2] : zero_float())) return false;
+  store_row(store, row, kind);
   return true;
 }
 
@@ -545,94 +407,59 @@ struct Coef {
 // add_new_constraint posts Expression(constant, Term(c, v), ...), without making the term and
 // expression objects (no one else sees them); `constant` is the expression's constant as the
 // caller would pass it. False, with nothing posted, where the helper or the classes of terms and
-// expressions are not the package's own, or a variable is not held.
+// expressions are not the package's own.
 inline bool post_terms(PyObject* m, PyObject* type, PyObject* constant, std::span<const Coef> terms,
                        PyObject* right) {
-  if (!own_helper(m)) return false;
+  Ref store = road(m);
+  if (!store) return false;
   Ref term_class = global(n::Term);
   Ref expression_class = global(n::Expression);
   if (!pristine(OwnClass::Term, term_class.get()) ||
       !pristine(OwnClass::Expression, expression_class.get())) {
     return false;
   }
-  Ref variables = plain_dict(m, n::variables);
-  Ref constraints = getattr(m, n::constraints);
-  if (!variables || !PyList_CheckExact(constraints.get())) return false;
-  Row row{Ref::borrow(constant), {}, {}};
-  row.names.reserve(terms.size() + 1);
+  const int kind = kind_of(type);
+  if (kind < 0) return false;
+  Row row;
+  row.constant = as_double(constant);
   row.coefficients.reserve(terms.size() + 1);
+  row.variables.reserve(terms.size() + 1);
   for (const Coef& t : terms) {
-    if (!exactly(t.v, n::Variable)) return false;
-    Ref name = held_name(variables.get(), t.v);
-    if (!name) return false;
-    row.names.push_back(std::move(name));
-    row.coefficients.push_back(new_float(t.c));
+    if (!own_variable(t.v)) return false;
+    row.add(t.c, t.v);
   }
-  if (!move_right(variables.get(), row, right ? right : zero_float())) return false;
-  store(constraints.get(), row, type);
+  if (!move_right(row, right ? right : zero_float())) return false;
+  store_row(store.get(), row, kind);
   return true;
 }
 
 // add_new_constraint(args...) for an assertion with or without a degree and for an expression
 // with a type and an optional right side; false where the helper must post it itself.
 inline bool post(PyObject* m, std::span<PyObject* const> args) {
-  if (args.empty() || !own_helper(m)) return false;
-  Ref variables = plain_dict(m, n::variables);
-  Ref constraints = getattr(m, n::constraints);
-  if (!variables || !PyList_CheckExact(constraints.get())) return false;
+  if (args.empty()) return false;
+  Ref store = road(m);
+  if (!store) return false;
   if (args.size() <= 2 && is_a(args[0], n::Assertion)) {
-    return post_assertion(m, variables.get(), constraints.get(), args);
+    return post_assertion(m, store.get(), args);
   }
   if ((args.size() == 2 || args.size() == 3) && exactly(args[0], n::Expression)) {
-    return post_expression(variables.get(), constraints.get(), args);
+    return post_expression(store.get(), args);
   }
   return false;
 }
 
-// The digest of "<length>:<individual>:<concept>" read as a big-endian number.
-inline Ref digest_number(PyObject* a, PyObject* c) {
-  Py_ssize_t a_size = 0;
-  Py_ssize_t c_size = 0;
-  const char* a_text = PyUnicode_AsUTF8AndSize(a, &a_size);
-  if (!a_text) throw_error();
-  const char* c_text = PyUnicode_AsUTF8AndSize(c, &c_size);
-  if (!c_text) throw_error();
-  std::string text = std::to_string(PyUnicode_GetLength(a));
-  text += ':';
-  text.append(a_text, static_cast<std::size_t>(a_size));
-  text += ':';
-  text.append(c_text, static_cast<std::size_t>(c_size));
-  return check(PyLong_FromUnsignedLongLong(blake2b_64(text.data(), text.size())));
-}
-
-// get_number_for_assertion(ass): the 8-byte BLAKE2b digest of "<length>:<individual>:<concept>"
-// (the individual's length in characters, the text in UTF-8), read as a big-endian number, as
-// the helper computes it. The number depends on the two texts alone, and one assertion is asked
-// for several times (when it is added, visited and marked): numbers already computed are
-// remembered, a bounded number of them, forgotten all at once when the table is full.
+// get_number_for_assertion(ass): fixed by the texts of its individual and concept.
 inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
-  if (!own_helper(m) || !is_a(ass, n::Assertion)) return {};
+  if (!is_a(ass, n::Assertion) || !road(m)) return {};
   Ref a = str(call_method(ass, n::get_individual).get());
   Ref c = str(call_method(ass, n::get_concept).get());
-  static PyObject* known = nullptr;  // (individual text, concept text) -> number, for the process
-  constexpr Py_ssize_t kKnownLimit = Py_ssize_t{1} << 16;
-  if (!known) known = check(PyDict_New()).release();
-  if (!PyUnicode_CheckExact(a.get()) || !PyUnicode_CheckExact(c.get())) return {};
-  Ref key = check(PyTuple_Pack(2, a.get(), c.get()));
-  PyObject* found = PyDict_GetItemWithError(known, key.get());
-  if (found) return Ref::borrow(found);
-  if (PyErr_Occurred()) throw_error();
-  if (PyDict_GET_SIZE(known) >= kKnownLimit) PyDict_Clear(known);
-  Ref number = digest_number(a.get(), c.get());
-  dict_set(known, key.get(), number.get());
-  return number;
+  if (!PyUnicode_Check(a.get()) || !PyUnicode_Check(c.get())) return {};
+  return check(store_api()->assertion_number(a.get(), c.get()));
 }
 
 // Term(coefficient, variable) for a variable of the package's own class; empty otherwise.
 inline Ref term(PyObject* cls, PyObject* coefficient, PyObject* variable) {
-  if (!exactly(variable, n::Variable) || !pristine(OwnClass::Term, cls)) {
-    return {};
-  }
+  if (!store_api() || !own_variable(variable) || !pristine(OwnClass::Term, cls)) return {};
   return instance(cls, {{n::coefficient, coefficient}, {n::variable, variable}});
 }
 

@@ -55,6 +55,7 @@ def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception):
         fill(kb)
         before = {name: getattr(kb, name) for name in MAPS}
         before = {name: type(v)(v) for name, v in before.items()}
+        program = (dict(kb.milp.variables), list(kb.milp.constraints), kb.milp.keys)
         seen = 0
 
         def cut(frame, event, arg):
@@ -76,5 +77,6 @@ def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception):
         if seen <= k:
             continue  # a call made only once per process (a first import, a cache)
         assert {name: getattr(kb, name) for name in MAPS} == before, k
+        assert (dict(kb.milp.variables), list(kb.milp.constraints), kb.milp.keys) == program, k
         # c is in every A_i: top isA A_i
         assert queries.least_degree(kb, "c", question) == pytest.approx(1.0, abs=1e-6), k

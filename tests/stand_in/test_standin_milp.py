@@ -9,7 +9,6 @@ import pickle
 import subprocess
 import sys
 from collections.abc import Callable
-from pathlib import Path
 
 import pytest
 from quorvant.vellix.assertion.assertion import Assertion
@@ -447,11 +446,9 @@ def test_assertion_number_is_the_same_in_other_processes() -> None:
         "print(MILPHelper().get_number_for_assertion("
         "Assertion(Individual('a'), AtomicConcept('A'), DegreeNumeric(0.3))))\n"
     )
-    python_dir = str(Path(__file__).resolve().parents[2] / "python")
     outputs = set()
     for seed in ("1", "2"):
         env = {**os.environ, "PYTHONHASHSEED": seed}
-        env["PYTHONPATH"] = os.pathsep.join(filter(None, [python_dir, env.get("PYTHONPATH")]))
         run = subprocess.run(
             [sys.executable, "-c", script], env=env, capture_output=True, text=True, check=True
         )

@@ -203,10 +203,8 @@ void run_body(PyObject* module, int& line) {
   ++line;
   bind_pickle_prefixes(dict);
   ++line;
-  Ref helper_module = check(PyImport_ImportModule("quorvant.vellix.milp.milp_helper"));
-  milp::own::capture_own_classes(global(n::MILPHelper).get(), helper_module.get(),
-                                 global(n::Term).get(), global(n::Expression).get(),
-                                 global(n::Assertion).get());
+  milp::own::capture_own_classes(global(n::MILPHelper).get(), global(n::Term).get(),
+                                 global(n::Expression).get(), global(n::Assertion).get());
 
   line = 100;
   create_unpickler_class(dict, ++line);

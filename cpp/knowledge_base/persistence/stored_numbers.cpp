@@ -112,6 +112,12 @@ class FloatWalk {
       auto iterate = reinterpret_cast<getiterfunc>(PyType_GetSlot(&PySet_Type, Py_tp_iter));
       frame.kind = Kind::Set;
       frame.items = check(iterate(o));
+    } else if (Ref state = own_state(o)) {
+      // a class that stores itself as a state of its own (the program's tables, a variable's
+      // column) is read as it was stored
+      frame.items = std::move(state);
+      frame.bounds = PyType_Check(variable_.get()) &&
+                     PyObject_TypeCheck(o, reinterpret_cast<PyTypeObject*>(variable_.get()));
     } else {
       frame.items = Ref::steal(PyObject_GenericGetDict(o, nullptr));
       if (!frame.items) {
@@ -123,6 +129,18 @@ class FloatWalk {
                      PyObject_TypeCheck(o, reinterpret_cast<PyTypeObject*>(variable_.get()));
     }
     stack_.push_back(std::move(frame));
+  }
+
+  // The dict that `o`'s own __getstate__ gives, where its class defines one; empty otherwise.
+  static Ref own_state(P o) {
+    static PyObject* const plain =
+        check(
+            PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__getstate__"))
+            .release();
+    Ref defined = getattr(reinterpret_cast<PyObject*>(Py_TYPE(o)), n::dunder_getstate);
+    if (defined.get() == plain) return {};
+    Ref state = check(PyObject_CallMethodNoArgs(o, n::dunder_getstate));
+    return PyDict_Check(state.get()) ? std::move(state) : Ref();
   }
 
   // The index of the item a sequence frame handed out last.

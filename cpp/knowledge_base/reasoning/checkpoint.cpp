@@ -70,9 +70,17 @@ Checkpoint::Checkpoint(PyObject* kb) : kb_(kb) {
   kb_state_ = copied(attributes.get(), 3);
   objects_ = new_list();
   fields_ = new_list();
-  // the program's tables (variables, keys, rows, owners), one level deep
+  // the program's attributes, one level deep, and the tables of its store
   Ref program = get_or_none(attributes.get(), n::milp);
-  if (!is_none(program)) keep(objects_.get(), program.get(), 2);
+  if (!is_none(program)) {
+    keep(objects_.get(), program.get(), 2);
+    if (milp::own::store_api()) {
+      if (Ref store = milp::own::store_of(program.get())) {
+        tables_ = check(milp::own::store_api()->snapshot(store.get()));
+        store_ = std::move(store);
+      }
+    }
+  }
   keep_each(objects_.get(), check(PyDict_Values(getattr(kb, n::concrete_features).get())).get(), 1);
   Ref individuals = check(PyDict_Values(getattr(kb, n::individuals).get()));
   // Without functional roles the preparation only adds edges to the individuals; with them, a
@@ -104,6 +112,7 @@ void Checkpoint::restore() noexcept {
           PyObject_SetAttrString(PyTuple_GET_ITEM(pair, 0), "__dict__", PyTuple_GET_ITEM(pair, 1)));
     }
     check(PyObject_SetAttrString(kb_, "__dict__", kb_state_.get()));
+    if (store_ && milp::own::store_api()->restore(store_.get(), tables_.get()) < 0) throw_error();
     setattr(global(n::constants).get(), n::KNOWLEDGE_BASE_SEMANTICS, logic_.get());
   } catch (...) {
     // what could not be put back is reported; the solve's own error goes on

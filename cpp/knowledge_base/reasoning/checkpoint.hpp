@@ -26,6 +26,8 @@ class Checkpoint {
   Ref objects_;  // [(object, its attributes as they were)]
   Ref fields_;   // [(object, name, the attribute as it was)]
   Ref logic_;    // the logic in force, which the preparation may set
+  Ref store_;    // the program's store, and its tables as they were
+  Ref tables_;
 };
 
 }  // namespace kb::reasoning

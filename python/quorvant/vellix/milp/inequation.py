@@ -34,6 +34,18 @@ class Inequation:
     def get_type(self) -> InequalityType:
         return self.type
 
+    def _fields(self) -> tuple[object, ...]:
+        return (self.constant, tuple(self.names), tuple(self.coefficients), self.type)
+
+    def __eq__(self, other: object) -> bool:
+        # rows are made afresh each time the program hands them out: equal by what they say
+        if not isinstance(other, Inequation):
+            return NotImplemented
+        return self._fields() == other._fields()
+
+    def __hash__(self) -> int:
+        return hash(self._fields())
+
     def is_constant(self) -> bool:
         return not self.names
 

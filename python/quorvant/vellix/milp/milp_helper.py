@@ -2,12 +2,11 @@
 
 from __future__ import annotations
 
-import copy
-import functools
-import hashlib
 import signal
+import sys
 import threading
-from operator import itemgetter
+from collections.abc import Mapping
+from types import MappingProxyType
 from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.assertion.assertion import Assertion
@@ -16,6 +15,7 @@ from quorvant.vellix.degree.degree import Degree
 from quorvant.vellix.degree.degree_expression import DegreeExpression
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.individual.individual import Individual
+from quorvant.vellix.milp import _program
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.inequation import Inequation
 from quorvant.vellix.milp.show_variables_helper import ShowVariablesHelper
@@ -47,59 +47,84 @@ _RENAMED_KINDS = ("deg", "edge", "value")
 
 
 class MILPHelper:
-    """Variables, keys and constraints of one program. No solver object is kept here."""
+    """Variables, keys and constraints of one program. No solver object is kept here.
+
+    The tables live in a program store (``_program.Store``): one column per variable, the keys,
+    and the rows in compressed arrays. ``variables`` and ``keys`` read it as read-only mappings,
+    ``constraints`` as a sequence of ``Inequation`` rows made when asked for, ``owners`` and
+    ``unkeyed`` as copies. Pickles keep the layout of plain containers.
+    """
 
     def __init__(self) -> None:
-        self.variables: dict[str, Variable] = {}
-        self.keys: dict[tuple[Any, ...], str] = {}
-        self.constraints: list[Inequation] = []
+        self._store = _program.Store()
         self.crisp_concepts: set[str] = set()
         self.crisp_roles: set[str] = set()
-        # variable name -> ("concept" | "role", text): what a degree or edge variable belongs
-        # to, so that a later crisp declaration still reaches it when the model is built
-        self.owners: dict[str, tuple[str, str]] = {}
         self.cardinalities: list[SigmaCount] = []
         self.string_features: set[str] = set()
         self.string_values: dict[int, str] = {}
         self.merges: list[tuple[str, str, bool]] = []
-        # names of variables brought in by rows from another program that no key reaches yet
-        self.unkeyed: set[str] = set()
         self.nominal_variables = False
         self.binary_flag = False
         self.contradiction = False
-        self.max_number = -1
         self.show_vars = ShowVariablesHelper()
+
+    # ----------------------------------------------------------------------------------------
+    # The tables
+
+    @property
+    def variables(self) -> Mapping[str, Variable]:
+        """Name -> variable, in column order."""
+        return MappingProxyType(self._store.variables)
+
+    @property
+    def keys(self) -> dict[tuple[Any, ...], str]:
+        """Key tuple -> variable name, aliases included (a copy)."""
+        return {key: var.name for key, var in self._store.keys.items()}
+
+    @property
+    def constraints(self) -> Any:
+        """The rows, as ``Inequation`` objects made when asked for; rows may be removed."""
+        return self._store.rows()
+
+    @property
+    def owners(self) -> dict[str, tuple[str, str]]:
+        """Variable name -> ("concept" | "role", text): what a degree or edge variable belongs
+        to, so that a later crisp declaration still reaches it when the model is built."""
+        return self._store.state()[3]
+
+    @property
+    def unkeyed(self) -> set[str]:
+        """Names of variables brought in by rows from another program that no key reaches."""
+        return self._store.state()[4]
+
+    @property
+    def max_number(self) -> int:
+        """The largest variable number held."""
+        return self._store.max_number
+
+    @max_number.setter
+    def max_number(self, value: int) -> None:
+        self._store.max_number = value
 
     # ----------------------------------------------------------------------------------------
     # Variables
 
     def _make(self, name: str, type: VariableType) -> Variable:
-        """Register a new variable, numbered from the process-wide counter."""
-        if name in self.variables:
-            # Two keys whose texts coincide (e.g. individual "a:b" with concept "C" and
-            # individual "a" with concept "b:C"): the later one gets a name of its own.
-            k = 2
-            while f"{name}#{k}" in self.variables:
-                k += 1
-            name = f"{name}#{k}"
-        number = Variable.VARIABLE_NUMBER
-        Variable.VARIABLE_NUMBER = number + 1
-        self.max_number = max(self.max_number, number)
-        var = Variable(name, type, number)
-        self.variables[name] = var
-        return var
+        """Register a new variable, numbered from the process-wide counter. Where the program
+        holds the name already (two keys whose texts coincide, e.g. individual "a:b" with concept
+        "C" and individual "a" with concept "b:C"), the later one is named ``name#k``."""
+        return self._store.make(name, type)
 
     def _keyed(self, key: tuple[Any, ...], name: str, type: VariableType) -> Variable:
         """The variable of a key not seen before, registered under ``key``."""
-        if name in self.unkeyed:
-            # A row already brought in the variable of this name from another program
-            # (a clone's queued assertion): it is this key's variable, not a second one.
-            self.unkeyed.discard(name)
-            var = self.variables[name]
+        # A row may already have brought in the variable of this name from another program (a
+        # clone's queued assertion): it is this key's variable, not a second one.
+        var = self._store.take_unkeyed(name)
+        if var is not None:
             _raise_type(var, type)
         else:
             var = self._make(name, type)
-        self.keys[key] = var.name
+        self._store.bind(key, var)
         return var
 
     def get_new_variable(self, type: VariableType) -> Variable:
@@ -110,11 +135,7 @@ class MILPHelper:
         """
         if not isinstance(type, VariableType):
             raise TypeError(f"get_new_variable expects a VariableType, got {type!r}")
-        n = Variable.VARIABLE_NUMBER
-        while f"_y:{n}" in self.variables:
-            n += 1
-        Variable.VARIABLE_NUMBER = n
-        return self._make(f"_y:{n}", type)
+        return self._make(self._store.fresh_name(), type)
 
     def get_variable(self, *key: Any) -> Variable:
         """The variable of a key, made on the first request.
@@ -182,33 +203,33 @@ class MILPHelper:
 
     def _degree(self, ind: str, concept: str) -> Variable:
         key = ("deg", ind, concept)
-        name = self.keys.get(key)
-        if name is not None:
-            return self.variables[name]
+        var = self._store.keyed(key)
+        if var is not None:
+            return var
         crisp = concept in self.crisp_concepts
         var = self._keyed(
             key, f"{ind}:{concept}", VariableType.BINARY if crisp else VariableType.SEMI_CONTINUOUS
         )
-        self.owners[var.name] = ("concept", concept)
+        self._store.set_owner(var, "concept", concept)
         return var
 
     def _edge(self, a: str, b: str, role: str) -> Variable:
         key = ("edge", a, b, role)
-        name = self.keys.get(key)
-        if name is not None:
-            return self.variables[name]
+        var = self._store.keyed(key)
+        if var is not None:
+            return var
         crisp = role in self.crisp_roles
         var = self._keyed(
             key, f"({a},{b}):{role}", VariableType.BINARY if crisp else VariableType.SEMI_CONTINUOUS
         )
-        self.owners[var.name] = ("role", role)
+        self._store.set_owner(var, "role", role)
         return var
 
     def _value(self, ind: str) -> Variable:
         key = ("value", ind)
-        name = self.keys.get(key)
-        if name is not None:
-            return self.variables[name]
+        var = self._store.keyed(key)
+        if var is not None:
+            return var
         return self._keyed(key, ind, VariableType.CONTINUOUS)
 
     def get_nominal_variable(self, a: str, b: str | None = None) -> Variable:
@@ -216,9 +237,9 @@ class MILPHelper:
         a = _name(a, "get_nominal_variable")
         b = a if b is None else _name(b, "get_nominal_variable")
         key = ("nom", a, b)
-        name = self.keys.get(key)
-        if name is not None:
-            return self.variables[name]
+        var = self._store.keyed(key)
+        if var is not None:
+            return var
         return self._keyed(key, f"{a}:{{{b}}}", VariableType.BINARY)
 
     def get_negated_nominal_variable(self, a: str, b: str) -> Variable:
@@ -226,9 +247,9 @@ class MILPHelper:
         a = _name(a, "get_negated_nominal_variable")
         b = _name(b, "get_negated_nominal_variable")
         key = ("negnom", a, b)
-        name = self.keys.get(key)
-        if name is not None:
-            return self.variables[name]
+        var = self._store.keyed(key)
+        if var is not None:
+            return var
         var = self._keyed(key, f"{a}:(not {{{b}}})", VariableType.SEMI_CONTINUOUS)
         # Without the tie nothing could ever conflict with a negated nominal.
         nominal = self.get_nominal_variable(a, b)
@@ -239,10 +260,10 @@ class MILPHelper:
         self.nominal_variables = bool(flag)
 
     def exists_variable(self, a: Any, b: Any, role: str) -> bool:
-        return ("edge", str(a), str(b), role) in self.keys
+        return self._store.keyed(("edge", str(a), str(b), role)) is not None
 
     def has_variable(self, name: str) -> bool:
-        return name in self.variables
+        return name in self._store.variables
 
     # ----------------------------------------------------------------------------------------
     # Constraints
@@ -269,7 +290,7 @@ class MILPHelper:
 
     def _own_terms(self, terms: list[Term]) -> tuple[list[str], list[float]]:
         """Names and coefficients of terms, each variable resolved to this program's own."""
-        variables = self.variables
+        variables = self._store.variables
         names = []
         coefs = []
         for term in terms:
@@ -281,12 +302,9 @@ class MILPHelper:
         return names, coefs
 
     def _adopt(self, var: Variable) -> None:
-        """Register a variable made by another program (a clone shares assertions, relations
-        and sigma-count records with its source) under its name in this one."""
-        own = copy.copy(var)
-        self.variables[own.name] = own
-        self.unkeyed.add(own.name)
-        self.max_number = max(self.max_number, own.number)
+        """Register a copy of a variable made by another program (a clone shares assertions,
+        relations and sigma-count records with its source) under its name in this one."""
+        self._store.take_in(var)
 
     def _post_with_right(
         self, constant: float, names: list[str], coefs: list[float], type: Any, right: Any
@@ -315,7 +333,7 @@ class MILPHelper:
     def _post(self, constant: float, names: list[str], coefs: list[float], type: Any) -> None:
         if not isinstance(type, InequalityType):
             raise TypeError(f"expected an InequalityType, got {type!r}")
-        self.constraints.append(Inequation(constant, tuple(names), tuple(coefs), type))
+        self._store.post(constant, names, coefs, type)
 
     def add_contradiction(self) -> None:
         """Leave the program without any solution."""
@@ -332,7 +350,7 @@ class MILPHelper:
         if not isinstance(ass, Assertion):
             raise TypeError(f"get_number_for_assertion expects an Assertion, got {ass!r}")
         ind = str(ass.get_individual())
-        return _assertion_number(f"{len(ind)}:{ind}:{ass.get_concept()}")
+        return _program.assertion_number(ind, str(ass.get_concept()))
 
     # ----------------------------------------------------------------------------------------
     # Declarations
@@ -419,7 +437,8 @@ class MILPHelper:
         self.merges.append((old, new, bool(created)))
         if old == new:
             return
-        for key, name in list(self.keys.items()):
+        keys = self._store.keys
+        for key, var in list(keys.items()):
             if key[0] not in _RENAMED_KINDS or old not in key[1:3]:
                 continue
             if key[0] == "deg":
@@ -432,11 +451,11 @@ class MILPHelper:
                 target = ("edge", a, b, key[3])
             else:
                 target = ("value", new)
-            existing = self.keys.get(target)
+            existing = keys.get(target)
             if existing is None:
-                self.keys[target] = name
-            elif existing != name:
-                self._post(0.0, [name, existing], [1.0, -1.0], _EQ)
+                self._store.bind(target, var)
+            elif existing is not var:
+                self._post(0.0, [var.name, existing.name], [1.0, -1.0], _EQ)
 
     # ----------------------------------------------------------------------------------------
     # Solving
@@ -461,48 +480,71 @@ class MILPHelper:
     # Copying and storing
 
     def clone(self) -> MILPHelper:
-        """An independent copy with its own variables; the variable counter is left alone.
-
-        Rows name their variables, so they resolve to the copies without being rewritten.
-        """
+        """An independent copy with its own variables; the variable counter is left alone."""
         result = MILPHelper()
-        result.variables = {name: copy.copy(var) for name, var in self.variables.items()}
-        result.keys = dict(self.keys)
-        result.constraints = list(self.constraints)
+        result._store = self._store.clone()
         result.crisp_concepts = set(self.crisp_concepts)
         result.crisp_roles = set(self.crisp_roles)
-        result.owners = dict(self.owners)
         result.cardinalities = list(self.cardinalities)
         result.string_features = set(self.string_features)
         result.string_values = dict(self.string_values)
         result.merges = list(self.merges)
-        result.unkeyed = set(self.unkeyed)
         result.nominal_variables = self.nominal_variables
         result.binary_flag = self.binary_flag
         result.contradiction = self.contradiction
-        result.max_number = self.max_number
         result.show_vars = self.show_vars.clone()
         return result
+
+    def __getstate__(self) -> dict[str, Any]:
+        # the layout of plain containers, as stored programs have always been written
+        variables, keys, constraints, owners, unkeyed = self._store.state()
+        own = dict(self.__dict__)
+        own.pop("_store", None)
+        state = {
+            "variables": variables,
+            "keys": keys,
+            "constraints": constraints,
+            "crisp_concepts": own.pop("crisp_concepts", set()),
+            "crisp_roles": own.pop("crisp_roles", set()),
+            "owners": owners,
+        }
+        for name in ("cardinalities", "string_features", "string_values", "merges"):
+            if name in own:
+                state[name] = own.pop(name)
+        state["unkeyed"] = unkeyed
+        for name in ("nominal_variables", "binary_flag", "contradiction"):
+            if name in own:
+                state[name] = own.pop(name)
+        state["max_number"] = self._store.max_number
+        state.update(own)
+        return state
 
     def __setstate__(self, state: dict[str, Any]) -> None:
         # The number moves the process-wide counter, so a stored one that is no variable number
         # is refused before the counter or this program takes anything of it.
-        number = state.get("max_number")
+        state = dict(state)
+        number = state.pop("max_number", None)
         if isinstance(number, bool) or not isinstance(number, int) or number < -1:
             raise ValueError(
                 f"the largest variable number of a program must be an integer from -1 up, "
                 f"got {number!r}"
             )
+        store = _program.Store()
+        store.load(
+            state.pop("variables", {}),
+            state.pop("keys", {}),
+            state.pop("constraints", []),
+            state.pop("owners", {}),
+            state.pop("unkeyed", set()),
+            number,
+        )
         self.__dict__.update(state)
+        self._store = store
         # A read does not restore the process-wide counter: keep fresh numbers above ours.
         Variable.VARIABLE_NUMBER = max(Variable.VARIABLE_NUMBER, number + 1)
 
 
-@functools.lru_cache(maxsize=1 << 16)
-def _assertion_number(text: str) -> int:
-    """The number of an assertion's text; the reasoner asks for the same ones again and again."""
-    digest = hashlib.blake2b(text.encode("utf-8"), digest_size=8).digest()
-    return int.from_bytes(digest, "big")
+_program.setup(sys.modules[__name__], Variable, Inequation, InequalityType)
 
 
 def _raise_type(var: Variable, requested: VariableType) -> None:
@@ -562,53 +604,58 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     violated. No solver call is made here."""
     import numpy as np
 
-    # the compiled row builder, imported at use like the solver: the rest of the helper is
-    # usable from the sources alone
-    from quorvant.vellix.milp import _program
-
-    # One snapshot of the variable table: reading the objective may add variables to the
-    # program, and every array below must count the same columns.
-    held = list(helper.variables.items())
-    names = list(map(itemgetter(0), held))
-    column = dict(zip(names, range(len(names))))
-
+    store = helper._store
     # Raises on a NaN or an infinity in a row: the last guard before the solver (the numbers a
     # user gives are checked where they are given).
-    rows = _program.rows(helper.constraints, column, _EQ, _GE, _LE)
-    if rows is None:
+    arrays = store.arrays(helper.crisp_concepts, helper.crisp_roles, helper.binary_flag)
+    if arrays is None:
         return Solution(False)  # a constant row is violated
+    names, lower, upper, integral, start, index, value, row_lower, row_upper, cancelled = arrays
 
     # a variable of the objective that the program does not hold is a column of this solve only
-    extra: list[Variable] = []
+    extra: dict[str, Variable] = {}
     cost_index: list[int] = []
     cost_value: list[float] = []
     offset = 0.0
     if objective is not None:
         offset = float(objective.constant)
         for term in objective.terms:
-            i = column.get(term.variable.name)
+            name = term.variable.name
+            i = store.column(name)
             if i is None:
-                i = column[term.variable.name] = len(names) + len(extra)
-                extra.append(term.variable)
+                if name not in extra:
+                    extra[name] = term.variable
+                i = len(names) + list(extra).index(name)
             cost_index.append(i)
             cost_value.append(term.coefficient)
 
-    num_col = len(names) + len(extra)
-    column_data = _columns(helper, [*map(itemgetter(1), held), *extra], np)
-    cost = np.zeros(num_col)
+    lower, upper, integral = (
+        np.frombuffer(data, dtype=dtype)
+        for data, dtype in zip((lower, upper, integral), (float, float, np.int32))
+    )
+    if extra:
+        more = _extra_columns(helper, list(extra.values()), np)
+        lower, upper, integral = (
+            np.concatenate(pair) for pair in zip((lower, upper, integral), more)
+        )
+        names = [*names, *extra]
+    cost = np.zeros(len(names))
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
 
     if not (np.isfinite(cost).all() and np.isfinite(offset)):
         raise ValueError("the objective holds a NaN or infinite number")
-    *arrays, cancelled_row_violated = rows
-    if cancelled_row_violated:
+    if cancelled:
         return Solution(False)  # a row whose terms cancelled out is a constant row after all
-    start, index, value, lo, hi = (
+    start, index, value, row_lower, row_upper = (
         np.frombuffer(data, dtype=dtype)
-        for data, dtype in zip(arrays, (np.int64, np.int32, float, float, float))
+        for data, dtype in zip(
+            (start, index, value, row_lower, row_upper), (np.int64, np.int32, float, float, float)
+        )
     )
-    return SolverModel(names, column_data, (start, index, value, lo, hi), (cost, offset))
+    return SolverModel(
+        names, (lower, upper, integral), (start, index, value, row_lower, row_upper), (cost, offset)
+    )
 
 
 def load_model(model: SolverModel, objective: bool = True, presolve: bool = True) -> Any:
@@ -719,28 +766,22 @@ def _run(highs: Any) -> None:
         signal.default_int_handler(*interrupted[0])  # KeyboardInterrupt
 
 
-def _columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
-    """Bounds and integrality by variable type, crisp declarations and classical logic."""
-    from quorvant.vellix.milp import _program
-
-    # owners matter once something is declared crisp, and under classical semantics, where they
-    # tell the degrees of memberships and edges from the encodings' own values
-    crisp = helper.crisp_concepts or helper.crisp_roles or helper.binary_flag
-    owners = helper.owners if crisp else {}
-    lower, upper, integral = _program.columns(
-        variables,
-        owners,
-        helper.crisp_concepts,
-        helper.crisp_roles,
-        helper.binary_flag,
-        VariableType.BINARY,
-        VariableType.SEMI_CONTINUOUS,
-        VariableType.INTEGER,
-    )
+def _extra_columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
+    """Bounds and integrality of variables that the program does not hold, by their type; under
+    classical semantics nothing of this program owns them."""
+    lower, upper, integral = [], [], []
+    for var in variables:
+        if var.type in (VariableType.BINARY, VariableType.SEMI_CONTINUOUS):
+            lower.append(0.0)
+            upper.append(1.0)
+        else:
+            lower.append(float(var.lower))
+            upper.append(float(var.upper))
+        integral.append(int(var.type in (VariableType.BINARY, VariableType.INTEGER)))
     return (
-        np.frombuffer(lower, dtype=float),
-        np.frombuffer(upper, dtype=float),
-        np.frombuffer(integral, dtype=np.int32),
+        np.asarray(lower, dtype=float),
+        np.asarray(upper, dtype=float),
+        np.asarray(integral, dtype=np.int32),
     )
 
 

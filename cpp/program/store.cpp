@@ -1,0 +1,1190 @@
+// The program store: the variable table (one variable object per column, found by name), the
+// key table (key tuple -> variable) and the rows in compressed arrays. The package's MILPHelper
+// is its Python face; the knowledge base module reaches the same functions through the capsule.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "program/objects.hpp"
+
+namespace program {
+
+namespace {
+
+Store& of(StoreObject* st) {
+  return *st->s;
+}
+
+StoreObject* as_store(PyObject* o) {
+  return reinterpret_cast<StoreObject*>(o);
+}
+
+PyObject* str_from(const char* text) {
+  return PyUnicode_FromString(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+void append_column(StoreObject* st, VarObject* v) {
+  Store& s = of(st);
+  if (s.cols.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    PyErr_SetString(PyExc_OverflowError, "the program holds as many variables as it can");
+    throw PyError{};
+  }
+  check_int(PyDict_SetItem(s.variables.get(), v->name, reinterpret_cast<PyObject*>(v)));
+  s.cols.push_back(reinterpret_cast<VarObject*>(Py_NewRef(reinterpret_cast<PyObject*>(v))));
+  v->home = st;
+  v->column = static_cast<Py_ssize_t>(s.cols.size()) - 1;
+}
+
+void note_number(StoreObject* st, PyObject* number) {
+  Store& s = of(st);
+  if (check_int(PyObject_RichCompareBool(number, s.max_number.get(), Py_GT))) {
+    s.max_number = Ref::borrow(number);
+  }
+}
+
+PyObject* held(StoreObject* st, PyObject* name) {
+  PyObject* found = PyDict_GetItemWithError(of(st).variables.get(), name);
+  if (!found && PyErr_Occurred()) throw PyError{};
+  return found;
+}
+
+// The counter's value as an int.
+Ref counter_value() {
+  PyObject* c = g().counter;
+  if (!c || !PyLong_Check(c)) {
+    PyErr_Format(PyExc_TypeError, "Variable.VARIABLE_NUMBER must be an int, got %R", c);
+    throw PyError{};
+  }
+  return Ref::borrow(c);
+}
+
+void set_counter(PyObject* value) {
+  Py_XSETREF(g().counter, Py_NewRef(value));
+}
+
+// Whether `cls` is the package's own Variable with no constructor of its own added since.
+bool own_variable_class(PyObject* cls) {
+  if (cls != g().own_variable) return false;
+  Ref space = check(PyType_GetDict(reinterpret_cast<PyTypeObject*>(cls)));
+  return !PyDict_GetItemString(space.get(), "__init__") &&
+         !PyDict_GetItemString(space.get(), "__new__");
+}
+
+// A new variable named `name` (or name#k where the program holds that name already), numbered
+// from the process-wide counter, of the class that the helper's module names Variable now.
+VarObject* make(StoreObject* st, PyObject* name, Type t) {
+  Ref own_name = Ref::borrow(name);
+  if (held(st, name)) {
+    // Two keys whose texts coincide (individual "a:b" with concept "C" and individual "a" with
+    // concept "b:C"): the later one gets a name of its own.
+    for (long k = 2;; ++k) {
+      own_name = check(PyUnicode_FromFormat("%U#%ld", name, k));
+      if (!held(st, own_name.get())) break;
+    }
+  }
+  Ref number = counter_value();
+  Ref one = check(PyLong_FromLong(1));
+  Ref next = check(PyNumber_Add(number.get(), one.get()));
+  set_counter(next.get());
+  note_number(st, number.get());
+  Ref cls = check(PyObject_GetAttrString(g().helper_module, "Variable"));
+  Ref var;
+  if (own_variable_class(cls.get())) {
+    var = new_plain_variable(reinterpret_cast<PyTypeObject*>(cls.get()), own_name.get(), t,
+                             number.get());
+  } else {
+    var = check(PyObject_CallFunctionObjArgs(cls.get(), own_name.get(), type_member(t),
+                                             number.get(), nullptr));
+    if (!is_variable(var.get()) || as_var(var.get())->home || held(st, own_name.get())) {
+      PyErr_Format(PyExc_TypeError, "%R did not make a new variable named %R", cls.get(),
+                   own_name.get());
+      throw PyError{};
+    }
+  }
+  VarObject* v = as_var(var.get());
+  append_column(st, v);
+  return v;
+}
+
+// "_y:<n>", n the counter's value or the first number above it that the program does not hold
+// as a name; the counter is left at n.
+Ref fresh_name(StoreObject* st) {
+  Ref n = counter_value();
+  Ref one = check(PyLong_FromLong(1));
+  while (true) {
+    Ref name = check(PyUnicode_FromFormat("_y:%S", n.get()));
+    if (!held(st, name.get())) {
+      set_counter(n.get());
+      return name;
+    }
+    n = check(PyNumber_Add(n.get(), one.get()));
+  }
+}
+
+VarObject* keyed(StoreObject* st, PyObject* key) {
+  PyObject* found = PyDict_GetItemWithError(of(st).keys.get(), key);
+  if (!found && PyErr_Occurred()) throw PyError{};
+  return found ? as_var(found) : nullptr;
+}
+
+// The variable brought in under `name` from another program that no key reaches yet; it is now
+// the variable of the key being made.
+VarObject* take_unkeyed(StoreObject* st, PyObject* name) {
+  PyObject* found = held(st, name);
+  if (!found || !as_var(found)->unkeyed) return nullptr;
+  as_var(found)->unkeyed = false;
+  return as_var(found);
+}
+
+VarObject* keyed_new(StoreObject* st, PyObject* key, PyObject* name, Type t) {
+  VarObject* v = take_unkeyed(st, name);
+  if (v) {
+    raise_type(v, t);
+  } else {
+    v = make(st, name, t);
+  }
+  check_int(PyDict_SetItem(of(st).keys.get(), key, reinterpret_cast<PyObject*>(v)));
+  return v;
+}
+
+void set_owner(VarObject* v, Owner owner, PyObject* text) {
+  v->owner = owner;
+  Py_XSETREF(v->owner_text, Py_NewRef(text));
+}
+
+bool crisp_in(PyObject* crisp, PyObject* text) {
+  return crisp && crisp != Py_None && check_int(PySequence_Contains(crisp, text));
+}
+
+Ref owned(StoreObject* st, PyObject* key, PyObject* name, PyObject* text, PyObject* crisp,
+          Owner owner) {
+  VarObject* v = keyed_new(st, key, name, crisp_in(crisp, text) ? kBinary : kSemiContinuous);
+  set_owner(v, owner, text);
+  return Ref::borrow(reinterpret_cast<PyObject*>(v));
+}
+
+// The column of `v` in this program: its own, the one holding its name, or a new one taking in
+// a copy of a variable of another program (a clone shares assertions and relations with its
+// source), which the first key of that name then takes.
+std::int32_t own_column(StoreObject* st, VarObject* v) {
+  if (v->home == st) return static_cast<std::int32_t>(v->column);
+  if (PyObject* found = held(st, v->name)) return static_cast<std::int32_t>(as_var(found)->column);
+  Ref copy = copy_variable(v);
+  VarObject* c = as_var(copy.get());
+  c->owner = kNoOwner;
+  Py_CLEAR(c->owner_text);
+  c->unkeyed = true;
+  append_column(st, c);
+  note_number(st, c->number);
+  return static_cast<std::int32_t>(c->column);
+}
+
+void append_row(StoreObject* st, double constant, const std::vector<std::int32_t>& columns,
+                const std::vector<double>& coefs, int kind) {
+  Store& s = of(st);
+  s.index.insert(s.index.end(), columns.begin(), columns.end());
+  s.coef.insert(s.coef.end(), coefs.begin(), coefs.end());
+  s.start.push_back(static_cast<std::int64_t>(s.index.size()));
+  s.constant.push_back(constant);
+  s.kind.push_back(static_cast<std::uint8_t>(kind));
+}
+
+int kind_code(PyObject* type) {
+  for (int k = 0; k < 3; ++k) {
+    if (type == g().kinds[k] && type) return k;
+  }
+  PyErr_Format(PyExc_TypeError, "expected an InequalityType, got %R", type);
+  throw PyError{};
+}
+
+Ref row_object(StoreObject* st, Py_ssize_t r) {
+  const Store& s = of(st);
+  const auto begin = static_cast<Py_ssize_t>(s.start[r]);
+  const auto end = static_cast<Py_ssize_t>(s.start[r + 1]);
+  Ref names = check(PyTuple_New(end - begin));
+  Ref coefs = check(PyTuple_New(end - begin));
+  for (Py_ssize_t k = begin; k < end; ++k) {
+    PyTuple_SET_ITEM(names.get(), k - begin, Py_NewRef(s.cols[s.index[k]]->name));
+    PyTuple_SET_ITEM(coefs.get(), k - begin, check(PyFloat_FromDouble(s.coef[k])).release());
+  }
+  Ref constant = check(PyFloat_FromDouble(s.constant[r]));
+  return check(PyObject_CallFunctionObjArgs(g().inequation, constant.get(), names.get(),
+                                            coefs.get(), g().kinds[s.kind[r]], nullptr));
+}
+
+void delete_rows(StoreObject* st, Py_ssize_t from, Py_ssize_t to) {
+  Store& s = of(st);
+  const auto rows = static_cast<Py_ssize_t>(s.constant.size());
+  from = std::clamp<Py_ssize_t>(from, 0, rows);
+  to = std::clamp<Py_ssize_t>(to, from, rows);
+  if (from == to) return;
+  const std::int64_t a = s.start[from];
+  const std::int64_t b = s.start[to];
+  s.index.erase(s.index.begin() + a, s.index.begin() + b);
+  s.coef.erase(s.coef.begin() + a, s.coef.begin() + b);
+  s.start.erase(s.start.begin() + from + 1, s.start.begin() + to + 1);
+  for (std::size_t r = static_cast<std::size_t>(from) + 1; r < s.start.size(); ++r) {
+    s.start[r] -= b - a;
+  }
+  s.constant.erase(s.constant.begin() + from, s.constant.begin() + to);
+  s.kind.erase(s.kind.begin() + from, s.kind.begin() + to);
+}
+
+// Drops the columns from `count` on; their variables leave the program and keep their data.
+void truncate_columns(StoreObject* st, std::size_t count) {
+  Store& s = of(st);
+  while (s.cols.size() > count) {
+    VarObject* v = s.cols.back();
+    s.cols.pop_back();
+    if (PyDict_DelItem(s.variables.get(), v->name) < 0) PyErr_Clear();
+    v->home = nullptr;
+    v->column = -1;
+    v->unkeyed = false;
+    Py_DECREF(reinterpret_cast<PyObject*>(v));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshots: the tables as they were, to put back after a preparation cut short.
+
+struct ColumnData {
+  PyObject* owner_text;  // strong, may be null
+  double lower;
+  double upper;
+  Type type;
+  Owner owner;
+  bool filler;
+  bool unkeyed;
+};
+
+struct Snapshot {
+  std::vector<VarObject*> cols;  // strong
+  std::vector<ColumnData> data;
+  Ref keys;
+  Ref max_number;
+  std::vector<std::int64_t> start;
+  std::vector<std::int32_t> index;
+  std::vector<double> coef;
+  std::vector<double> constant;
+  std::vector<std::uint8_t> kind;
+  ~Snapshot() {
+    for (ColumnData& d : data) Py_XDECREF(d.owner_text);
+    for (VarObject* v : cols) Py_DECREF(reinterpret_cast<PyObject*>(v));
+  }
+};
+
+constexpr const char* kSnapshotName = "quorvant.vellix.milp._program.snapshot";
+
+void drop_snapshot(PyObject* capsule) {
+  delete static_cast<Snapshot*>(PyCapsule_GetPointer(capsule, kSnapshotName));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The solver's arrays
+
+constexpr double kTolerance = 1e-9;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool violated(double constant, int kind) {
+  if (kind == 0) return std::fabs(constant) > kTolerance;
+  if (kind == 1) return constant < -kTolerance;
+  return constant > kTolerance;
+}
+
+// The bounds and integrality of the columns: a variable whose owner (concept or role) is
+// declared crisp is binary; under classical semantics (`binary_degrees`) so is every
+// semi-continuous one that has an owner (a membership or edge degree); binary and
+// semi-continuous variables lie in [0, 1]; any other keeps its own bounds.
+void column_arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_roles,
+                   bool binary_degrees, std::vector<double>& lower, std::vector<double>& upper,
+                   std::vector<int>& integral) {
+  const Store& s = of(st);
+  const std::size_t n = s.cols.size();
+  lower.resize(n);
+  upper.resize(n);
+  integral.assign(n, 0);
+  const bool any_crisp =
+      check_int(PyObject_IsTrue(crisp_concepts)) || check_int(PyObject_IsTrue(crisp_roles));
+  for (std::size_t i = 0; i < n; ++i) {
+    // held: a crisp set's __contains__ may run Python code
+    Ref hold = Ref::borrow(reinterpret_cast<PyObject*>(s.cols[i]));
+    const VarObject* v = s.cols[i];
+    bool crisp = false;
+    if (any_crisp && v->owner != kNoOwner) {
+      crisp = crisp_in(v->owner == kConceptOwner ? crisp_concepts : crisp_roles, v->owner_text);
+    }
+    if (crisp || v->type == kBinary ||
+        (v->type == kSemiContinuous && binary_degrees && v->owner != kNoOwner)) {
+      lower[i] = 0.0;
+      upper[i] = 1.0;
+      integral[i] = 1;
+    } else if (v->type == kSemiContinuous) {
+      lower[i] = 0.0;
+      upper[i] = 1.0;
+    } else {
+      lower[i] = v->lower;
+      upper[i] = v->upper;
+      integral[i] = v->type == kInteger ? 1 : 0;
+    }
+    if (of(st).cols.size() != n) {
+      PyErr_SetString(PyExc_RuntimeError, "the program changed while its columns were read");
+      throw PyError{};
+    }
+  }
+}
+
+Ref as_bytes(const void* data, std::size_t bytes) {
+  return check(
+      PyBytes_FromStringAndSize(static_cast<const char*>(data), static_cast<Py_ssize_t>(bytes)));
+}
+template <class T>
+Ref as_bytes(const std::vector<T>& v) {
+  return as_bytes(v.data(), v.size() * sizeof(T));
+}
+
+// (names, lower, upper, integral, start, index, value, row_lower, row_upper,
+// cancelled_row_violated), the arrays as bytes; None when a row without variables is violated.
+// Repeated columns of a row are summed in posting order and zero coefficients dropped. A NaN or
+// an infinity in a row raises ValueError; the first row without variables that is violated or
+// not finite decides first.
+PyObject* arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_roles,
+                 bool binary_degrees) {
+  std::vector<double> lower;
+  std::vector<double> upper;
+  std::vector<int> integral;
+  column_arrays(st, crisp_concepts, crisp_roles, binary_degrees, lower, upper, integral);
+  const Store& s = of(st);
+  enum class Constant { Holds, NotFinite, Violated } constant_rows = Constant::Holds;
+  bool finite = true;
+  bool repeats = false;
+  std::vector<int> seen_in_row(s.cols.size(), 0);
+  const std::size_t rows = s.constant.size();
+  std::vector<std::size_t> kept;  // rows with terms
+  kept.reserve(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double constant = s.constant[r];
+    if (s.start[r] == s.start[r + 1]) {
+      // a row without variables is no row of the model; it only decides feasibility
+      if (constant_rows == Constant::Holds) {
+        if (!std::isfinite(constant)) {
+          constant_rows = Constant::NotFinite;
+        } else if (violated(constant, s.kind[r])) {
+          constant_rows = Constant::Violated;
+        }
+      }
+      continue;
+    }
+    finite = finite && std::isfinite(constant);
+    const int mark = static_cast<int>(kept.size()) + 1;
+    for (std::int64_t k = s.start[r]; k < s.start[r + 1]; ++k) {
+      finite = finite && std::isfinite(s.coef[k]);
+      repeats = repeats || seen_in_row[s.index[k]] == mark;
+      seen_in_row[s.index[k]] = mark;
+    }
+    kept.push_back(r);
+  }
+  if (constant_rows == Constant::NotFinite || (constant_rows == Constant::Holds && !finite)) {
+    PyErr_SetString(PyExc_ValueError, "a constraint of the program holds a NaN or infinite number");
+    throw PyError{};
+  }
+  if (constant_rows == Constant::Violated) Py_RETURN_NONE;
+
+  std::vector<std::int64_t> start{0};
+  std::vector<std::int32_t> index;
+  std::vector<double> value;
+  std::vector<double> row_lower;
+  std::vector<double> row_upper;
+  start.reserve(kept.size() + 1);
+  index.reserve(s.index.size());
+  value.reserve(s.index.size());
+  row_lower.reserve(kept.size());
+  row_upper.reserve(kept.size());
+  std::vector<std::pair<std::int32_t, double>> entries;
+  bool cancelled_row_violated = false;
+  for (std::size_t r : kept) {
+    entries.clear();
+    for (std::int64_t k = s.start[r]; k < s.start[r + 1]; ++k) {
+      entries.emplace_back(s.index[k], s.coef[k]);
+    }
+    if (repeats) {
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    const auto row_begin = static_cast<std::int64_t>(index.size());
+    std::size_t i = 0;
+    while (i < entries.size()) {
+      const std::int32_t c = entries[i].first;
+      double sum = entries[i].second;
+      for (++i; repeats && i < entries.size() && entries[i].first == c; ++i) {
+        sum += entries[i].second;
+      }
+      if (sum != 0.0) {
+        index.push_back(c);
+        value.push_back(sum);
+      }
+    }
+    const double rhs = -s.constant[r];
+    const int kind = s.kind[r];
+    row_lower.push_back(kind == 2 ? -kInfinity : rhs);
+    row_upper.push_back(kind == 1 ? kInfinity : rhs);
+    // a row whose terms cancelled out is a constant row after all
+    if (static_cast<std::int64_t>(index.size()) == row_begin &&
+        (row_lower.back() > kTolerance || row_upper.back() < -kTolerance)) {
+      cancelled_row_violated = true;
+    }
+    start.push_back(static_cast<std::int64_t>(index.size()));
+  }
+  Ref names = check(PyList_New(static_cast<Py_ssize_t>(s.cols.size())));
+  for (std::size_t i = 0; i < s.cols.size(); ++i) {
+    PyList_SET_ITEM(names.get(), static_cast<Py_ssize_t>(i), Py_NewRef(s.cols[i]->name));
+  }
+  Ref parts[] = {as_bytes(lower), as_bytes(upper), as_bytes(integral),  as_bytes(start),
+                 as_bytes(index), as_bytes(value), as_bytes(row_lower), as_bytes(row_upper)};
+  return PyTuple_Pack(10, names.get(), parts[0].get(), parts[1].get(), parts[2].get(),
+                      parts[3].get(), parts[4].get(), parts[5].get(), parts[6].get(),
+                      parts[7].get(), cancelled_row_violated ? Py_True : Py_False);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The store as a Python object
+
+PyObject* store_new(PyTypeObject* cls, PyObject* args, PyObject* kwds) {
+  if (PyTuple_GET_SIZE(args) != 0 || (kwds && PyDict_GET_SIZE(kwds) != 0)) {
+    PyErr_SetString(PyExc_TypeError, "a program store takes no arguments");
+    return nullptr;
+  }
+  Ref o = Ref::steal(cls->tp_alloc(cls, 0));
+  if (!o) return nullptr;
+  return guarded(
+      [&]() -> PyObject* {
+        auto* st = as_store(o.get());
+        st->s = new Store();
+        st->s->variables = check(PyDict_New());
+        st->s->keys = check(PyDict_New());
+        st->s->max_number = check(PyLong_FromLong(-1));
+        return o.release();
+      },
+      nullptr);
+}
+
+void release_columns(Store& s) {
+  std::vector<VarObject*> cols;
+  cols.swap(s.cols);
+  for (VarObject* v : cols) {
+    v->home = nullptr;
+    v->column = -1;
+    Py_DECREF(reinterpret_cast<PyObject*>(v));
+  }
+}
+
+int store_clear(PyObject* self) {
+  StoreObject* st = as_store(self);
+  if (st->s) {
+    release_columns(*st->s);
+    st->s->variables.reset();
+    st->s->keys.reset();
+  }
+  return 0;
+}
+
+int store_traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));
+  StoreObject* st = as_store(self);
+  if (!st->s) return 0;
+  for (VarObject* v : st->s->cols) Py_VISIT(reinterpret_cast<PyObject*>(v));
+  Py_VISIT(st->s->variables.get());
+  Py_VISIT(st->s->keys.get());
+  return 0;
+}
+
+void store_dealloc(PyObject* self) {
+  PyTypeObject* tp = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  store_clear(self);
+  delete as_store(self)->s;
+  as_store(self)->s = nullptr;
+  tp->tp_free(self);
+  Py_DECREF(tp);
+}
+
+template <class F>
+PyObject* entry(F&& body) {
+  return guarded(std::forward<F>(body), static_cast<PyObject*>(nullptr));
+}
+
+VarObject* variable_arg(PyObject* o) {
+  if (!is_variable(o)) {
+    PyErr_Format(PyExc_TypeError, "expected a program variable, got %R", o);
+    throw PyError{};
+  }
+  return as_var(o);
+}
+
+PyObject* str_arg(PyObject* o, const char* what) {
+  if (!PyUnicode_Check(o)) {
+    PyErr_Format(PyExc_TypeError, "%s must be a str, got %R", what, o);
+    throw PyError{};
+  }
+  return o;
+}
+
+PyObject* or_none(VarObject* v) {
+  return Py_NewRef(v ? reinterpret_cast<PyObject*>(v) : Py_None);
+}
+
+bool nargs_is(Py_ssize_t nargs, Py_ssize_t n, const char* name) {
+  if (nargs == n) return true;
+  PyErr_Format(PyExc_TypeError, "%s takes %zd arguments, got %zd", name, n, nargs);
+  throw PyError{};
+}
+
+// make(name, type): a new variable, numbered from the counter.
+PyObject* m_make(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&] {
+    nargs_is(nargs, 2, "make");
+    VarObject* v = make(as_store(self), str_arg(args[0], "a variable's name"), type_code(args[1]));
+    return Py_NewRef(reinterpret_cast<PyObject*>(v));
+  });
+}
+
+PyObject* m_fresh_name(PyObject* self, PyObject*) {
+  return entry([&] { return fresh_name(as_store(self)).release(); });
+}
+
+PyObject* m_keyed(PyObject* self, PyObject* key) {
+  return entry([&] { return or_none(keyed(as_store(self), key)); });
+}
+
+PyObject* m_take_unkeyed(PyObject* self, PyObject* name) {
+  return entry([&] { return or_none(take_unkeyed(as_store(self), name)); });
+}
+
+// bind(key, variable): the key reaches the variable from now on.
+PyObject* m_bind(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&]() -> PyObject* {
+    nargs_is(nargs, 2, "bind");
+    variable_arg(args[1]);
+    check_int(PyDict_SetItem(of(as_store(self)).keys.get(), args[0], args[1]));
+    Py_RETURN_NONE;
+  });
+}
+
+// set_owner(variable, "concept" | "role", text)
+PyObject* m_set_owner(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&]() -> PyObject* {
+    nargs_is(nargs, 3, "set_owner");
+    VarObject* v = variable_arg(args[0]);
+    const bool is_concept =
+        PyUnicode_Check(args[1]) && PyUnicode_CompareWithASCIIString(args[1], "concept") == 0;
+    const bool is_role =
+        PyUnicode_Check(args[1]) && PyUnicode_CompareWithASCIIString(args[1], "role") == 0;
+    if (!is_concept && !is_role) {
+      PyErr_Format(PyExc_ValueError, "an owner is a concept or a role, got %R", args[1]);
+      throw PyError{};
+    }
+    set_owner(v, is_concept ? kConceptOwner : kRoleOwner, str_arg(args[2], "an owner's text"));
+    (void)self;
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* m_degree(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&] {
+    nargs_is(nargs, 3, "degree");
+    return store_degree(as_store(self), str_arg(args[0], "an individual's text"),
+                        str_arg(args[1], "a concept's text"), args[2])
+        .release();
+  });
+}
+
+PyObject* m_edge(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&] {
+    nargs_is(nargs, 4, "edge");
+    return store_edge(as_store(self), str_arg(args[0], "an individual's text"),
+                      str_arg(args[1], "an individual's text"), str_arg(args[2], "a role's name"),
+                      args[3])
+        .release();
+  });
+}
+
+// post(constant, terms, coefficients, type): constant + sum(c * term) <type> 0; a term is the name
+// of a variable the program holds, or a variable (one of another program is taken in).
+PyObject* m_post(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&]() -> PyObject* {
+    nargs_is(nargs, 4, "post");
+    StoreObject* st = as_store(self);
+    const int kind = kind_code(args[3]);
+    // tuples of their own, held while numbers are read: a number's __float__ is Python code
+    Ref terms = check(PySequence_Tuple(args[1]));
+    Ref coefs = check(PySequence_Tuple(args[2]));
+    const Py_ssize_t count = PyTuple_GET_SIZE(terms.get());
+    if (PyTuple_GET_SIZE(coefs.get()) != count) {
+      PyErr_SetString(PyExc_ValueError, "a row has as many coefficients as terms");
+      throw PyError{};
+    }
+    const double constant = PyFloat_AsDouble(args[0]);
+    if (constant == -1.0 && PyErr_Occurred()) throw PyError{};
+    std::vector<double> values(static_cast<std::size_t>(count));
+    for (Py_ssize_t k = 0; k < count; ++k) {
+      values[k] = PyFloat_AsDouble(PyTuple_GET_ITEM(coefs.get(), k));
+      if (values[k] == -1.0 && PyErr_Occurred()) throw PyError{};
+    }
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(count));
+    for (Py_ssize_t k = 0; k < count; ++k) {
+      PyObject* t = PyTuple_GET_ITEM(terms.get(), k);
+      if (PyUnicode_Check(t)) {
+        PyObject* found = held(st, t);
+        if (!found) {
+          PyErr_Format(PyExc_KeyError, "the program holds no variable named %R", t);
+          throw PyError{};
+        }
+        columns[k] = static_cast<std::int32_t>(as_var(found)->column);
+      } else {
+        columns[k] = own_column(st, variable_arg(t));
+      }
+    }
+    append_row(st, constant, columns, values, kind);
+    Py_RETURN_NONE;
+  });
+}
+
+// take_in(variable): the variable's column here, taking in a copy of a variable of another
+// program under its name.
+PyObject* m_take_in(PyObject* self, PyObject* var) {
+  return entry([&] { return PyLong_FromLong(own_column(as_store(self), variable_arg(var))); });
+}
+
+// column(name): the column of the variable of that name, or None.
+PyObject* m_column(PyObject* self, PyObject* name) {
+  return entry([&]() -> PyObject* {
+    PyObject* found = held(as_store(self), name);
+    if (!found) Py_RETURN_NONE;
+    return PyLong_FromSsize_t(as_var(found)->column);
+  });
+}
+
+PyObject* m_rows(PyObject* self, PyObject*) {
+  return entry([&]() -> PyObject* {
+    auto* view = PyObject_GC_New(RowsObject, g().rows_type);
+    if (!view) throw PyError{};
+    view->store = reinterpret_cast<StoreObject*>(Py_NewRef(self));
+    PyObject_GC_Track(view);
+    return reinterpret_cast<PyObject*>(view);
+  });
+}
+
+PyObject* m_clone(PyObject* self, PyObject*) {
+  return entry([&]() -> PyObject* {
+    StoreObject* st = as_store(self);
+    Ref copy = check(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(g().store_type)));
+    StoreObject* c = as_store(copy.get());
+    // variables first, held: copying a variable of a class of the caller's runs Python code
+    std::vector<Ref> vars;
+    for (VarObject* v : of(st).cols) vars.push_back(Ref::borrow(reinterpret_cast<PyObject*>(v)));
+    std::vector<Ref> copies;
+    copies.reserve(vars.size());
+    for (const Ref& v : vars) copies.push_back(copy_variable(as_var(v.get())));
+    for (const Ref& v : copies) append_column(c, as_var(v.get()));
+    Store& s = of(st);
+    Store& t = of(c);
+    PyObject* key = nullptr;
+    PyObject* var = nullptr;
+    Py_ssize_t pos = 0;
+    Ref keys = check(PyDict_Copy(s.keys.get()));
+    while (PyDict_Next(keys.get(), &pos, &key, &var)) {
+      VarObject* v = as_var(var);
+      PyObject* mine = v->home == st ? reinterpret_cast<PyObject*>(t.cols[v->column]) : var;
+      check_int(PyDict_SetItem(t.keys.get(), key, mine));
+    }
+    t.max_number = s.max_number.copy();
+    t.start = s.start;
+    t.index = s.index;
+    t.coef = s.coef;
+    t.constant = s.constant;
+    t.kind = s.kind;
+    return copy.release();
+  });
+}
+
+PyObject* m_snapshot(PyObject* self, PyObject*) {
+  return entry([&] { return store_snapshot(as_store(self)).release(); });
+}
+
+PyObject* m_restore(PyObject* self, PyObject* snapshot) {
+  return entry([&]() -> PyObject* {
+    store_restore(as_store(self), snapshot);
+    Py_RETURN_NONE;
+  });
+}
+
+// state() -> (variables, keys, constraints, owners, unkeyed): the tables as the helper has
+// always stored them (keys to names, rows as Inequation objects, owners by name).
+PyObject* m_state(PyObject* self, PyObject*) {
+  return entry([&]() -> PyObject* {
+    StoreObject* st = as_store(self);
+    Store& s = of(st);
+    Ref variables = check(PyDict_Copy(s.variables.get()));
+    Ref keys = check(PyDict_New());
+    PyObject* key = nullptr;
+    PyObject* var = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(s.keys.get(), &pos, &key, &var)) {
+      check_int(PyDict_SetItem(keys.get(), key, as_var(var)->name));
+    }
+    Ref owners = check(PyDict_New());
+    Ref unkeyed = check(PySet_New(nullptr));
+    Ref concept_text = check(str_from("concept"));
+    Ref role_text = check(str_from("role"));
+    for (VarObject* v : s.cols) {
+      if (v->owner != kNoOwner) {
+        Ref pair = check(PyTuple_Pack(
+            2, v->owner == kConceptOwner ? concept_text.get() : role_text.get(), v->owner_text));
+        check_int(PyDict_SetItem(owners.get(), v->name, pair.get()));
+      }
+      if (v->unkeyed) check_int(PySet_Add(unkeyed.get(), v->name));
+    }
+    const auto rows = static_cast<Py_ssize_t>(s.constant.size());
+    Ref constraints = check(PyList_New(rows));
+    for (Py_ssize_t r = 0; r < rows; ++r) {
+      PyList_SET_ITEM(constraints.get(), r, row_object(st, r).release());
+    }
+    return PyTuple_Pack(5, variables.get(), keys.get(), constraints.get(), owners.get(),
+                        unkeyed.get());
+  });
+}
+
+// load(variables, keys, constraints, owners, unkeyed, max_number): an empty store takes the
+// tables as stored. The stored variables become the columns (the objects that the rest of a
+// stored knowledge base holds).
+PyObject* m_load(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&]() -> PyObject* {
+    nargs_is(nargs, 6, "load");
+    StoreObject* st = as_store(self);
+    Store& s = of(st);
+    if (!s.cols.empty() || PyDict_GET_SIZE(s.keys.get()) || !s.constant.empty()) {
+      PyErr_SetString(PyExc_ValueError, "a program loads into an empty store only");
+      throw PyError{};
+    }
+    if (!PyDict_Check(args[0]) || !PyDict_Check(args[1])) {
+      PyErr_SetString(PyExc_TypeError, "a stored program has dicts of variables and keys");
+      throw PyError{};
+    }
+    Ref variables = check(PyDict_Copy(args[0]));
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(variables.get(), &pos, &key, &value)) {
+      VarObject* v = variable_arg(value);
+      if (!PyUnicode_Check(key) || PyUnicode_Compare(key, v->name) != 0) {
+        PyErr_Format(PyExc_ValueError, "the stored variable %R is held under the name %R", value,
+                     key);
+        throw PyError{};
+      }
+      Ref mine = v->home ? copy_variable(v) : Ref::borrow(value);
+      as_var(mine.get())->owner = kNoOwner;
+      Py_CLEAR(as_var(mine.get())->owner_text);
+      as_var(mine.get())->unkeyed = false;
+      append_column(st, as_var(mine.get()));
+    }
+    Ref keys = check(PyDict_Copy(args[1]));
+    pos = 0;
+    while (PyDict_Next(keys.get(), &pos, &key, &value)) {
+      PyObject* found = PyUnicode_Check(value) ? held(st, value) : nullptr;
+      if (!found) {
+        PyErr_Format(PyExc_ValueError, "the stored key %R names no variable of the program", key);
+        throw PyError{};
+      }
+      check_int(PyDict_SetItem(s.keys.get(), key, found));
+    }
+    Ref owners = check(PyDict_Copy(args[3]));
+    pos = 0;
+    while (PyDict_Next(owners.get(), &pos, &key, &value)) {
+      PyObject* found = held(st, key);
+      Ref what = PyTuple_Check(value) && PyTuple_GET_SIZE(value) == 2
+                     ? Ref::borrow(PyTuple_GET_ITEM(value, 0))
+                     : Ref();
+      if (!found || !what || !PyUnicode_Check(what.get()) ||
+          !PyUnicode_Check(PyTuple_GET_ITEM(value, 1))) {
+        PyErr_Format(PyExc_ValueError, "the stored owner %R of %R is no owner of a variable", value,
+                     key);
+        throw PyError{};
+      }
+      const bool is_concept = PyUnicode_CompareWithASCIIString(what.get(), "concept") == 0;
+      set_owner(as_var(found), is_concept ? kConceptOwner : kRoleOwner, PyTuple_GET_ITEM(value, 1));
+    }
+    Ref unkeyed = check(PySequence_Tuple(args[4]));
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(unkeyed.get()); ++i) {
+      PyObject* found = held(st, PyTuple_GET_ITEM(unkeyed.get(), i));
+      if (found) as_var(found)->unkeyed = true;
+    }
+    s.max_number = Ref::borrow(args[5]);
+    Ref rows = check(PySequence_Tuple(args[2]));
+    for (Py_ssize_t r = 0; r < PyTuple_GET_SIZE(rows.get()); ++r) {
+      PyObject* row = PyTuple_GET_ITEM(rows.get(), r);
+      Ref constant = check(PyObject_GetAttrString(row, "constant"));
+      Ref names = check(PyObject_GetAttrString(row, "names"));
+      Ref coefs = check(PyObject_GetAttrString(row, "coefficients"));
+      Ref type = check(PyObject_GetAttrString(row, "type"));
+      PyObject* post_args[] = {constant.get(), names.get(), coefs.get(), type.get()};
+      check(m_post(self, post_args, 4));
+    }
+    Py_RETURN_NONE;
+  });
+}
+
+// arrays(crisp_concepts, crisp_roles, binary_degrees): see `arrays`.
+PyObject* m_arrays(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&] {
+    nargs_is(nargs, 3, "arrays");
+    const int binary = check_int(PyObject_IsTrue(args[2]));
+    return arrays(as_store(self), args[0], args[1], binary != 0);
+  });
+}
+
+PyObject* get_variables(PyObject* self, void*) {
+  return Py_NewRef(of(as_store(self)).variables.get());
+}
+PyObject* get_keys(PyObject* self, void*) {
+  return Py_NewRef(of(as_store(self)).keys.get());
+}
+PyObject* get_max_number(PyObject* self, void*) {
+  return Py_NewRef(of(as_store(self)).max_number.get());
+}
+int put_max_number(PyObject* self, PyObject* value, void*) {
+  if (!value) {
+    PyErr_SetString(PyExc_AttributeError, "the largest variable number cannot be deleted");
+    return -1;
+  }
+  of(as_store(self)).max_number = Ref::borrow(value);
+  return 0;
+}
+PyObject* get_row_count(PyObject* self, void*) {
+  return PyLong_FromSize_t(of(as_store(self)).constant.size());
+}
+
+PyGetSetDef kStoreGetSet[] = {
+    {"variables", get_variables, nullptr, "name -> variable, in column order", nullptr},
+    {"keys", get_keys, nullptr, "key tuple -> variable", nullptr},
+    {"max_number", get_max_number, put_max_number, nullptr, nullptr},
+    {"row_count", get_row_count, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+template <class F>
+PyCFunction fast(F f) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+}
+
+PyMethodDef kStoreMethods[] = {
+    {"make", fast(m_make), METH_FASTCALL, nullptr},
+    {"fresh_name", m_fresh_name, METH_NOARGS, nullptr},
+    {"keyed", m_keyed, METH_O, nullptr},
+    {"take_unkeyed", m_take_unkeyed, METH_O, nullptr},
+    {"bind", fast(m_bind), METH_FASTCALL, nullptr},
+    {"set_owner", fast(m_set_owner), METH_FASTCALL, nullptr},
+    {"degree", fast(m_degree), METH_FASTCALL, nullptr},
+    {"edge", fast(m_edge), METH_FASTCALL, nullptr},
+    {"post", fast(m_post), METH_FASTCALL, nullptr},
+    {"column", m_column, METH_O, nullptr},
+    {"take_in", m_take_in, METH_O, nullptr},
+    {"rows", m_rows, METH_NOARGS, nullptr},
+    {"clone", m_clone, METH_NOARGS, nullptr},
+    {"snapshot", m_snapshot, METH_NOARGS, nullptr},
+    {"restore", m_restore, METH_O, nullptr},
+    {"state", m_state, METH_NOARGS, nullptr},
+    {"load", fast(m_load), METH_FASTCALL, nullptr},
+    {"arrays", fast(m_arrays), METH_FASTCALL, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot kStoreSlots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(store_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(store_dealloc)},
+    {Py_tp_traverse, reinterpret_cast<void*>(store_traverse)},
+    {Py_tp_clear, reinterpret_cast<void*>(store_clear)},
+    {Py_tp_getset, kStoreGetSet},
+    {Py_tp_methods, kStoreMethods},
+    {Py_tp_doc, const_cast<char*>("The tables of one program: columns, keys and rows.")},
+    {0, nullptr},
+};
+
+// ---------------------------------------------------------------------------------------------
+// The rows as a sequence of Inequation objects, made when asked for.
+
+StoreObject* rows_store(PyObject* self) {
+  return reinterpret_cast<RowsObject*>(self)->store;
+}
+
+Py_ssize_t rows_len(PyObject* self) {
+  return static_cast<Py_ssize_t>(of(rows_store(self)).constant.size());
+}
+
+PyObject* rows_item(PyObject* self, Py_ssize_t i) {
+  if (i < 0 || i >= rows_len(self)) {
+    PyErr_SetString(PyExc_IndexError, "row index out of range");
+    return nullptr;
+  }
+  return entry([&] { return row_object(rows_store(self), i).release(); });
+}
+
+PyObject* rows_list(PyObject* self, Py_ssize_t from, Py_ssize_t to) {
+  return entry([&] {
+    Ref list = check(PyList_New(0));
+    for (Py_ssize_t r = from; r < to && r < rows_len(self); ++r) {
+      Ref row = row_object(rows_store(self), r);
+      check_int(PyList_Append(list.get(), row.get()));
+    }
+    return list.release();
+  });
+}
+
+PyObject* rows_subscript(PyObject* self, PyObject* item) {
+  if (PySlice_Check(item)) {
+    Py_ssize_t start = 0;
+    Py_ssize_t stop = 0;
+    Py_ssize_t step = 0;
+    if (PySlice_Unpack(item, &start, &stop, &step) < 0) return nullptr;
+    const Py_ssize_t n = PySlice_AdjustIndices(rows_len(self), &start, &stop, step);
+    if (step == 1) return rows_list(self, start, stop);
+    Ref all = Ref::steal(rows_list(self, 0, rows_len(self)));
+    if (!all) return nullptr;
+    Ref list = Ref::steal(PyList_New(n));
+    if (!list) return nullptr;
+    for (Py_ssize_t k = 0; k < n; ++k) {
+      PyList_SET_ITEM(list.get(), k, Py_NewRef(PyList_GET_ITEM(all.get(), start + k * step)));
+    }
+    return list.release();
+  }
+  Py_ssize_t i = PyNumber_AsSsize_t(item, PyExc_IndexError);
+  if (i == -1 && PyErr_Occurred()) return nullptr;
+  if (i < 0) i += rows_len(self);
+  return rows_item(self, i);
+}
+
+// Rows are removed, never replaced: the program's rows are posted through the helper.
+int rows_ass_subscript(PyObject* self, PyObject* item, PyObject* value) {
+  if (value) {
+    PyErr_SetString(PyExc_TypeError, "rows are posted through the helper, not assigned");
+    return -1;
+  }
+  Py_ssize_t start = 0;
+  Py_ssize_t stop = 0;
+  if (PySlice_Check(item)) {
+    Py_ssize_t step = 0;
+    if (PySlice_Unpack(item, &start, &stop, &step) < 0) return -1;
+    PySlice_AdjustIndices(rows_len(self), &start, &stop, step);
+    if (step != 1) {
+      PyErr_SetString(PyExc_ValueError, "rows are removed in one run");
+      return -1;
+    }
+  } else {
+    start = PyNumber_AsSsize_t(item, PyExc_IndexError);
+    if (start == -1 && PyErr_Occurred()) return -1;
+    if (start < 0) start += rows_len(self);
+    if (start < 0 || start >= rows_len(self)) {
+      PyErr_SetString(PyExc_IndexError, "row index out of range");
+      return -1;
+    }
+    stop = start + 1;
+  }
+  return guarded(
+      [&] {
+        delete_rows(rows_store(self), start, stop);
+        return 0;
+      },
+      -1);
+}
+
+PyObject* rows_pop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  Py_ssize_t i = -1;
+  if (nargs > 1) {
+    PyErr_SetString(PyExc_TypeError, "pop takes at most one index");
+    return nullptr;
+  }
+  if (nargs == 1) {
+    i = PyNumber_AsSsize_t(args[0], PyExc_IndexError);
+    if (i == -1 && PyErr_Occurred()) return nullptr;
+  }
+  if (i < 0) i += rows_len(self);
+  Ref row = Ref::steal(rows_item(self, i));
+  if (!row) return nullptr;
+  if (guarded(
+          [&] {
+            delete_rows(rows_store(self), i, i + 1);
+            return 0;
+          },
+          -1) < 0) {
+    return nullptr;
+  }
+  return row.release();
+}
+
+PyObject* rows_compare(PyObject* self, PyObject* other, int op) {
+  if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
+  if (!PyList_Check(other) && Py_TYPE(other) != g().rows_type) Py_RETURN_NOTIMPLEMENTED;
+  Ref mine = Ref::steal(rows_list(self, 0, rows_len(self)));
+  if (!mine) return nullptr;
+  Ref theirs = Ref::steal(PySequence_List(other));
+  if (!theirs) return nullptr;
+  return PyObject_RichCompare(mine.get(), theirs.get(), op);
+}
+
+PyObject* rows_repr(PyObject* self) {
+  Ref list = Ref::steal(rows_list(self, 0, rows_len(self)));
+  return list ? PyObject_Repr(list.get()) : nullptr;
+}
+
+int rows_traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));
+  Py_VISIT(reinterpret_cast<PyObject*>(rows_store(self)));
+  return 0;
+}
+
+int rows_clear(PyObject* self) {
+  auto* view = reinterpret_cast<RowsObject*>(self);
+  Py_CLEAR(view->store);
+  return 0;
+}
+
+void rows_dealloc(PyObject* self) {
+  PyTypeObject* tp = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  rows_clear(self);
+  PyObject_GC_Del(self);
+  Py_DECREF(tp);
+}
+
+PyMethodDef kRowsMethods[] = {
+    {"pop", fast(rows_pop), METH_FASTCALL, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot kRowsSlots[] = {
+    {Py_sq_length, reinterpret_cast<void*>(rows_len)},
+    {Py_sq_item, reinterpret_cast<void*>(rows_item)},
+    {Py_mp_length, reinterpret_cast<void*>(rows_len)},
+    {Py_mp_subscript, reinterpret_cast<void*>(rows_subscript)},
+    {Py_mp_ass_subscript, reinterpret_cast<void*>(rows_ass_subscript)},
+    {Py_tp_richcompare, reinterpret_cast<void*>(rows_compare)},
+    {Py_tp_repr, reinterpret_cast<void*>(rows_repr)},
+    {Py_tp_methods, kRowsMethods},
+    {Py_tp_traverse, reinterpret_cast<void*>(rows_traverse)},
+    {Py_tp_clear, reinterpret_cast<void*>(rows_clear)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(rows_dealloc)},
+    {Py_tp_hash, reinterpret_cast<void*>(PyObject_HashNotImplemented)},
+    {Py_tp_doc, const_cast<char*>("The rows of a program, as Inequation objects.")},
+    {0, nullptr},
+};
+
+}  // namespace
+
+PyType_Spec store_spec = {
+    "quorvant.vellix.milp._program.Store",   sizeof(StoreObject), 0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC, kStoreSlots,
+};
+
+PyType_Spec rows_spec = {
+    "quorvant.vellix.milp._program.Rows",
+    sizeof(RowsObject),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_SEQUENCE,
+    kRowsSlots,
+};
+
+// ---------------------------------------------------------------------------------------------
+// Entry points shared with the capsule
+
+Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp) {
+  Ref key = check(PyTuple_Pack(3, Ref::steal(str_from("deg")).get(), a, c));
+  if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
+  Ref name = check(PyUnicode_FromFormat("%U:%U", a, c));
+  return owned(st, key.get(), name.get(), c, crisp, kConceptOwner);
+}
+
+Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp) {
+  Ref key = check(PyTuple_Pack(4, Ref::steal(str_from("edge")).get(), a, b, role));
+  if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
+  Ref name = check(PyUnicode_FromFormat("(%U,%U):%U", a, b, role));
+  return owned(st, key.get(), name.get(), role, crisp, kRoleOwner);
+}
+
+Ref store_new_variable(StoreObject* st, Type t) {
+  Ref name = fresh_name(st);
+  return Ref::borrow(reinterpret_cast<PyObject*>(make(st, name.get(), t)));
+}
+
+void store_post(StoreObject* st, double constant, const double* coefs, PyObject* const* vars,
+                Py_ssize_t count, int kind) {
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(count));
+  std::vector<double> values(coefs, coefs + count);
+  for (Py_ssize_t k = 0; k < count; ++k) columns[k] = own_column(st, variable_arg(vars[k]));
+  append_row(st, constant, columns, values, kind);
+}
+
+Ref store_snapshot(StoreObject* st) {
+  const Store& s = of(st);
+  auto snap = std::make_unique<Snapshot>();
+  snap->cols.reserve(s.cols.size());
+  snap->data.reserve(s.cols.size());
+  for (VarObject* v : s.cols) {
+    snap->cols.push_back(reinterpret_cast<VarObject*>(Py_NewRef(reinterpret_cast<PyObject*>(v))));
+    snap->data.push_back(ColumnData{Py_XNewRef(v->owner_text), v->lower, v->upper, v->type,
+                                    v->owner, v->filler, v->unkeyed});
+  }
+  snap->keys = check(PyDict_Copy(s.keys.get()));
+  snap->max_number = s.max_number.copy();
+  snap->start = s.start;
+  snap->index = s.index;
+  snap->coef = s.coef;
+  snap->constant = s.constant;
+  snap->kind = s.kind;
+  Ref capsule = check(PyCapsule_New(snap.get(), kSnapshotName, drop_snapshot));
+  snap.release();
+  return capsule;
+}
+
+void store_restore(StoreObject* st, PyObject* capsule) {
+  auto* snap = static_cast<Snapshot*>(PyCapsule_GetPointer(capsule, kSnapshotName));
+  if (!snap) throw PyError{};
+  Store& s = of(st);
+  // columns: those made since leave, the others take their data back
+  std::size_t same = 0;
+  while (same < s.cols.size() && same < snap->cols.size() && s.cols[same] == snap->cols[same]) {
+    ++same;
+  }
+  truncate_columns(st, same);
+  for (std::size_t i = same; i < snap->cols.size(); ++i) {
+    VarObject* v = snap->cols[i];
+    if (v->home && v->home != st) {
+      PyErr_SetString(PyExc_RuntimeError, "a variable of the program went to another one");
+      throw PyError{};
+    }
+    if (v->home != st) append_column(st, v);
+  }
+  for (std::size_t i = 0; i < snap->cols.size(); ++i) {
+    VarObject* v = snap->cols[i];
+    const ColumnData& d = snap->data[i];
+    Py_XSETREF(v->owner_text, Py_XNewRef(d.owner_text));
+    v->lower = d.lower;
+    v->upper = d.upper;
+    v->type = d.type;
+    v->owner = d.owner;
+    v->filler = d.filler;
+    v->unkeyed = d.unkeyed;
+  }
+  s.keys = check(PyDict_Copy(snap->keys.get()));
+  s.max_number = snap->max_number.copy();
+  s.start = snap->start;
+  s.index = snap->index;
+  s.coef = snap->coef;
+  s.constant = snap->constant;
+  s.kind = snap->kind;
+}
+
+}  // namespace program
