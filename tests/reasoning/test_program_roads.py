@@ -62,9 +62,11 @@ def zadeh_connectives(kb):
     kb.add_relation(a, "r", kb.get_individual("b"), d(0.6))
 
 
-def program(kbm, helper_class, fill):
+def program(kbm, helper_class, fill, prepare=None):
     kb = kbm.KnowledgeBase()
     kb.milp = helper_class()
+    if prepare is not None:
+        prepare(kb.milp)
     fill(kb)
     kb.solve_kb()
     kb.solve_abox()
@@ -105,13 +107,14 @@ def test_a_wrapper_on_the_class_is_called_and_builds_the_same_program(kbm, monke
 
 
 @pytest.mark.parametrize("name", ROAD_FUNCTIONS)
-def test_a_function_set_on_the_instance_is_called(kbm, name):
-    kb = kbm.KnowledgeBase()
+def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kbm, name):
+    direct = program(kbm, MILPHelper, lukasiewicz_ring)
     calls = {}
-    setattr(kb.milp, name, counting(calls, name, getattr(kb.milp, name)))
-    lukasiewicz_ring(kb)
-    kb.solve_kb()
-    kb.solve_abox()
+
+    def wrap(m):
+        setattr(m, name, counting(calls, name, getattr(m, name)))
+
+    assert program(kbm, MILPHelper, lukasiewicz_ring, wrap) == direct
     assert calls.get(name, 0) > 0
 
 

@@ -614,6 +614,52 @@ def test_filled_helper_round_trips_through_the_restricted_store() -> None:
     assert minimum(loaded, e((1.0, loaded.get_variable(a, A)))) == pytest.approx(1.0, abs=1e-6)
 
 
+def test_a_program_is_stored_as_plain_containers_and_read_back_from_them() -> None:
+    """Stores written before the tables moved into the program store read the same."""
+    Variable.VARIABLE_NUMBER = 0
+    h = MILPHelper()
+    x = h.get_variable(Individual("a"), AtomicConcept("A"))
+    h.add_new_constraint(Expression(Term(1.0, x)), GE, 0.4)
+    state = h.__getstate__()
+    assert list(state)[:6] == [
+        "variables",
+        "keys",
+        "constraints",
+        "crisp_concepts",
+        "crisp_roles",
+        "owners",
+    ]
+    assert list(state)[-6:] == [
+        "unkeyed",
+        "nominal_variables",
+        "binary_flag",
+        "contradiction",
+        "max_number",
+        "show_vars",
+    ]
+    assert state["variables"] == {"a:A": x} and state["variables"]["a:A"] is x
+    assert state["keys"] == {("deg", "a", "A"): "a:A"}
+    assert state["owners"] == {"a:A": ("concept", "A")} and state["unkeyed"] == set()
+    [row] = state["constraints"]
+    assert (row.constant, row.names, row.coefficients, row.type) == (-0.4, ("a:A",), (1.0,), GE)
+    assert state["max_number"] == 0
+    assert x.__getstate__() == {
+        "name": "a:A",
+        "type": VariableType.SEMI_CONTINUOUS,
+        "number": 0,
+        "datatype_filler": False,
+        "lower": 0.0,
+        "upper": 1.0,
+    }
+    back = MILPHelper.__new__(MILPHelper)
+    back.__setstate__(state)
+    assert back.__getstate__().keys() == state.keys()
+    assert back.__getstate__()["constraints"] == state["constraints"]
+    # a variable that the rest of a store holds is the loaded program's column, as stored
+    loaded, degree = pickle.loads(pickle.dumps((h, DegreeVariable.get_degree(x))))
+    assert loaded.get_variable(Individual("a"), AtomicConcept("A")) is degree.get_variable()
+
+
 def test_loading_raises_the_counter_above_every_number_held() -> None:
     """Rule F6: a read in a fresh process must not hand out numbers already used."""
     h = MILPHelper()
