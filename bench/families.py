@@ -1,4 +1,4 @@
-"""Four families of knowledge bases of growing size: where the time goes, around the solver.
+"""Five families of knowledge bases of growing size: where the time goes, around the solver.
 
 Run as ``python bench/families.py`` with the package and its extension importable (``make
 bench``). Every (family, size) runs in a fresh process, so the peak memory is its own. Per size
@@ -17,6 +17,9 @@ Families:
    i0 : A; the question is the degree of i(n-1) : B.
 4. TBox-heavy: ``A_k isA A_k+1``, every tenth also ``A_k isA some r.A_k+1`` and
    ``some r.A_k isA D_k``; a : A_0, (a, b) : r.
+5. Transitive chain: (i_k, i_k+1) : r with degree 0.9, r transitive, i0 : all r.A, Lukasiewicz;
+   the question is the degree of i(n-1) : A. Every edge carries the restriction on once, and
+   each time asks the record of those propagations whether it did already.
 
 ``--family 2 --sizes 2 5 40`` runs chosen sizes; ``--repeat 5`` gives the medians of five runs
 per size; ``--json file`` stores the rows, and ``--compare before.json`` prints them beside the
@@ -42,6 +45,7 @@ DEFAULT_SIZES = {
     2: [2, 5, 8, 10, 20, 40],
     3: [1_000, 3_000, 10_000],
     4: [100, 200, 400],
+    5: [1_000, 3_000, 10_000],
 }
 OUT = Path(__file__).resolve().parent / "out"
 COLUMNS = ("solve_kb", "solve_abox", "optimize", "solver", "ratio", "created", "peak_mb")
@@ -138,8 +142,34 @@ def tbox_heavy(n: int) -> tuple[Any, Any]:
     return kb, Expression(Term(1.0, kb.milp.get_variable(ind_a, a[-1])))
 
 
-FAMILIES = {1: ring, 2: cyclic_tbox, 3: classical_chain, 4: tbox_heavy}
-TITLES = {1: "ABox ring", 2: "cyclic TBox ring", 3: "classical chain", 4: "TBox-heavy"}
+def transitive_chain(n: int) -> tuple[Any, Any]:
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.knowledge_base import KnowledgeBase
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    big_a = AtomicConcept("A")
+    kb = KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.role_is_transitive("r")
+    inds = [kb.get_individual(f"i{k}") for k in range(n)]
+    for k in range(n - 1):
+        kb.add_relation(inds[k], "r", inds[k + 1], DegreeNumeric.get_degree(0.9))
+    kb.add_assertion(inds[0], AllSomeConcept.all("r", big_a), DegreeNumeric.get_degree(1.0))
+    return kb, Expression(Term(1.0, kb.milp.get_variable(inds[-1], big_a)))
+
+
+FAMILIES = {1: ring, 2: cyclic_tbox, 3: classical_chain, 4: tbox_heavy, 5: transitive_chain}
+TITLES = {
+    1: "ABox ring",
+    2: "cyclic TBox ring",
+    3: "classical chain",
+    4: "TBox-heavy",
+    5: "transitive chain",
+}
 
 
 # ------------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ from quorvant.vellix.exception.inconsistent_ontology_exception import (
 )
 from quorvant.vellix.exception.reasoning_error import ReasoningError
 from quorvant.vellix.individual.created_individual import CreatedIndividual
+from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.relation import Relation
 from quorvant.vellix.restriction.restriction import Restriction
 from quorvant.vellix.util import constants
@@ -303,6 +304,65 @@ def test_transitive_propagations_are_recorded_once(kb, traces):
         f"Checking rule applied {key} is False",
         f"Checking rule applied {key} is True",
     ]
+
+
+def _record(kb):
+    return kb.applied_trans_role_rules
+
+
+# What Python code run from the main loop may do to the record once it holds [earlier, key], and
+# whether the propagations of key and of earlier are then found recorded.
+RECORD_CHANGES = {
+    "none": (lambda kb, key: None, True, True),
+    "entry removed": (lambda kb, key: _record(kb).remove(key), False, True),
+    "cleared": (lambda kb, key: _record(kb).clear(), False, False),
+    "last entry replaced": (lambda kb, key: _record(kb).__setitem__(-1, "x"), False, True),
+    "moved to the front": (lambda kb, key: _record(kb).insert(0, _record(kb).pop()), True, True),
+    "replaced by an empty list": (
+        lambda kb, key: setattr(kb, "applied_trans_role_rules", []),
+        False,
+        False,
+    ),
+    "replaced by a list as long, with the same last entry": (
+        lambda kb, key: setattr(kb, "applied_trans_role_rules", ["x", _record(kb)[-1]]),
+        True,
+        False,
+    ),
+}
+
+
+@pytest.mark.parametrize(
+    "change, key_found, earlier_found", RECORD_CHANGES.values(), ids=RECORD_CHANGES.keys()
+)
+def test_record_of_propagations_follows_changes_made_during_expansion(
+    kbm, change, key_found, earlier_found
+):
+    restrict = Restriction("r", A, d(0.3))
+    rel = Relation("r", Individual("a"), Individual("b"), d(1.0))
+    earlier = Relation("r", Individual("b"), Individual("c"), d(1.0))
+    key = f"{rel} {restrict.get_name_without_degree()}"
+    seen = []
+
+    class Probe(kbm.KnowledgeBase):
+        def mark_process_assertion(self, ass):
+            super().mark_process_assertion(ass)
+            if seen:
+                return
+            seen.append(self.check_trans_role_applied(earlier, restrict))
+            seen.append(self.check_trans_role_applied(rel, restrict))
+            change(self, key)
+            seen.append(self.check_trans_role_applied(rel, restrict))
+            seen.append(self.check_trans_role_applied(earlier, restrict))
+
+    kb = Probe()
+    # left by an earlier expansion, or read back from a store
+    kb.applied_trans_role_rules.append(f"{earlier} {restrict.get_name_without_degree()}")
+    kb.add_assertion(kb.get_individual("i"), A, d(0.5))
+    kb.solve_kb()
+    kb.solve_abox()
+    assert seen == [True, False, key_found, earlier_found]
+    assert kb.applied_trans_role_rules.count(key) == 1
+    assert kb.check_trans_role_applied(rel, restrict) is True  # after the loop
 
 
 # Mended faults of the expansion ---------------------------------------------------------

@@ -1,5 +1,6 @@
 // Expansion of queued existential and has-value assertions, one per call, and the individuals
 // that reasoning creates.
+#include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
 
 namespace kb::reasoning::driver {
@@ -118,8 +119,7 @@ Ref check_trans_role_applied(P self, P rel, P restrict) {
   Ref name = call_method(restrict, n::get_name_without_degree);
   Ref rule = util::text("%S %S", rel, name.get());
   Ref applied = getattr(self, n::applied_trans_role_rules);
-  const bool already_applied = has(applied.get(), rule.get());
-  if (!already_applied) append(applied.get(), rule.get());
+  const bool already_applied = AppliedRules::check_and_add(self, applied.get(), rule.get());
   if (util::debug_print()) {
     util::debug(
         util::text("Checking rule applied %S is %s", rule.get(), already_applied ? "True" : "False")

@@ -2,6 +2,7 @@
 // its own constraint and going to the rule of its concept type; existential assertions are
 // expanded one per pass, after everything else of that pass.
 #include "interfaces/milp.hpp"
+#include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
 #include "runtime/collector.hpp"
 
@@ -106,6 +107,7 @@ Ref solve_assertions(P self) {
     raise(global(n::InconsistentOntologyException).get(), "Unsatisfiable fuzzy KB");
   }
   CollectorPause pause;
+  const AppliedRules applied_rules(self);
   auto expand = [&] {
     do {
       pass(self);
