@@ -100,6 +100,8 @@ void set_type(VarObject* v, Type t);
 void raise_type(VarObject* v, Type requested);
 Ref new_plain_variable(PyTypeObject* cls, PyObject* name, Type t, PyObject* number);
 Ref copy_variable(VarObject* v);
+void* plain_init();  // the constructor slots of the base, which a class without its own keeps
+void* plain_new();
 extern PyType_Spec variable_spec;
 
 // store.cpp

@@ -26,6 +26,26 @@ PyObject* str_from(const char* text) {
   return PyUnicode_FromString(text);
 }
 
+// An interned text made once for the process; keys made of it compare by identity.
+PyObject* interned(const char* text) {
+  PyObject* s = PyUnicode_InternFromString(text);
+  if (!s) throw PyError{};
+  return s;
+}
+
+PyObject* deg_kind() {
+  static PyObject* const text = interned("deg");
+  return text;
+}
+PyObject* edge_kind() {
+  static PyObject* const text = interned("edge");
+  return text;
+}
+PyObject* variable_name() {
+  static PyObject* const text = interned("Variable");
+  return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Columns
 
@@ -71,9 +91,10 @@ void set_counter(PyObject* value) {
 // Whether `cls` is the package's own Variable with no constructor of its own added since.
 bool own_variable_class(PyObject* cls) {
   if (cls != g().own_variable) return false;
-  Ref space = check(PyType_GetDict(reinterpret_cast<PyTypeObject*>(cls)));
-  return !PyDict_GetItemString(space.get(), "__init__") &&
-         !PyDict_GetItemString(space.get(), "__new__");
+  // a constructor set on the class since would have taken the class's slots
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  return PyType_GetSlot(type, Py_tp_init) == plain_init() &&
+         PyType_GetSlot(type, Py_tp_new) == plain_new();
 }
 
 // A new variable named `name` (or name#k where the program holds that name already), numbered
@@ -93,7 +114,7 @@ VarObject* make(StoreObject* st, PyObject* name, Type t) {
   Ref next = check(PyNumber_Add(number.get(), one.get()));
   set_counter(next.get());
   note_number(st, number.get());
-  Ref cls = check(PyObject_GetAttrString(g().helper_module, "Variable"));
+  Ref cls = check(PyObject_GetAttr(g().helper_module, variable_name()));
   Ref var;
   if (own_variable_class(cls.get())) {
     var = new_plain_variable(reinterpret_cast<PyTypeObject*>(cls.get()), own_name.get(), t,
@@ -1101,14 +1122,14 @@ PyType_Spec rows_spec = {
 // Entry points shared with the capsule
 
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp) {
-  Ref key = check(PyTuple_Pack(3, Ref::steal(str_from("deg")).get(), a, c));
+  Ref key = check(PyTuple_Pack(3, deg_kind(), a, c));
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
   Ref name = check(PyUnicode_FromFormat("%U:%U", a, c));
   return owned(st, key.get(), name.get(), c, crisp, kConceptOwner);
 }
 
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp) {
-  Ref key = check(PyTuple_Pack(4, Ref::steal(str_from("edge")).get(), a, b, role));
+  Ref key = check(PyTuple_Pack(4, edge_kind(), a, b, role));
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
   Ref name = check(PyUnicode_FromFormat("(%U,%U):%U", a, b, role));
   return owned(st, key.get(), name.get(), role, crisp, kRoleOwner);

@@ -295,6 +295,13 @@ PyType_Spec variable_spec = {
     kSlots,
 };
 
+void* plain_init() {
+  return reinterpret_cast<void*>(var_init);
+}
+void* plain_new() {
+  return reinterpret_cast<void*>(var_new);
+}
+
 bool is_variable(PyObject* o) {
   return g().variable_type && PyObject_TypeCheck(o, g().variable_type);
 }

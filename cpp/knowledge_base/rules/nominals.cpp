@@ -48,14 +48,17 @@ Ref rule_ass_nom(P self, P a, P c, P v) {
 Ref rule_n2(P self) {
   Ref m = milp::of(self);
   Ref values = call_method(getattr(self, n::individuals).get(), n::values);
+  Ref created = global(n::CreatedIndividual);
   for_each(values.get(), [&](P o) {
+    // most individuals carry no nominal: nothing to name or collect
+    Ref nominals = call_method(o, n::get_nominal_list);
+    if (size(nominals.get()) == 0) return;
     Ref o_name = str(o);
     Ref vars = new_set();
-    if (!is_instance(o, global(n::CreatedIndividual).get()) &&
-        size(call_method(o, n::get_nominal_list).get()) > 0) {
+    if (!is_instance(o, created.get())) {
       add(vars.get(), nominal(m.get(), o_name.get(), o_name.get()).get());
     }
-    for_each(call_method(o, n::get_nominal_list).get(),
+    for_each(nominals.get(),
              [&](P b_name) { add(vars.get(), nominal(m.get(), o_name.get(), b_name).get()); });
     if (size(vars.get()) < 2) return;
     Ref sum_vars = milp::expression_from(vars.get());

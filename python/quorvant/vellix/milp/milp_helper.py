@@ -706,8 +706,10 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     status = highs.getModelStatus()
     if status in (codes.kOptimal, codes.kModelEmpty):
         col_value = highs.getSolution().col_value
-        # plain floats: a Solution must pickle without naming numpy
-        values = dict(zip(model.names, map(float, col_value[: len(model.names)])))
+        if type(col_value) is not list or (col_value and type(col_value[0]) is not float):
+            # plain floats: a Solution must pickle without naming numpy
+            col_value = list(map(float, col_value))
+        values = dict(zip(model.names, col_value))
         return Solution(True, float(highs.getInfo().objective_function_value), values)
     if status == codes.kInfeasible:
         return Solution(False)
