@@ -3,8 +3,8 @@
 // knowledge base module, which reaches it through the capsule `_C_API`.
 #include <string>
 
-#include "interfaces/blake2b.hpp"
 #include "program/api.hpp"
+#include "program/blake2b.hpp"
 #include "program/objects.hpp"
 
 namespace program {

@@ -99,9 +99,9 @@ bool own_variable_class(PyObject* cls) {
 
 // A new variable named `name` (or name#k where the program holds that name already), numbered
 // from the process-wide counter, of the class that the helper's module names Variable now.
-VarObject* make(StoreObject* st, PyObject* name, Type t) {
+VarObject* make(StoreObject* st, PyObject* name, Type t, bool known_free = false) {
   Ref own_name = Ref::borrow(name);
-  if (held(st, name)) {
+  if (!known_free && held(st, name)) {
     // Two keys whose texts coincide (individual "a:b" with concept "C" and individual "a" with
     // concept "b:C"): the later one gets a name of its own.
     for (long k = 2;; ++k) {
@@ -164,11 +164,15 @@ VarObject* take_unkeyed(StoreObject* st, PyObject* name) {
 }
 
 VarObject* keyed_new(StoreObject* st, PyObject* key, PyObject* name, Type t) {
-  VarObject* v = take_unkeyed(st, name);
-  if (v) {
+  // one look-up of the name: a variable taken in under it, a collision, or a free name
+  PyObject* found = held(st, name);
+  VarObject* v = nullptr;
+  if (found && as_var(found)->unkeyed) {
+    v = as_var(found);
+    v->unkeyed = false;
     raise_type(v, t);
   } else {
-    v = make(st, name, t);
+    v = make(st, name, t, found == nullptr);
   }
   check_int(PyDict_SetItem(of(st).keys.get(), key, reinterpret_cast<PyObject*>(v)));
   return v;

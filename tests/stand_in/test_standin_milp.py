@@ -420,6 +420,25 @@ def number(h: MILPHelper, ind: Individual, concept: AtomicConcept, degree: float
     return h.get_number_for_assertion(Assertion(ind, concept, d(degree)))
 
 
+@pytest.mark.parametrize(
+    "ind, concept",
+    [
+        ("a", "A"),
+        ("é", "Ω"),  # characters counted, not bytes
+        ("x" * 60, "C" * 60),  # "60:" + 60 + ":" + 60: 124 bytes, one block
+        ("x" * 61, "C" * 63),  # 128 bytes: exactly one full block
+        ("x" * 61, "C" * 64),  # 129 bytes: a second block of one byte
+        ("ind", "(and A (some r B))" * 40),  # several blocks
+    ],
+)
+def test_assertion_number_is_the_blake2b_digest_of_the_texts(
+    h: MILPHelper, ind: str, concept: str
+) -> None:
+    text = f"{len(ind)}:{ind}:{concept}".encode()
+    expected = int.from_bytes(hashlib.blake2b(text, digest_size=8).digest(), "big")
+    assert number(h, Individual(ind), AtomicConcept(concept), 0.5) == expected
+
+
 def test_assertion_number_depends_on_individual_and_concept_only(h: MILPHelper) -> None:
     n = number(h, a, A, 0.3)
     assert n == number(h, Individual("a"), A, 0.9)
