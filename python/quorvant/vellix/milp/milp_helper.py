@@ -701,21 +701,28 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     if not model.names and len(model.lower) == 0:
         return Solution(True, model.offset, {})
     highs = load_model(model)
+    names = model.names
+    del model  # the solver holds its own copy: ours goes before it runs
     _run(highs)
     codes = highspy.HighsModelStatus
     status = highs.getModelStatus()
     if status in (codes.kOptimal, codes.kModelEmpty):
+        optimum = float(highs.getInfo().objective_function_value)
         col_value = highs.getSolution().col_value
+        del highs  # and the solver's memory goes before the values are named
         if type(col_value) is not list or (col_value and type(col_value[0]) is not float):
             # plain floats: a Solution must pickle without naming numpy
             col_value = list(map(float, col_value))
-        values = dict(zip(model.names, col_value))
-        return Solution(True, float(highs.getInfo().objective_function_value), values)
+        return Solution(True, optimum, dict(zip(names, col_value)))
     if status == codes.kInfeasible:
         return Solution(False)
     text = highs.modelStatusToString(status)
     if status == codes.kUnboundedOrInfeasible:
         # Tell the two apart: without an objective only feasibility is left to decide.
+        del highs
+        model = build_model(helper, objective)
+        if isinstance(model, Solution):
+            return model
         again = load_model(model, objective=False, presolve=False)
         _run(again)
         if again.getModelStatus() == codes.kInfeasible:
