@@ -61,6 +61,9 @@ struct Store {
   std::vector<double> coef;
   std::vector<double> constant;
   std::vector<std::uint8_t> kind;
+  // Moves on whenever columns leave or rows are removed or replaced: a column or row position
+  // read before Python code ran holds only while it stays.
+  std::uint64_t epoch = 0;
 };
 
 struct StoreObject {

@@ -55,6 +55,15 @@ void append_column(StoreObject* st, VarObject* v) {
     PyErr_SetString(PyExc_OverflowError, "the program holds as many variables as it can");
     throw PyError{};
   }
+  // one column per name: the name finds the column
+  PyObject* taken = PyDict_GetItemWithError(s.variables.get(), v->name);
+  if (taken || PyErr_Occurred()) {
+    if (taken) {
+      PyErr_Format(PyExc_RuntimeError, "the program holds a variable named %R already", v->name);
+    }
+    throw PyError{};
+  }
+  s.cols.reserve(s.cols.size() + 1);  // the table and the columns take it both or neither
   check_int(PyDict_SetItem(s.variables.get(), v->name, reinterpret_cast<PyObject*>(v)));
   s.cols.push_back(reinterpret_cast<VarObject*>(Py_NewRef(reinterpret_cast<PyObject*>(v))));
   v->home = st;
@@ -100,6 +109,10 @@ bool own_variable_class(PyObject* cls) {
 // A new variable named `name` (or name#k where the program holds that name already), numbered
 // from the process-wide counter, of the class that the helper's module names Variable now.
 VarObject* make(StoreObject* st, PyObject* name, Type t, bool known_free = false) {
+  if (!g().helper_module) {
+    PyErr_SetString(PyExc_RuntimeError, "the program store is not set up by its helper module");
+    throw PyError{};
+  }
   Ref own_name = Ref::borrow(name);
   if (!known_free && held(st, name)) {
     // Two keys whose texts coincide (individual "a:b" with concept "C" and individual "a" with
@@ -122,7 +135,8 @@ VarObject* make(StoreObject* st, PyObject* name, Type t, bool known_free = false
   } else {
     var = check(PyObject_CallFunctionObjArgs(cls.get(), own_name.get(), type_member(t),
                                              number.get(), nullptr));
-    if (!is_variable(var.get()) || as_var(var.get())->home || held(st, own_name.get())) {
+    if (!is_variable(var.get()) || as_var(var.get())->home || held(st, own_name.get()) ||
+        check_int(PyObject_RichCompareBool(as_var(var.get())->name, own_name.get(), Py_NE))) {
       PyErr_Format(PyExc_TypeError, "%R did not make a new variable named %R", cls.get(),
                    own_name.get());
       throw PyError{};
@@ -210,9 +224,23 @@ std::int32_t own_column(StoreObject* st, VarObject* v) {
   return static_cast<std::int32_t>(c->column);
 }
 
+// Refuses what was read before `epoch` once the program has dropped columns or rows since: the
+// positions read then may no longer hold.
+void unchanged_since(StoreObject* st, std::uint64_t epoch, const char* what) {
+  if (of(st).epoch != epoch) {
+    PyErr_Format(PyExc_RuntimeError, "the program changed while %s", what);
+    throw PyError{};
+  }
+}
+
 void append_row(StoreObject* st, double constant, const std::vector<std::int32_t>& columns,
                 const std::vector<double>& coefs, int kind) {
   Store& s = of(st);
+  s.start.reserve(s.start.size() + 1);
+  s.constant.reserve(s.constant.size() + 1);
+  s.kind.reserve(s.kind.size() + 1);
+  s.index.reserve(s.index.size() + columns.size());
+  s.coef.reserve(s.coef.size() + coefs.size());
   s.index.insert(s.index.end(), columns.begin(), columns.end());
   s.coef.insert(s.coef.end(), coefs.begin(), coefs.end());
   s.start.push_back(static_cast<std::int64_t>(s.index.size()));
@@ -230,6 +258,14 @@ int kind_code(PyObject* type) {
 
 Ref row_object(StoreObject* st, Py_ssize_t r) {
   const Store& s = of(st);
+  if (r < 0 || r >= static_cast<Py_ssize_t>(s.constant.size())) {
+    PyErr_SetString(PyExc_IndexError, "row index out of range");
+    throw PyError{};
+  }
+  if (!g().inequation) {
+    PyErr_SetString(PyExc_RuntimeError, "the program store is not set up by its helper module");
+    throw PyError{};
+  }
   const auto begin = static_cast<Py_ssize_t>(s.start[r]);
   const auto end = static_cast<Py_ssize_t>(s.start[r + 1]);
   Ref names = check(PyTuple_New(end - begin));
@@ -249,6 +285,7 @@ void delete_rows(StoreObject* st, Py_ssize_t from, Py_ssize_t to) {
   from = std::clamp<Py_ssize_t>(from, 0, rows);
   to = std::clamp<Py_ssize_t>(to, from, rows);
   if (from == to) return;
+  ++s.epoch;
   const std::int64_t a = s.start[from];
   const std::int64_t b = s.start[to];
   s.index.erase(s.index.begin() + a, s.index.begin() + b);
@@ -262,16 +299,20 @@ void delete_rows(StoreObject* st, Py_ssize_t from, Py_ssize_t to) {
 }
 
 // Drops the columns from `count` on; their variables leave the program and keep their data.
-void truncate_columns(StoreObject* st, std::size_t count) {
+// Their references go to `dropped`, for the caller to let go once the program is whole again
+// (letting go of a variable may run Python code).
+void truncate_columns(StoreObject* st, std::size_t count, std::vector<Ref>& dropped) {
   Store& s = of(st);
+  if (s.cols.size() > count) ++s.epoch;
+  dropped.reserve(dropped.size() + (s.cols.size() > count ? s.cols.size() - count : 0));
   while (s.cols.size() > count) {
     VarObject* v = s.cols.back();
     s.cols.pop_back();
+    dropped.push_back(Ref::steal(reinterpret_cast<PyObject*>(v)));
     if (PyDict_DelItem(s.variables.get(), v->name) < 0) PyErr_Clear();
     v->home = nullptr;
     v->column = -1;
     v->unkeyed = false;
-    Py_DECREF(reinterpret_cast<PyObject*>(v));
   }
 }
 
@@ -329,13 +370,15 @@ bool violated(double constant, int kind) {
 void column_arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_roles,
                    bool binary_degrees, std::vector<double>& lower, std::vector<double>& upper,
                    std::vector<int>& integral) {
+  // asked first: a set's truth may be Python code too
+  const bool any_crisp =
+      check_int(PyObject_IsTrue(crisp_concepts)) || check_int(PyObject_IsTrue(crisp_roles));
   const Store& s = of(st);
   const std::size_t n = s.cols.size();
   lower.resize(n);
   upper.resize(n);
   integral.assign(n, 0);
-  const bool any_crisp =
-      check_int(PyObject_IsTrue(crisp_concepts)) || check_int(PyObject_IsTrue(crisp_roles));
+  const std::uint64_t epoch = s.epoch;
   for (std::size_t i = 0; i < n; ++i) {
     // held: a crisp set's __contains__ may run Python code
     Ref hold = Ref::borrow(reinterpret_cast<PyObject*>(s.cols[i]));
@@ -357,7 +400,7 @@ void column_arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_ro
       upper[i] = v->upper;
       integral[i] = v->type == kInteger ? 1 : 0;
     }
-    if (of(st).cols.size() != n) {
+    if (of(st).cols.size() != n || of(st).epoch != epoch) {
       PyErr_SetString(PyExc_RuntimeError, "the program changed while its columns were read");
       throw PyError{};
     }
@@ -573,7 +616,9 @@ bool nargs_is(Py_ssize_t nargs, Py_ssize_t n, const char* name) {
 PyObject* m_make(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   return entry([&] {
     nargs_is(nargs, 2, "make");
-    VarObject* v = make(as_store(self), str_arg(args[0], "a variable's name"), type_code(args[1]));
+    const Type t = type_code(args[1]);
+    Ref name = check(PyUnicode_FromObject(str_arg(args[0], "a variable's name")));
+    VarObject* v = make(as_store(self), name.get(), t);
     return Py_NewRef(reinterpret_cast<PyObject*>(v));
   });
 }
@@ -661,6 +706,8 @@ PyObject* m_post(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
       if (values[k] == -1.0 && PyErr_Occurred()) throw PyError{};
     }
     std::vector<std::int32_t> columns(static_cast<std::size_t>(count));
+    // taking in a variable of a class of the caller's copies it, which runs Python code
+    const std::uint64_t epoch = of(st).epoch;
     for (Py_ssize_t k = 0; k < count; ++k) {
       PyObject* t = PyTuple_GET_ITEM(terms.get(), k);
       if (PyUnicode_Check(t)) {
@@ -674,6 +721,7 @@ PyObject* m_post(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
         columns[k] = own_column(st, variable_arg(t));
       }
     }
+    unchanged_since(st, epoch, "a row was read");
     append_row(st, constant, columns, values, kind);
     Py_RETURN_NONE;
   });
@@ -712,6 +760,7 @@ PyObject* m_clone(PyObject* self, PyObject*) {
     // variables first, held: copying a variable of a class of the caller's runs Python code
     std::vector<Ref> vars;
     for (VarObject* v : of(st).cols) vars.push_back(Ref::borrow(reinterpret_cast<PyObject*>(v)));
+    const std::uint64_t epoch = of(st).epoch;
     std::vector<Ref> copies;
     copies.reserve(vars.size());
     for (const Ref& v : vars) copies.push_back(copy_variable(as_var(v.get())));
@@ -724,8 +773,18 @@ PyObject* m_clone(PyObject* self, PyObject*) {
     Ref keys = check(PyDict_Copy(s.keys.get()));
     while (PyDict_Next(keys.get(), &pos, &key, &var)) {
       VarObject* v = as_var(var);
-      PyObject* mine = v->home == st ? reinterpret_cast<PyObject*>(t.cols[v->column]) : var;
+      const auto at = static_cast<std::size_t>(v->column);
+      const bool column = v->home == st && v->column >= 0 && at < vars.size();
+      PyObject* mine = column && vars[at].get() == var
+                           ? copies[at].get()
+                           : var;  // a variable of no column here, or one made during the copy
       check_int(PyDict_SetItem(t.keys.get(), key, mine));
+    }
+    // the rows name the columns copied: none may have left or come since
+    unchanged_since(st, epoch, "it was cloned");
+    if (s.cols.size() != vars.size()) {
+      PyErr_SetString(PyExc_RuntimeError, "the program changed while it was cloned");
+      throw PyError{};
     }
     t.max_number = s.max_number.copy();
     t.start = s.start;
@@ -776,7 +835,10 @@ PyObject* m_state(PyObject* self, PyObject*) {
     }
     const auto rows = static_cast<Py_ssize_t>(s.constant.size());
     Ref constraints = check(PyList_New(rows));
+    // making a row runs Python code (the row's class)
+    const std::uint64_t epoch = s.epoch;
     for (Py_ssize_t r = 0; r < rows; ++r) {
+      unchanged_since(st, epoch, "its rows were read");
       PyList_SET_ITEM(constraints.get(), r, row_object(st, r).release());
     }
     return PyTuple_Pack(5, variables.get(), keys.get(), constraints.get(), owners.get(),
@@ -975,16 +1037,12 @@ PyObject* rows_subscript(PyObject* self, PyObject* item) {
     Py_ssize_t stop = 0;
     Py_ssize_t step = 0;
     if (PySlice_Unpack(item, &start, &stop, &step) < 0) return nullptr;
-    const Py_ssize_t n = PySlice_AdjustIndices(rows_len(self), &start, &stop, step);
+    PySlice_AdjustIndices(rows_len(self), &start, &stop, step);
     if (step == 1) return rows_list(self, start, stop);
+    // the rows as made, sliced as a list slices: making them runs Python code
     Ref all = Ref::steal(rows_list(self, 0, rows_len(self)));
     if (!all) return nullptr;
-    Ref list = Ref::steal(PyList_New(n));
-    if (!list) return nullptr;
-    for (Py_ssize_t k = 0; k < n; ++k) {
-      PyList_SET_ITEM(list.get(), k, Py_NewRef(PyList_GET_ITEM(all.get(), start + k * step)));
-    }
-    return list.release();
+    return PyObject_GetItem(all.get(), item);
   }
   Py_ssize_t i = PyNumber_AsSsize_t(item, PyExc_IndexError);
   if (i == -1 && PyErr_Occurred()) return nullptr;
@@ -1037,10 +1095,13 @@ PyObject* rows_pop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
     if (i == -1 && PyErr_Occurred()) return nullptr;
   }
   if (i < 0) i += rows_len(self);
+  // the row removed is the one handed out: making it runs Python code
+  const std::uint64_t epoch = of(rows_store(self)).epoch;
   Ref row = Ref::steal(rows_item(self, i));
   if (!row) return nullptr;
   if (guarded(
           [&] {
+            unchanged_since(rows_store(self), epoch, "a row was taken out");
             delete_rows(rows_store(self), i, i + 1);
             return 0;
           },
@@ -1118,7 +1179,9 @@ PyType_Spec rows_spec = {
     "quorvant.vellix.milp._program.Rows",
     sizeof(RowsObject),
     0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_SEQUENCE,
+    // made by a store only: a view of no store has no rows to read
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_SEQUENCE |
+        Py_TPFLAGS_DISALLOW_INSTANTIATION,
     kRowsSlots,
 };
 
@@ -1148,13 +1211,18 @@ void store_post(StoreObject* st, double constant, const double* coefs, PyObject*
                 Py_ssize_t count, int kind) {
   std::vector<std::int32_t> columns(static_cast<std::size_t>(count));
   std::vector<double> values(coefs, coefs + count);
+  const std::uint64_t epoch = of(st).epoch;
   for (Py_ssize_t k = 0; k < count; ++k) columns[k] = own_column(st, variable_arg(vars[k]));
+  unchanged_since(st, epoch, "a row was read");
   append_row(st, constant, columns, values, kind);
 }
 
 Ref store_snapshot(StoreObject* st) {
   const Store& s = of(st);
   auto snap = std::make_unique<Snapshot>();
+  // the keys first: copying a dict may compare keys, which is Python code for a key of a class
+  // of the caller's; what follows runs none, so that the rows name only columns taken
+  snap->keys = check(PyDict_Copy(s.keys.get()));
   snap->cols.reserve(s.cols.size());
   snap->data.reserve(s.cols.size());
   for (VarObject* v : s.cols) {
@@ -1162,7 +1230,6 @@ Ref store_snapshot(StoreObject* st) {
     snap->data.push_back(ColumnData{Py_XNewRef(v->owner_text), v->lower, v->upper, v->type,
                                     v->owner, v->filler, v->unkeyed});
   }
-  snap->keys = check(PyDict_Copy(s.keys.get()));
   snap->max_number = s.max_number.copy();
   snap->start = s.start;
   snap->index = s.index;
@@ -1178,20 +1245,44 @@ void store_restore(StoreObject* st, PyObject* capsule) {
   auto* snap = static_cast<Snapshot*>(PyCapsule_GetPointer(capsule, kSnapshotName));
   if (!snap) throw PyError{};
   Store& s = of(st);
+  // Everything that can fail comes first, so that a refused snapshot leaves the program as it
+  // was. The tables are copied before the columns are looked at: copying a dict may compare
+  // keys, which is Python code for a key of a class of the caller's; nothing after runs any.
+  Ref keys = check(PyDict_Copy(snap->keys.get()));
+  std::vector<std::int64_t> start = snap->start;
+  std::vector<std::int32_t> index = snap->index;
+  std::vector<double> coef = snap->coef;
+  std::vector<double> constant = snap->constant;
+  std::vector<std::uint8_t> kind = snap->kind;
   // columns: those made since leave, the others take their data back
   std::size_t same = 0;
   while (same < s.cols.size() && same < snap->cols.size() && s.cols[same] == snap->cols[same]) {
     ++same;
   }
-  truncate_columns(st, same);
+  // The columns that come back must be free to: in no other program, under names that no
+  // column kept and no other one coming back takes.
+  Ref names = check(PySet_New(nullptr));
   for (std::size_t i = same; i < snap->cols.size(); ++i) {
     VarObject* v = snap->cols[i];
-    if (v->home && v->home != st) {
+    const bool leaving = v->home == st && v->column >= static_cast<Py_ssize_t>(same);
+    if (v->home && !leaving) {
       PyErr_SetString(PyExc_RuntimeError, "a variable of the program went to another one");
       throw PyError{};
     }
-    if (v->home != st) append_column(st, v);
+    PyObject* kept = held(st, v->name);
+    if ((kept && as_var(kept)->column < static_cast<Py_ssize_t>(same)) ||
+        check_int(PySet_Contains(names.get(), v->name))) {
+      PyErr_Format(PyExc_RuntimeError, "the program holds a variable named %R already", v->name);
+      throw PyError{};
+    }
+    check_int(PySet_Add(names.get(), v->name));
   }
+  s.cols.reserve(snap->cols.size());
+  // From here on nothing fails (but for memory running out) and no Python code runs until the
+  // program is whole.
+  std::vector<Ref> dropped;
+  truncate_columns(st, same, dropped);
+  for (std::size_t i = same; i < snap->cols.size(); ++i) append_column(st, snap->cols[i]);
   for (std::size_t i = 0; i < snap->cols.size(); ++i) {
     VarObject* v = snap->cols[i];
     const ColumnData& d = snap->data[i];
@@ -1203,13 +1294,16 @@ void store_restore(StoreObject* st, PyObject* capsule) {
     v->filler = d.filler;
     v->unkeyed = d.unkeyed;
   }
-  s.keys = check(PyDict_Copy(snap->keys.get()));
+  ++s.epoch;
+  Ref old_keys = std::move(s.keys);
+  s.keys = std::move(keys);
   s.max_number = snap->max_number.copy();
-  s.start = snap->start;
-  s.index = snap->index;
-  s.coef = snap->coef;
-  s.constant = snap->constant;
-  s.kind = snap->kind;
+  s.start.swap(start);
+  s.index.swap(index);
+  s.coef.swap(coef);
+  s.constant.swap(constant);
+  s.kind.swap(kind);
+  // `dropped` and `old_keys` let go of what the program no longer holds, last
 }
 
 }  // namespace program

@@ -48,7 +48,8 @@ int var_init(PyObject* self, PyObject* args, PyObject* kwds) {
       [&] {
         const Type t = type_code(type);
         Ref own_number = number ? Ref::borrow(number) : check(PyLong_FromLong(0));
-        Py_SETREF(v->name, Py_NewRef(name));
+        Ref text = check(PyUnicode_FromObject(name));  // a plain str: the program's tables hash it
+        Py_SETREF(v->name, text.release());
         Py_SETREF(v->number, own_number.release());
         v->type = t;
         v->filler = false;
@@ -100,7 +101,10 @@ int put_name(PyObject* self, PyObject* value, void*) {
     PyErr_SetString(PyExc_AttributeError, "a variable of a program keeps its name");
     return -1;
   }
-  Py_SETREF(v->name, Py_NewRef(value));
+  // a plain str: the program's tables hash it, and a subclass's hash would be Python code
+  PyObject* text = PyUnicode_FromObject(value);
+  if (!text) return -1;
+  Py_SETREF(v->name, text);
   return 0;
 }
 PyObject* get_type(PyObject* self, void*) {
@@ -185,6 +189,10 @@ PyObject* m_set_binary(PyObject* self, PyObject*) {
 PyObject* m_set_filler(PyObject* self, PyObject*) {
   return guarded(
       [&]() -> PyObject* {
+        if (!g().constants) {
+          PyErr_SetString(PyExc_RuntimeError, "the variable types are not set up");
+          throw PyError{};
+        }
         Ref maxval = check(PyObject_GetAttrString(g().constants, "MAXVAL"));
         const double m = PyFloat_AsDouble(maxval.get());
         if (m == -1.0 && PyErr_Occurred()) throw PyError{};
@@ -315,7 +323,8 @@ Type type_code(PyObject* member) {
 }
 
 PyObject* type_member(Type t) {
-  return g().types[t];
+  // None until the package's variable module hands over its types
+  return g().types[t] ? g().types[t] : Py_None;
 }
 
 void default_bounds(VarObject* v) {
@@ -384,8 +393,12 @@ Ref copy_variable(VarObject* v) {
     throw PyError{};
   }
   VarObject* c = as_var(o.get());
-  c->home = nullptr;
-  c->column = -1;
+  if (c == v || c->home) {
+    // a column is one program's: the copy must be a variable of its own
+    PyErr_Format(PyExc_TypeError, "a copy of %R must be a new variable outside any program",
+                 reinterpret_cast<PyObject*>(v));
+    throw PyError{};
+  }
   Py_XSETREF(c->owner_text, Py_XNewRef(v->owner_text));
   c->owner = v->owner;
   c->unkeyed = v->unkeyed;

@@ -143,3 +143,155 @@ def test_a_variable_of_a_program_keeps_its_name_and_its_identity():
     free = Variable("free", SEMI)
     free.name = "renamed"
     assert str(free) == "renamed"
+
+
+# ---------------------------------------------------------------------------------------------
+# Python code that changes the program while the store is in the middle of a request
+
+
+class SelfCopy(Variable):
+    """Its copy is itself."""
+
+    def __copy__(self):
+        return self
+
+
+class Held(Variable):
+    """Its copy is the variable of the same name that another program holds."""
+
+    def __copy__(self):
+        return self.program.variables[self.name]
+
+
+def self_copy():
+    return SelfCopy("x", SEMI)
+
+
+def held_copy():
+    v = Held("x", SEMI)
+    v.program = store_with("x")
+    return v
+
+
+@pytest.mark.parametrize("variable", [self_copy, held_copy], ids=["itself", "held"])
+def test_a_copy_that_is_no_new_variable_is_not_taken_in(variable):
+    store = store_with("p")
+    v = variable()
+    with pytest.raises(TypeError, match="new variable"):
+        store.post(0.0, [v], [1.0], GE)
+    assert list(store.variables) == ["p"] and store.row_count == 0
+
+
+class Restoring(Variable):
+    """Copying it puts the program back to an earlier snapshot, dropping columns."""
+
+    def __copy__(self):
+        self.store.restore(self.snapshot)
+        return Restoring(self.name, self.type)
+
+
+def restoring(store):
+    v = Restoring("h", SEMI)
+    v.store, v.snapshot = store, store.snapshot()
+    for k in range(3):
+        store.make(f"p{k}", SEMI)
+    return v
+
+
+def test_a_row_read_while_the_program_drops_columns_is_refused():
+    store = _program.Store()
+    v = restoring(store)
+    with pytest.raises(RuntimeError, match="changed"):
+        store.post(0.0, ["p2", v], [1.0, 1.0], EQ)
+    assert store.row_count == 0
+
+
+class Growing(Variable):
+    """Copying it makes keyed variables in the program it belongs to."""
+
+    def __copy__(self):
+        for k in range(20):
+            self.store.bind(("deg", "a", f"C{k}"), self.store.make(f"a:C{k}", SEMI))
+        return Growing(self.name, self.type)
+
+
+def test_a_clone_taken_while_the_program_grows_is_refused():
+    store = _program.Store()
+    v = Growing("q", SEMI)
+    v.store = store
+    store.load({"q": v}, {("deg", "a", "C"): "q"}, [], {}, (), 0)
+    with pytest.raises(RuntimeError, match="changed"):
+        store.clone()
+
+
+@pytest.mark.parametrize(
+    "read, expected",
+    [
+        (lambda rows, h: rows[::2], [0.0, 2.0]),  # the rows as made, sliced as a list is
+        (lambda rows, h: h.owners, RuntimeError),
+        (lambda rows, h: rows.pop(), RuntimeError),
+    ],
+    ids=["step", "state", "pop"],
+)
+def test_rows_read_while_the_row_class_removes_rows_are_never_read_past_the_end(
+    monkeypatch, read, expected
+):
+    from quorvant.vellix.milp.inequation import Inequation
+
+    h = MILPHelper()
+    x = h.get_new_variable(SEMI)
+    for k in range(5):
+        h._post(float(k), [x.name], [1.0], EQ)
+    plain = Inequation.__init__
+
+    def removing(self, *args):
+        plain(self, *args)
+        if len(h.constraints) > 2:
+            del h.constraints[-1]
+
+    monkeypatch.setattr(Inequation, "__init__", removing)
+    if expected is RuntimeError:
+        with pytest.raises(RuntimeError, match="changed"):
+            read(h.constraints, h)
+    else:
+        assert [row.constant for row in read(h.constraints, h)] == expected
+
+
+def test_a_snapshot_that_cannot_come_back_leaves_the_program_as_it_was():
+    a = _program.Store()
+    empty = a.snapshot()
+    x = a.make("x", SEMI)
+    with_x = a.snapshot()
+    a.restore(empty)
+    b = _program.Store()
+    b.load({"x": x}, {}, [], {}, (), 0)  # x now belongs to b
+    for name in ("y0", "y1", "y2"):
+        a.make(name, SEMI)
+    a.post(0.0, ["y2"], [1.0], EQ)
+    with pytest.raises(RuntimeError, match="another"):
+        a.restore(with_x)
+    assert list(a.variables) == ["y0", "y1", "y2"] and a.rows()[0].names == ("y2",)
+
+
+def test_a_store_used_before_the_helper_module_is_imported_raises():
+    import subprocess
+    import sys
+
+    script = (
+        "from quorvant.vellix.milp import _program\n"
+        "from quorvant.vellix.milp.variable import Variable\n"
+        "from quorvant.vellix.util.constants import VariableType\n"
+        "try:\n"
+        "    _program.Store().make('x', VariableType.CONTINUOUS)\n"
+        "except RuntimeError:\n"
+        "    print('refused')\n"
+    )
+    done = subprocess.run(
+        [sys.executable, "-c", script], check=False, capture_output=True, text=True
+    )
+    assert (done.returncode, done.stdout) == (0, "refused\n")
+
+
+def test_a_rows_view_is_made_by_a_store_only():
+    with pytest.raises(TypeError):
+        _program.Rows.__new__(_program.Rows)  # a view of no store: reading it read nowhere
