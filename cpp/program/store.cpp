@@ -934,11 +934,13 @@ PyObject* m_arrays(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   });
 }
 
+// Read-only views: the store alone writes its tables (make, bind, ...), which keep the names, the
+// columns and the keys in step.
 PyObject* get_variables(PyObject* self, void*) {
-  return Py_NewRef(of(as_store(self)).variables.get());
+  return PyDictProxy_New(of(as_store(self)).variables.get());
 }
 PyObject* get_keys(PyObject* self, void*) {
-  return Py_NewRef(of(as_store(self)).keys.get());
+  return PyDictProxy_New(of(as_store(self)).keys.get());
 }
 PyObject* get_max_number(PyObject* self, void*) {
   return Py_NewRef(of(as_store(self)).max_number.get());
@@ -956,8 +958,8 @@ PyObject* get_row_count(PyObject* self, void*) {
 }
 
 PyGetSetDef kStoreGetSet[] = {
-    {"variables", get_variables, nullptr, "name -> variable, in column order", nullptr},
-    {"keys", get_keys, nullptr, "key tuple -> variable", nullptr},
+    {"variables", get_variables, nullptr, "name -> variable, in column order (read-only)", nullptr},
+    {"keys", get_keys, nullptr, "key tuple -> variable (read-only)", nullptr},
     {"max_number", get_max_number, put_max_number, nullptr, nullptr},
     {"row_count", get_row_count, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -295,3 +295,12 @@ def test_a_store_used_before_the_helper_module_is_imported_raises():
 def test_a_rows_view_is_made_by_a_store_only():
     with pytest.raises(TypeError):
         _program.Rows.__new__(_program.Rows)  # a view of no store: reading it read nowhere
+
+
+@pytest.mark.parametrize("table", ["variables", "keys"])
+def test_the_tables_of_a_store_are_written_by_the_store_only(table):
+    store = store_with("p")
+    store.bind(("deg", "a", "C"), store.variables["p"])
+    with pytest.raises(TypeError):
+        getattr(store, table)["p"] = 1  # a name (key) that finds no variable
+    assert list(store.variables) == ["p"] and list(store.keys) == [("deg", "a", "C")]

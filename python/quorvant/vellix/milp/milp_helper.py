@@ -6,7 +6,6 @@ import signal
 import sys
 import threading
 from collections.abc import Mapping
-from types import MappingProxyType
 from typing import TYPE_CHECKING, Any
 
 from quorvant.vellix.assertion.assertion import Assertion
@@ -74,7 +73,7 @@ class MILPHelper:
     @property
     def variables(self) -> Mapping[str, Variable]:
         """Name -> variable, in column order."""
-        return MappingProxyType(self._store.variables)
+        return self._store.variables  # a read-only view
 
     @property
     def keys(self) -> dict[tuple[Any, ...], str]:
