@@ -311,8 +311,12 @@ struct Row {
   }
 };
 
+// A variable of the package's class (or a subclass): the one the helper's terms accept.
 inline bool own_variable(PyObject* v) {
-  return PyObject_TypeCheck(v, store_api()->variable_type);
+  Ref cls = global(n::Variable);
+  return PyType_Check(cls.get()) &&
+         PyObject_TypeCheck(v, reinterpret_cast<PyTypeObject*>(cls.get())) &&
+         PyObject_TypeCheck(v, store_api()->variable_type);
 }
 
 // Moves the right side to the left as the helper does: a number or a numeric degree into the

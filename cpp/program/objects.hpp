@@ -79,6 +79,7 @@ struct Globals {
   PyTypeObject* variable_type = nullptr;  // the C base
   PyTypeObject* store_type = nullptr;
   PyTypeObject* rows_type = nullptr;
+  PyTypeObject* snapshot_type = nullptr;
   PyObject* types[4] = {};            // VariableType members by Type
   PyObject* kinds[3] = {};            // InequalityType members EQUAL, GREATER_THAN, LESS_THAN
   PyObject* constants = nullptr;      // the constants module (MAXVAL, read at use)
@@ -110,6 +111,7 @@ extern PyType_Spec variable_spec;
 // store.cpp
 extern PyType_Spec store_spec;
 extern PyType_Spec rows_spec;
+extern PyType_Spec snapshot_spec;
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp);
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp);
 Ref store_new_variable(StoreObject* st, Type t);

@@ -176,6 +176,14 @@ PyMethodDef kMethods[] = {
 int exec_module(PyObject* module) {
   return guarded(
       [&] {
+        // The slot below refuses an isolated subinterpreter; a legacy one, which the slot lets
+        // through, would share the main interpreter's objects.
+        if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
+          PyErr_SetString(PyExc_ImportError,
+                          "module quorvant.vellix.milp._program does not support loading in "
+                          "subinterpreters");
+          throw PyError{};
+        }
         Globals& gl = g();
         if (!gl.counter) gl.counter = check(PyLong_FromLong(0)).release();
         if (!gl.variable_type) {
@@ -185,6 +193,8 @@ int exec_module(PyObject* module) {
               reinterpret_cast<PyTypeObject*>(check(PyType_FromSpec(&store_spec)).release());
           gl.rows_type =
               reinterpret_cast<PyTypeObject*>(check(PyType_FromSpec(&rows_spec)).release());
+          gl.snapshot_type =
+              reinterpret_cast<PyTypeObject*>(check(PyType_FromSpec(&snapshot_spec)).release());
         }
         check_int(
             PyModule_AddObjectRef(module, "Column", reinterpret_cast<PyObject*>(gl.variable_type)));

@@ -345,11 +345,42 @@ struct Snapshot {
   }
 };
 
-constexpr const char* kSnapshotName = "quorvant.vellix.milp._program.snapshot";
+// A snapshot as a Python object, seen by the cycle collector: it holds variables, which may
+// hold anything a caller attaches.
+struct SnapshotObject {
+  PyObject_HEAD Snapshot* snap;
+};
 
-void drop_snapshot(PyObject* capsule) {
-  delete static_cast<Snapshot*>(PyCapsule_GetPointer(capsule, kSnapshotName));
+int snapshot_traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));
+  const Snapshot* snap = reinterpret_cast<SnapshotObject*>(self)->snap;
+  if (!snap) return 0;
+  for (VarObject* v : snap->cols) Py_VISIT(reinterpret_cast<PyObject*>(v));
+  Py_VISIT(snap->keys.get());
+  Py_VISIT(snap->max_number.get());
+  return 0;
 }
+
+int snapshot_clear(PyObject* self) {
+  delete std::exchange(reinterpret_cast<SnapshotObject*>(self)->snap, nullptr);
+  return 0;
+}
+
+void snapshot_dealloc(PyObject* self) {
+  PyTypeObject* tp = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  snapshot_clear(self);
+  PyObject_GC_Del(self);
+  Py_DECREF(tp);
+}
+
+PyType_Slot kSnapshotSlots[] = {
+    {Py_tp_traverse, reinterpret_cast<void*>(snapshot_traverse)},
+    {Py_tp_clear, reinterpret_cast<void*>(snapshot_clear)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(snapshot_dealloc)},
+    {Py_tp_doc, const_cast<char*>("The tables of a program as they were.")},
+    {0, nullptr},
+};
 
 // ---------------------------------------------------------------------------------------------
 // The solver's arrays
@@ -554,9 +585,17 @@ void release_columns(Store& s) {
 int store_clear(PyObject* self) {
   StoreObject* st = as_store(self);
   if (st->s) {
-    release_columns(*st->s);
-    st->s->variables.reset();
-    st->s->keys.reset();
+    // emptied, not dropped: a store that comes back after the collector cleared it is empty
+    Store& s = *st->s;
+    release_columns(s);
+    s.start.assign(1, 0);
+    s.index.clear();
+    s.coef.clear();
+    s.constant.clear();
+    s.kind.clear();
+    ++s.epoch;
+    if (s.variables) PyDict_Clear(s.variables.get());
+    if (s.keys) PyDict_Clear(s.keys.get());
   }
   return 0;
 }
@@ -568,6 +607,7 @@ int store_traverse(PyObject* self, visitproc visit, void* arg) {
   for (VarObject* v : st->s->cols) Py_VISIT(reinterpret_cast<PyObject*>(v));
   Py_VISIT(st->s->variables.get());
   Py_VISIT(st->s->keys.get());
+  Py_VISIT(st->s->max_number.get());
   return 0;
 }
 
@@ -809,6 +849,38 @@ PyObject* m_restore(PyObject* self, PyObject* snapshot) {
 
 // state() -> (variables, keys, constraints, owners, unkeyed): the tables as the helper has
 // always stored them (keys to names, rows as Inequation objects, owners by name).
+// name -> ("concept" | "role", text) for every variable with an owner. Names are plain texts,
+// so filling the dict runs no Python code.
+Ref owners_of(StoreObject* st) {
+  Ref owners = check(PyDict_New());
+  Ref concept_text = check(str_from("concept"));
+  Ref role_text = check(str_from("role"));
+  for (VarObject* v : of(st).cols) {
+    if (v->owner == kNoOwner) continue;
+    Ref pair = check(PyTuple_Pack(
+        2, v->owner == kConceptOwner ? concept_text.get() : role_text.get(), v->owner_text));
+    check_int(PyDict_SetItem(owners.get(), v->name, pair.get()));
+  }
+  return owners;
+}
+
+// The names of the variables brought in from another program that no key reaches yet.
+Ref unkeyed_of(StoreObject* st) {
+  Ref unkeyed = check(PySet_New(nullptr));
+  for (VarObject* v : of(st).cols) {
+    if (v->unkeyed) check_int(PySet_Add(unkeyed.get(), v->name));
+  }
+  return unkeyed;
+}
+
+PyObject* m_owners(PyObject* self, PyObject*) {
+  return entry([&] { return owners_of(as_store(self)).release(); });
+}
+
+PyObject* m_unkeyed(PyObject* self, PyObject*) {
+  return entry([&] { return unkeyed_of(as_store(self)).release(); });
+}
+
 PyObject* m_state(PyObject* self, PyObject*) {
   return entry([&]() -> PyObject* {
     StoreObject* st = as_store(self);
@@ -821,18 +893,8 @@ PyObject* m_state(PyObject* self, PyObject*) {
     while (PyDict_Next(s.keys.get(), &pos, &key, &var)) {
       check_int(PyDict_SetItem(keys.get(), key, as_var(var)->name));
     }
-    Ref owners = check(PyDict_New());
-    Ref unkeyed = check(PySet_New(nullptr));
-    Ref concept_text = check(str_from("concept"));
-    Ref role_text = check(str_from("role"));
-    for (VarObject* v : s.cols) {
-      if (v->owner != kNoOwner) {
-        Ref pair = check(PyTuple_Pack(
-            2, v->owner == kConceptOwner ? concept_text.get() : role_text.get(), v->owner_text));
-        check_int(PyDict_SetItem(owners.get(), v->name, pair.get()));
-      }
-      if (v->unkeyed) check_int(PySet_Add(unkeyed.get(), v->name));
-    }
+    Ref owners = owners_of(st);
+    Ref unkeyed = unkeyed_of(st);
     const auto rows = static_cast<Py_ssize_t>(s.constant.size());
     Ref constraints = check(PyList_New(rows));
     // making a row runs Python code (the row's class)
@@ -987,6 +1049,8 @@ PyMethodDef kStoreMethods[] = {
     {"snapshot", m_snapshot, METH_NOARGS, nullptr},
     {"restore", m_restore, METH_O, nullptr},
     {"state", m_state, METH_NOARGS, nullptr},
+    {"owners", m_owners, METH_NOARGS, nullptr},
+    {"unkeyed", m_unkeyed, METH_NOARGS, nullptr},
     {"load", fast(m_load), METH_FASTCALL, nullptr},
     {"arrays", fast(m_arrays), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -1177,6 +1241,14 @@ PyType_Spec store_spec = {
     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC, kStoreSlots,
 };
 
+PyType_Spec snapshot_spec = {
+    "quorvant.vellix.milp._program.Snapshot",
+    sizeof(SnapshotObject),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_DISALLOW_INSTANTIATION,
+    kSnapshotSlots,
+};
+
 PyType_Spec rows_spec = {
     "quorvant.vellix.milp._program.Rows",
     sizeof(RowsObject),
@@ -1238,14 +1310,20 @@ Ref store_snapshot(StoreObject* st) {
   snap->coef = s.coef;
   snap->constant = s.constant;
   snap->kind = s.kind;
-  Ref capsule = check(PyCapsule_New(snap.get(), kSnapshotName, drop_snapshot));
-  snap.release();
-  return capsule;
+  auto* o = PyObject_GC_New(SnapshotObject, g().snapshot_type);
+  if (!o) throw PyError{};
+  o->snap = snap.release();
+  PyObject_GC_Track(o);
+  return Ref::steal(reinterpret_cast<PyObject*>(o));
 }
 
 void store_restore(StoreObject* st, PyObject* capsule) {
-  auto* snap = static_cast<Snapshot*>(PyCapsule_GetPointer(capsule, kSnapshotName));
-  if (!snap) throw PyError{};
+  if (!PyObject_TypeCheck(capsule, g().snapshot_type) ||
+      !reinterpret_cast<SnapshotObject*>(capsule)->snap) {
+    PyErr_Format(PyExc_TypeError, "expected a snapshot of a program, got %R", capsule);
+    throw PyError{};
+  }
+  const Snapshot* snap = reinterpret_cast<SnapshotObject*>(capsule)->snap;
   Store& s = of(st);
   // Everything that can fail comes first, so that a refused snapshot leaves the program as it
   // was. The tables are copied before the columns are looked at: copying a dict may compare

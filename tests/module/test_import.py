@@ -185,3 +185,24 @@ def test_subinterpreters_are_refused_and_the_main_interpreter_keeps_the_module(p
         for config in ("legacy", "isolated")
     ]
     assert out.splitlines() == [*refused, "True", *refused]
+
+
+def test_the_program_store_is_refused_in_subinterpreters(python):
+    pytest.importorskip("_interpreters")
+    out = python(
+        """
+        import _interpreters
+        import quorvant.vellix.milp.milp_helper
+
+        for config in ("legacy", "isolated"):
+            interp = _interpreters.create(config)
+            failure = _interpreters.exec(interp, "import quorvant.vellix.milp._program")
+            _interpreters.destroy(interp)
+            print(config, failure.type.__name__, failure.msg)
+        """
+    )
+    store = "quorvant.vellix.milp._program"
+    assert out.splitlines() == [
+        f"{config} ImportError module {store} does not support loading in subinterpreters"
+        for config in ("legacy", "isolated")
+    ]

@@ -228,7 +228,7 @@ def test_a_clone_taken_while_the_program_grows_is_refused():
     "read, expected",
     [
         (lambda rows, h: rows[::2], [0.0, 2.0]),  # the rows as made, sliced as a list is
-        (lambda rows, h: h.owners, RuntimeError),
+        (lambda rows, h: h.__getstate__(), RuntimeError),
         (lambda rows, h: rows.pop(), RuntimeError),
     ],
     ids=["step", "state", "pop"],
@@ -304,3 +304,16 @@ def test_the_tables_of_a_store_are_written_by_the_store_only(table):
     with pytest.raises(TypeError):
         getattr(store, table)["p"] = 1  # a name (key) that finds no variable
     assert list(store.variables) == ["p"] and list(store.keys) == [("deg", "a", "C")]
+
+
+def test_a_snapshot_that_a_variable_holds_is_collected():
+    import gc
+    import weakref
+
+    h = MILPHelper()
+    v = h.get_new_variable(SEMI)
+    v.snapshot = h._store.snapshot()  # a cycle through the snapshot's columns
+    gone = weakref.ref(h)
+    del h, v
+    gc.collect()
+    assert gone() is None

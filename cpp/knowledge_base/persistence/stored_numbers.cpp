@@ -2,7 +2,8 @@
 // the knowledge base's own methods check what they are given: its counters are integers from 0
 // up, and every float anywhere in the stored graph is finite, but for the bounds of a program
 // variable, which may be infinite. Anything else fails the read with a ValueError naming the
-// place. The walk runs no Python code: it reads dictionaries, sequences and sets directly.
+// place. The walk reads dictionaries, sequences and sets directly; the only Python code it runs
+// is the __getstate__ of a class that stores itself through one (the program, its variables).
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -114,7 +115,9 @@ class FloatWalk {
       frame.items = check(iterate(o));
     } else if (Ref state = own_state(o)) {
       // a class that stores itself as a state of its own (the program's tables, a variable's
-      // column) is read as it was stored
+      // column) is read as it was stored; the state is kept for the whole walk, so that what is
+      // made for it cannot share an address with something seen
+      states_.push_back(state.copy());
       frame.items = std::move(state);
       frame.bounds = PyType_Check(variable_.get()) &&
                      PyObject_TypeCheck(o, reinterpret_cast<PyTypeObject*>(variable_.get()));
@@ -236,6 +239,7 @@ class FloatWalk {
   Ref variable_;
   std::vector<Frame> stack_;
   std::unordered_set<PyObject*> seen_;
+  std::vector<Ref> states_;
 };
 
 }  // namespace

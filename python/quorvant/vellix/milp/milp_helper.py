@@ -89,12 +89,12 @@ class MILPHelper:
     def owners(self) -> dict[str, tuple[str, str]]:
         """Variable name -> ("concept" | "role", text): what a degree or edge variable belongs
         to, so that a later crisp declaration still reaches it when the model is built."""
-        return self._store.state()[3]
+        return self._store.owners()
 
     @property
     def unkeyed(self) -> set[str]:
         """Names of variables brought in by rows from another program that no key reaches."""
-        return self._store.state()[4]
+        return self._store.unkeyed()
 
     @property
     def max_number(self) -> int:
