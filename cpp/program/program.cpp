@@ -17,7 +17,24 @@ Globals& g() {
 // The 8-byte BLAKE2b digest of "<length>:<individual>:<concept>" (the individual's length in
 // characters, the text in UTF-8), read as a big-endian number: fixed by the two texts, the same
 // in every process.
-Ref assertion_number(PyObject* a, PyObject* c) {
+namespace {
+
+// Numbers lately computed, by their two texts (held): an assertion's number is asked for when it
+// is added, visited and marked, and the digest is the dearest part of the bookkeeping. A slot is
+// taken over by the next pair that falls on it; nothing else is ever dropped or cleared.
+struct KnownNumber {
+  PyObject* a = nullptr;
+  PyObject* c = nullptr;
+  unsigned long long number = 0;
+};
+constexpr std::size_t kKnownNumbers = 4096;
+KnownNumber known_numbers[kKnownNumbers];
+
+bool same_text(PyObject* held, PyObject* given) {
+  return held == given || PyUnicode_Compare(held, given) == 0;
+}
+
+unsigned long long digest(PyObject* a, PyObject* c) {
   Py_ssize_t a_size = 0;
   Py_ssize_t c_size = 0;
   const char* a_text = PyUnicode_AsUTF8AndSize(a, &a_size);
@@ -29,7 +46,30 @@ Ref assertion_number(PyObject* a, PyObject* c) {
   text.append(a_text, static_cast<std::size_t>(a_size));
   text += ':';
   text.append(c_text, static_cast<std::size_t>(c_size));
-  return check(PyLong_FromUnsignedLongLong(kb::milp::blake2b_64(text.data(), text.size())));
+  return kb::milp::blake2b_64(text.data(), text.size());
+}
+
+}  // namespace
+
+Ref assertion_number(PyObject* a, PyObject* c) {
+  if (!PyUnicode_CheckExact(a) || !PyUnicode_CheckExact(c)) {
+    return check(PyLong_FromUnsignedLongLong(digest(a, c)));
+  }
+  // plain texts hash and compare without running Python code
+  const Py_hash_t ha = PyObject_Hash(a);
+  const Py_hash_t hc = PyObject_Hash(c);
+  if (ha == -1 || hc == -1) throw PyError{};
+  const auto slot =
+      (static_cast<std::size_t>(ha) * 1000003u ^ static_cast<std::size_t>(hc)) % kKnownNumbers;
+  KnownNumber& known = known_numbers[slot];
+  if (known.a && same_text(known.a, a) && same_text(known.c, c)) {
+    return check(PyLong_FromUnsignedLongLong(known.number));
+  }
+  const unsigned long long number = digest(a, c);
+  Py_XSETREF(known.a, Py_NewRef(a));
+  Py_XSETREF(known.c, Py_NewRef(c));
+  known.number = number;
+  return check(PyLong_FromUnsignedLongLong(number));
 }
 
 namespace {

@@ -49,6 +49,14 @@ PyObject* variable_name() {
 // ---------------------------------------------------------------------------------------------
 // Columns
 
+// Room for `extra` more items, growing the capacity geometrically (an exact reserve on every
+// append would copy the whole array each time).
+template <class T>
+void room_for(std::vector<T>& v, std::size_t extra) {
+  if (v.size() + extra <= v.capacity()) return;
+  v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+}
+
 void append_column(StoreObject* st, VarObject* v) {
   Store& s = of(st);
   if (s.cols.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -63,7 +71,7 @@ void append_column(StoreObject* st, VarObject* v) {
     }
     throw PyError{};
   }
-  s.cols.reserve(s.cols.size() + 1);  // the table and the columns take it both or neither
+  room_for(s.cols, 1);  // the table and the columns take it both or neither
   check_int(PyDict_SetItem(s.variables.get(), v->name, reinterpret_cast<PyObject*>(v)));
   s.cols.push_back(reinterpret_cast<VarObject*>(Py_NewRef(reinterpret_cast<PyObject*>(v))));
   v->home = st;
@@ -236,11 +244,12 @@ void unchanged_since(StoreObject* st, std::uint64_t epoch, const char* what) {
 void append_row(StoreObject* st, double constant, const std::vector<std::int32_t>& columns,
                 const std::vector<double>& coefs, int kind) {
   Store& s = of(st);
-  s.start.reserve(s.start.size() + 1);
-  s.constant.reserve(s.constant.size() + 1);
-  s.kind.reserve(s.kind.size() + 1);
-  s.index.reserve(s.index.size() + columns.size());
-  s.coef.reserve(s.coef.size() + coefs.size());
+  // room first, so that a failed allocation leaves the arrays in step
+  room_for(s.start, 1);
+  room_for(s.constant, 1);
+  room_for(s.kind, 1);
+  room_for(s.index, columns.size());
+  room_for(s.coef, coefs.size());
   s.index.insert(s.index.end(), columns.begin(), columns.end());
   s.coef.insert(s.coef.end(), coefs.begin(), coefs.end());
   s.start.push_back(static_cast<std::int64_t>(s.index.size()));

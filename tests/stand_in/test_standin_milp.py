@@ -439,6 +439,18 @@ def test_assertion_number_is_the_blake2b_digest_of_the_texts(
     assert number(h, Individual(ind), AtomicConcept(concept), 0.5) == expected
 
 
+def test_assertion_numbers_asked_again_among_many_stay_the_digest(h: MILPHelper) -> None:
+    pairs = [(f"i{k % 97}", f"C{k}") for k in range(6000)]
+    expected = {
+        p: int.from_bytes(
+            hashlib.blake2b(f"{len(p[0])}:{p[0]}:{p[1]}".encode(), digest_size=8).digest(), "big"
+        )
+        for p in pairs
+    }
+    for p in [*pairs, *reversed(pairs), *pairs[::7]]:
+        assert number(h, Individual(p[0]), AtomicConcept(p[1]), 1.0) == expected[p], p
+
+
 def test_assertion_number_depends_on_individual_and_concept_only(h: MILPHelper) -> None:
     n = number(h, a, A, 0.3)
     assert n == number(h, Individual("a"), A, 0.9)
