@@ -166,11 +166,10 @@ inline bool helper_class_verified() {
   return true;
 }
 
-// Whether the instance's own namespace replaces none of the helper's functions; a namespace
-// found so is watched, and looked at again once it takes one of their names.
-inline bool helper_instance_clean(PyObject* m) {
+// Whether the instance's own namespace `own` replaces none of the helper's functions; a
+// namespace found so is watched, and looked at again once it takes one of their names.
+inline bool helper_instance_clean(const Ref& own) {
   HelperFunctions& h = helper_functions();
-  Ref own = check(PyObject_GenericGetDict(m, nullptr));
   if (own.get() == h.clean_dict) return true;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
@@ -193,26 +192,12 @@ inline Ref instance(PyObject* cls, std::initializer_list<std::pair<PyObject*, Py
   return o;
 }
 
-// Whether `m` is exactly the package's MILPHelper, with every function it had at import, on the
-// class and on the instance.
-inline bool own_helper(PyObject* m) {
-  const Captured& helper = captured()[0];
-  if (!helper.cls || reinterpret_cast<PyObject*>(Py_TYPE(m)) != helper.cls) return false;
-  return helper_class_verified() && helper_instance_clean(m);
-}
-
 inline bool exactly(PyObject* o, PyObject* class_name) {
   return reinterpret_cast<PyObject*>(Py_TYPE(o)) == global(class_name).get();
 }
 
-// The store that a helper holds; empty where it holds none.
-inline Ref store_of(PyObject* m) {
-  Ref own = Ref::steal(PyObject_GenericGetDict(m, nullptr));
-  if (!own) {
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw_error();
-    PyErr_Clear();  // an object without attributes of its own
-    return {};
-  }
+// The store that the namespace `own` of a helper holds; empty where it holds none.
+inline Ref store_in(const Ref& own) {
   PyObject* found = PyDict_GetItemWithError(own.get(), n::_store);
   if (!found) {
     if (PyErr_Occurred()) throw_error();
@@ -222,10 +207,33 @@ inline Ref store_of(PyObject* m) {
   return Ref::borrow(found);
 }
 
-// The store of `m` when the road may be taken; empty otherwise.
+// The instance namespace of `m`; empty for an object without one.
+inline Ref namespace_of(PyObject* m) {
+  Ref own = Ref::steal(PyObject_GenericGetDict(m, nullptr));
+  if (!own) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw_error();
+    PyErr_Clear();
+  }
+  return own;
+}
+
+// The store that a helper holds; empty where it holds none.
+inline Ref store_of(PyObject* m) {
+  Ref own = namespace_of(m);
+  return own ? store_in(own) : Ref();
+}
+
+// The store of `m` when the road may be taken: `m` is exactly the package's MILPHelper, with
+// every function it had at import, on the class and on the instance. Empty otherwise.
 inline Ref road(PyObject* m) {
-  if (!store_api() || !own_helper(m)) return {};
-  return store_of(m);
+  const Captured& helper = captured()[0];
+  if (!store_api() || !helper.cls || reinterpret_cast<PyObject*>(Py_TYPE(m)) != helper.cls ||
+      !helper_class_verified()) {
+    return {};
+  }
+  Ref own = namespace_of(m);
+  if (!own || !helper_instance_clean(own)) return {};
+  return store_in(own);
 }
 
 inline Ref degree(PyObject* m, PyObject* store, const Ref& a, const Ref& c) {
@@ -244,10 +252,9 @@ inline bool individual_or_name(PyObject* o) {
   return PyUnicode_Check(o) || is_a(o, n::Individual);
 }
 
-// get_variable(key...) for an assertion, a relation, (a, C) with a concept and (a, b, role).
-inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
-  Ref store = road(m);
-  if (!store) return {};
+// get_variable(key...) for an assertion, a relation, (a, C) with a concept and (a, b, role), in
+// the store of a helper that takes the road.
+inline Ref variable_in(PyObject* m, const Ref& store, std::span<PyObject* const> key) {
   if (key.size() == 1) {
     PyObject* first = key[0];
     if (is_a(first, n::Assertion)) {
@@ -277,6 +284,11 @@ inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
     return edge(m, store.get(), str(key[0]), str(key[1]), key[2]);
   }
   return {};
+}
+
+inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
+  Ref store = road(m);
+  return store ? variable_in(m, store, key) : Ref();
 }
 
 // get_new_variable(type)
@@ -358,8 +370,8 @@ inline void store_row(PyObject* store, const Row& row, int kind) {
 }
 
 // add_new_constraint(assertion[, degree]): x(assertion) >= its lower limit or the degree.
-inline bool post_assertion(PyObject* m, PyObject* store, std::span<PyObject* const> args) {
-  Ref var = variable(m, args.first(1));
+inline bool post_assertion(PyObject* m, const Ref& store, std::span<PyObject* const> args) {
+  Ref var = variable_in(m, store, args.first(1));
   if (!var) return false;
   Ref bound = args.size() == 1 ? call_method(args[0], n::get_lower_limit) : Ref::borrow(args[1]);
   if (args.size() == 1 && is_a(bound.get(), n::DegreeVariable)) {
@@ -371,7 +383,7 @@ inline bool post_assertion(PyObject* m, PyObject* store, std::span<PyObject* con
   Row row;
   row.add(1.0, var.get());
   if (!move_right(row, bound.get())) return false;
-  store_row(store, row, program_api::kGreater);
+  store_row(store.get(), row, program_api::kGreater);
   return true;
 }
 
@@ -444,7 +456,7 @@ inline bool post(PyObject* m, std::span<PyObject* const> args) {
   Ref store = road(m);
   if (!store) return false;
   if (args.size() <= 2 && is_a(args[0], n::Assertion)) {
-    return post_assertion(m, store.get(), args);
+    return post_assertion(m, store, args);
   }
   if ((args.size() == 2 || args.size() == 3) && exactly(args[0], n::Expression)) {
     return post_expression(store.get(), args);

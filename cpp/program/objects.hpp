@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "runtime/ref.hpp"
@@ -98,6 +99,7 @@ inline VarObject* as_var(PyObject* o) {
   return reinterpret_cast<VarObject*>(o);
 }
 Type type_code(PyObject* member);  // raises TypeError for anything but a VariableType member
+Type raised(Type current, Type requested);  // what a typed request makes of a variable's type
 PyObject* type_member(Type t);
 void default_bounds(VarObject* v);
 void set_type(VarObject* v, Type t);
@@ -133,6 +135,18 @@ auto guarded(F&& body, decltype(body()) failed) noexcept -> decltype(body()) {
     PyErr_SetString(PyExc_SystemError, e.what());
   }
   return failed;
+}
+
+// The body of a function that returns an object, null with the error set.
+template <class F>
+PyObject* entry(F&& body) {
+  return guarded(std::forward<F>(body), static_cast<PyObject*>(nullptr));
+}
+
+// A METH_FASTCALL function as a method table takes it.
+template <class F>
+PyCFunction fast(F f) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
 }  // namespace program

@@ -74,11 +74,6 @@ Ref assertion_number(PyObject* a, PyObject* c) {
 
 namespace {
 
-template <class F>
-PyObject* entry(F&& body) {
-  return guarded(std::forward<F>(body), static_cast<PyObject*>(nullptr));
-}
-
 void keep(PyObject*& slot, PyObject* value) {
   Py_XSETREF(slot, Py_NewRef(value));
 }
@@ -123,6 +118,18 @@ PyObject* setup(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       keep(g().kinds[k], member.get());
     }
     Py_RETURN_NONE;
+  });
+}
+
+// raised(current, requested): the VariableType a variable of type `current` takes on a request
+// for `requested`.
+PyObject* raised_type(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  return entry([&] {
+    if (nargs != 2) {
+      PyErr_SetString(PyExc_TypeError, "raised expects the current and the requested type");
+      throw PyError{};
+    }
+    return Py_NewRef(type_member(raised(type_code(args[0]), type_code(args[1]))));
   });
 }
 
@@ -198,14 +205,11 @@ program_api::Api& api() {
   return table;
 }
 
-template <class F>
-PyCFunction fast(F f) {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
-
 PyMethodDef kMethods[] = {
     {"set_types", fast(set_types), METH_FASTCALL, nullptr},
     {"setup", fast(setup), METH_FASTCALL, nullptr},
+    {"raised", fast(raised_type), METH_FASTCALL,
+     "raised(current, requested): the type a typed request makes of a variable's type."},
     {"counter", counter, METH_NOARGS, "The process-wide variable counter."},
     {"set_counter", set_counter, METH_O, nullptr},
     {"assertion_number", fast(number), METH_FASTCALL,

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "program/api.hpp"
 #include "program/objects.hpp"
 
 namespace program {
@@ -20,10 +21,6 @@ Store& of(StoreObject* st) {
 
 StoreObject* as_store(PyObject* o) {
   return reinterpret_cast<StoreObject*>(o);
-}
-
-PyObject* str_from(const char* text) {
-  return PyUnicode_FromString(text);
 }
 
 // An interned text made once for the process; keys made of it compare by identity.
@@ -43,6 +40,14 @@ PyObject* edge_kind() {
 }
 PyObject* variable_name() {
   static PyObject* const text = interned("Variable");
+  return text;
+}
+PyObject* concept_owner() {
+  static PyObject* const text = interned("concept");
+  return text;
+}
+PyObject* role_owner() {
+  static PyObject* const text = interned("role");
   return text;
 }
 
@@ -398,8 +403,8 @@ constexpr double kTolerance = 1e-9;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 bool violated(double constant, int kind) {
-  if (kind == 0) return std::fabs(constant) > kTolerance;
-  if (kind == 1) return constant < -kTolerance;
+  if (kind == program_api::kEqual) return std::fabs(constant) > kTolerance;
+  if (kind == program_api::kGreater) return constant < -kTolerance;
   return constant > kTolerance;
 }
 
@@ -425,7 +430,9 @@ void column_arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_ro
     const VarObject* v = s.cols[i];
     bool crisp = false;
     if (any_crisp && v->owner != kNoOwner) {
-      crisp = crisp_in(v->owner == kConceptOwner ? crisp_concepts : crisp_roles, v->owner_text);
+      // held too: the set's code may give the variable another owner
+      Ref text = Ref::borrow(v->owner_text);
+      crisp = crisp_in(v->owner == kConceptOwner ? crisp_concepts : crisp_roles, text.get());
     }
     if (crisp || v->type == kBinary ||
         (v->type == kSemiContinuous && binary_degrees && v->owner != kNoOwner)) {
@@ -539,8 +546,8 @@ PyObject* arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_role
     }
     const double rhs = -s.constant[r];
     const int kind = s.kind[r];
-    row_lower.push_back(kind == 2 ? -kInfinity : rhs);
-    row_upper.push_back(kind == 1 ? kInfinity : rhs);
+    row_lower.push_back(kind == program_api::kLess ? -kInfinity : rhs);
+    row_upper.push_back(kind == program_api::kGreater ? kInfinity : rhs);
     // a row whose terms cancelled out is a constant row after all
     if (static_cast<std::int64_t>(index.size()) == row_begin &&
         (row_lower.back() > kTolerance || row_upper.back() < -kTolerance)) {
@@ -630,11 +637,6 @@ void store_dealloc(PyObject* self) {
   Py_DECREF(tp);
 }
 
-template <class F>
-PyObject* entry(F&& body) {
-  return guarded(std::forward<F>(body), static_cast<PyObject*>(nullptr));
-}
-
 VarObject* variable_arg(PyObject* o) {
   if (!is_variable(o)) {
     PyErr_Format(PyExc_TypeError, "expected a program variable, got %R", o);
@@ -710,25 +712,6 @@ PyObject* m_set_owner(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
     set_owner(v, is_concept ? kConceptOwner : kRoleOwner, str_arg(args[2], "an owner's text"));
     (void)self;
     Py_RETURN_NONE;
-  });
-}
-
-PyObject* m_degree(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
-  return entry([&] {
-    nargs_is(nargs, 3, "degree");
-    return store_degree(as_store(self), str_arg(args[0], "an individual's text"),
-                        str_arg(args[1], "a concept's text"), args[2])
-        .release();
-  });
-}
-
-PyObject* m_edge(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
-  return entry([&] {
-    nargs_is(nargs, 4, "edge");
-    return store_edge(as_store(self), str_arg(args[0], "an individual's text"),
-                      str_arg(args[1], "an individual's text"), str_arg(args[2], "a role's name"),
-                      args[3])
-        .release();
   });
 }
 
@@ -856,18 +839,14 @@ PyObject* m_restore(PyObject* self, PyObject* snapshot) {
   });
 }
 
-// state() -> (variables, keys, constraints, owners, unkeyed): the tables as the helper has
-// always stored them (keys to names, rows as Inequation objects, owners by name).
 // name -> ("concept" | "role", text) for every variable with an owner. Names are plain texts,
 // so filling the dict runs no Python code.
 Ref owners_of(StoreObject* st) {
   Ref owners = check(PyDict_New());
-  Ref concept_text = check(str_from("concept"));
-  Ref role_text = check(str_from("role"));
   for (VarObject* v : of(st).cols) {
     if (v->owner == kNoOwner) continue;
-    Ref pair = check(PyTuple_Pack(
-        2, v->owner == kConceptOwner ? concept_text.get() : role_text.get(), v->owner_text));
+    Ref pair = check(
+        PyTuple_Pack(2, v->owner == kConceptOwner ? concept_owner() : role_owner(), v->owner_text));
     check_int(PyDict_SetItem(owners.get(), v->name, pair.get()));
   }
   return owners;
@@ -890,6 +869,8 @@ PyObject* m_unkeyed(PyObject* self, PyObject*) {
   return entry([&] { return unkeyed_of(as_store(self)).release(); });
 }
 
+// state() -> (variables, keys, constraints, owners, unkeyed): the tables as the helper has
+// always stored them (keys to names, rows as Inequation objects, owners by name).
 PyObject* m_state(PyObject* self, PyObject*) {
   return entry([&]() -> PyObject* {
     StoreObject* st = as_store(self);
@@ -1036,11 +1017,6 @@ PyGetSetDef kStoreGetSet[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-template <class F>
-PyCFunction fast(F f) {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
-
 PyMethodDef kStoreMethods[] = {
     {"make", fast(m_make), METH_FASTCALL, nullptr},
     {"fresh_name", m_fresh_name, METH_NOARGS, nullptr},
@@ -1048,8 +1024,6 @@ PyMethodDef kStoreMethods[] = {
     {"take_unkeyed", m_take_unkeyed, METH_O, nullptr},
     {"bind", fast(m_bind), METH_FASTCALL, nullptr},
     {"set_owner", fast(m_set_owner), METH_FASTCALL, nullptr},
-    {"degree", fast(m_degree), METH_FASTCALL, nullptr},
-    {"edge", fast(m_edge), METH_FASTCALL, nullptr},
     {"post", fast(m_post), METH_FASTCALL, nullptr},
     {"column", m_column, METH_O, nullptr},
     {"take_in", m_take_in, METH_O, nullptr},
@@ -1286,8 +1260,8 @@ Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObje
 }
 
 Ref store_new_variable(StoreObject* st, Type t) {
-  Ref name = fresh_name(st);
-  return Ref::borrow(reinterpret_cast<PyObject*>(make(st, name.get(), t)));
+  Ref name = fresh_name(st);  // a name the program does not hold
+  return Ref::borrow(reinterpret_cast<PyObject*>(make(st, name.get(), t, true)));
 }
 
 void store_post(StoreObject* st, double constant, const double* coefs, PyObject* const* vars,

@@ -340,13 +340,14 @@ void set_type(VarObject* v, Type t) {
 }
 
 // A typed request only ever makes a variable more restricted; an integer in [0, 1] is binary.
+Type raised(Type current, Type requested) {
+  if (current == kSemiContinuous && requested == kInteger) return kBinary;
+  return requested > current ? requested : current;
+}
+
 void raise_type(VarObject* v, Type requested) {
-  if (requested == v->type) return;
-  if (v->type == kSemiContinuous && requested == kInteger) {
-    set_type(v, kBinary);
-  } else if (requested > v->type) {
-    set_type(v, requested);
-  }
+  const Type t = raised(v->type, requested);
+  if (t != v->type) set_type(v, t);
 }
 
 // A variable of `cls` made as the class's own constructor makes it, for a class that adds no

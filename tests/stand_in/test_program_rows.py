@@ -3,10 +3,17 @@ that changes the program, names it does not hold, row types it does not know and
 whose membership test changes the program are refused or read from what was given, never read
 past what is held."""
 
+import gc
 import math
+import subprocess
+import sys
+import weakref
 
 import pytest
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp import _program
+from quorvant.vellix.milp.inequation import Inequation
 from quorvant.vellix.milp.milp_helper import MILPHelper
 from quorvant.vellix.milp.variable import Variable
 from quorvant.vellix.util.constants import InequalityType, VariableType
@@ -106,8 +113,6 @@ def test_a_crisp_set_that_changes_the_program_while_columns_are_read_is_refused(
     h = MILPHelper()
     h.get_new_variable(SEMI)
     h.add_crisp_concept("A")
-    from quorvant.vellix.concept.atomic_concept import AtomicConcept
-    from quorvant.vellix.individual.individual import Individual
 
     h.get_variable(Individual("a"), AtomicConcept("A"))
     h.crisp_concepts = Meddling(h)
@@ -236,7 +241,6 @@ def test_a_clone_taken_while_the_program_grows_is_refused():
 def test_rows_read_while_the_row_class_removes_rows_are_never_read_past_the_end(
     monkeypatch, read, expected
 ):
-    from quorvant.vellix.milp.inequation import Inequation
 
     h = MILPHelper()
     x = h.get_new_variable(SEMI)
@@ -274,8 +278,6 @@ def test_a_snapshot_that_cannot_come_back_leaves_the_program_as_it_was():
 
 
 def test_a_store_used_before_the_helper_module_is_imported_raises():
-    import subprocess
-    import sys
 
     script = (
         "from quorvant.vellix.milp import _program\n"
@@ -307,8 +309,6 @@ def test_the_tables_of_a_store_are_written_by_the_store_only(table):
 
 
 def test_a_snapshot_that_a_variable_holds_is_collected():
-    import gc
-    import weakref
 
     h = MILPHelper()
     v = h.get_new_variable(SEMI)

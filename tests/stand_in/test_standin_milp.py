@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import hashlib
 import io
+import math
 import os
 import pickle
 import subprocess
@@ -346,6 +347,41 @@ def test_relation_shares_the_edge_of_its_three_names(h: MILPHelper) -> None:
     assert h.get_variable(a, b, "r") is x
     assert h.exists_variable(a, b, "r") and not h.exists_variable(b, a, "r")
     assert h.get_variable(Relation("s", a, b, d(0.5))) is not x
+
+
+# (type made, type asked for, type after): CONTINUOUS -> INTEGER -> BINARY, never back; a degree in
+# [0, 1] asked for as an integer can only be 0 or 1
+RAISES = [
+    (VariableType.SEMI_CONTINUOUS, VariableType.INTEGER, VariableType.BINARY, (0.0, 1.0)),
+    (
+        VariableType.SEMI_CONTINUOUS,
+        VariableType.CONTINUOUS,
+        VariableType.SEMI_CONTINUOUS,
+        (0.0, 1.0),
+    ),
+    (
+        VariableType.CONTINUOUS,
+        VariableType.SEMI_CONTINUOUS,
+        VariableType.SEMI_CONTINUOUS,
+        (0.0, 1.0),
+    ),
+    (
+        VariableType.INTEGER,
+        VariableType.SEMI_CONTINUOUS,
+        VariableType.INTEGER,
+        (-math.inf, math.inf),
+    ),
+    (VariableType.BINARY, VariableType.INTEGER, VariableType.BINARY, (0.0, 1.0)),
+]
+
+
+@pytest.mark.parametrize("made, asked, after, bounds", RAISES)
+def test_a_typed_request_raises_the_type_by_its_rank(
+    h: MILPHelper, made, asked, after, bounds
+) -> None:
+    var = h.get_new_variable(made)
+    assert h.get_variable(var.name, asked) is var
+    assert (var.get_type(), (var.lower, var.upper)) == (after, bounds)
 
 
 def test_typed_and_untyped_keys_share_and_only_raise_the_type(h: MILPHelper) -> None:

@@ -33,14 +33,6 @@ _EQ = InequalityType.EQUAL
 _GE = InequalityType.GREATER_THAN
 _LE = InequalityType.LESS_THAN
 
-# A typed request only ever makes a variable more restricted.
-_RANK = {
-    VariableType.CONTINUOUS: 0,
-    VariableType.SEMI_CONTINUOUS: 1,
-    VariableType.INTEGER: 2,
-    VariableType.BINARY: 3,
-}
-
 # Key kinds whose individual names follow a merge.
 _RENAMED_KINDS = ("deg", "edge", "value")
 
@@ -548,13 +540,9 @@ _program.setup(sys.modules[__name__], Variable, Inequation, InequalityType)
 
 def _raise_type(var: Variable, requested: VariableType) -> None:
     """Make ``var`` at least as restricted as ``requested``, never less."""
-    current = var.type
-    if requested is current:
-        return
-    if current is VariableType.SEMI_CONTINUOUS and requested is VariableType.INTEGER:
-        var.set_type(VariableType.BINARY)  # an integer in [0, 1]
-    elif _RANK[requested] > _RANK[current]:
-        var.set_type(requested)
+    raised = _program.raised(var.type, requested)
+    if raised is not var.type:
+        var.set_type(raised)
 
 
 def _name(value: Any, where: str) -> str:
