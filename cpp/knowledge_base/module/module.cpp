@@ -6,6 +6,7 @@
 #include "runtime/globals.hpp"
 #include "runtime/imports.hpp"
 #include "runtime/names.hpp"
+#include "runtime/texts.hpp"
 
 namespace kb::module {
 
@@ -205,6 +206,7 @@ void run_body(PyObject* module, int& line) {
   ++line;
   milp::own::capture_own_classes(global(n::MILPHelper).get(), global(n::Term).get(),
                                  global(n::Expression).get(), global(n::Assertion).get());
+  texts::capture();
 
   line = 100;
   create_unpickler_class(dict, ++line);

@@ -1,0 +1,57 @@
+"""The knowledge base files variables under the texts of individuals and concepts, which are
+what ``str()`` gives for them. Those texts are read without calling the classes' own
+``__str__``; whatever replaces that function must still be the one that answers."""
+
+import pytest
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.concept import Concept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.individual.individual import Individual
+
+
+class Renamed(AtomicConcept):
+    def __str__(self):
+        return "Q"
+
+
+def names(kbm, concept, individual="a"):
+    kb = kbm.KnowledgeBase()
+    kb.add_assertion(kb.get_individual(individual), concept, DegreeNumeric.get_degree(0.7))
+    kb.solve_abox()
+    return set(kb.milp.variables)
+
+
+def lower(self):
+    return self.name.lower()
+
+
+def upper(self):
+    return self.name.upper()
+
+
+@pytest.mark.parametrize(
+    "replace, expected",
+    [
+        (lambda mp: None, "a:A"),
+        (lambda mp: mp.setattr(Concept, "__str__", lower), "a:a"),
+        (lambda mp: mp.setattr(AtomicConcept, "__str__", lower), "a:a"),
+        (lambda mp: mp.setattr(Individual, "__str__", upper), "A:A"),
+        (lambda mp: mp.setattr(Concept.__str__, "__code__", lower.__code__), "a:a"),
+    ],
+    ids=["own", "on the base", "on the class", "on individuals", "new code"],
+)
+def test_a_replaced_str_gives_the_text(kbm, monkeypatch, replace, expected):
+    names(kbm, AtomicConcept("A"))  # every class seen once before the change
+    replace(monkeypatch)
+    assert expected in names(kbm, AtomicConcept("A"))
+
+
+def test_a_subclass_keeps_its_own_str(kbm):
+    assert "a:Q" in names(kbm, Renamed("A"))
+
+
+def test_a_name_that_is_no_text_is_refused_as_str_refuses_it(kbm):
+    concept = AtomicConcept("A")
+    concept.name = 7
+    with pytest.raises(TypeError, match=r"__str__ returned non-string \(type int\)"):
+        names(kbm, concept)
