@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/slots.hpp"
+
 namespace kb {
 
 namespace {
@@ -11,13 +13,24 @@ bool g_debug = true;
 
 // Look-ups of the module's globals are remembered until the module's dictionary changes: a
 // dictionary watcher moves the epoch on every change (a test replacing a name, a re-import), and
-// an entry of an older epoch is read afresh. Besides plain globals, the members of enumerations
-// (`VariableType.BINARY`) are remembered the same way: an enumeration refuses to rebind its
-// members, so they change only when the class itself is replaced in the dictionary.
+// an entry of an older epoch is read afresh. Attributes of globals are remembered the same way
+// where what they give is fixed by dictionaries that tell of their changes:
+// - the members of enumerations (`VariableType.BINARY`): an enumeration refuses to rebind its
+//   members, so they change only when the class itself is replaced in the dictionary;
+// - an entry of a module's dictionary (`constants.NUMBER`), that dictionary being watched too;
+// - a function, a class or static method or a plain value found in a class's namespace or in
+//   one of its bases' (`DegreeVariable.get_degree`), where the class's class adds nothing of
+//   that name; a type watcher on both moves the epoch when either or a base changes.
 int g_watcher = -1;
+int g_type_watcher = -1;
 std::uint64_t g_epoch = 1;
 
 int on_module_dict_change(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) noexcept {
+  ++g_epoch;
+  return 0;
+}
+
+int on_class_change(PyTypeObject*) noexcept {
   ++g_epoch;
   return 0;
 }
@@ -30,12 +43,12 @@ struct Remembered {
 };
 
 // Open addressing on the two name pointers; the module uses a few hundred pairs at most.
-constexpr std::size_t kSlots = 2048;
+constexpr unsigned kSlotBits = 11;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 std::array<Remembered, kSlots> g_remembered;
 
 Remembered* slot_for(PyObject* name, PyObject* attr) noexcept {
-  auto h = reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ULL ^
-           reinterpret_cast<std::uintptr_t>(attr) * 0xC2B2AE3D27D4EB4FULL;
+  const std::size_t h = first_slot<kSlotBits>(name, attr);
   for (std::size_t probe = 0; probe < kSlots; ++probe) {
     Remembered& r = g_remembered[(h + probe) & (kSlots - 1)];
     if ((r.name == name && r.attr == attr) || r.name == nullptr) return &r;
@@ -65,6 +78,50 @@ bool is_enumeration(PyObject* owner) {
   return r;
 }
 
+// `name` as Python finds it in the namespaces along the MRO of `type`, before any binding.
+PyObject* class_entry(PyTypeObject* type, PyObject* name) {
+  PyObject* mro = type->tp_mro;
+  if (!mro || !PyTuple_Check(mro)) return nullptr;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
+    PyObject* base = PyTuple_GET_ITEM(mro, i);
+    if (!PyType_Check(base)) return nullptr;
+    Ref space = check(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
+    PyObject* found = PyDict_GetItemWithError(space.get(), name);
+    if (found) return found;
+    if (PyErr_Occurred()) throw_error();
+  }
+  return nullptr;
+}
+
+// Whether `value`, read as `getattr(owner, attr)`, stays what that read gives until the epoch
+// moves; the dictionaries and classes it depends on are watched from here on.
+bool fixed_until_told(PyObject* owner, PyObject* attr, PyObject* value) {
+  if (reinterpret_cast<PyObject*>(Py_TYPE(value)) == owner && is_enumeration(owner)) return true;
+  if (PyModule_CheckExact(owner)) {
+    PyObject* space = PyModule_GetDict(owner);
+    PyObject* entry = space ? PyDict_GetItemWithError(space, attr) : nullptr;
+    if (!entry && PyErr_Occurred()) throw_error();
+    return entry == value && PyDict_Watch(g_watcher, space) == 0;
+  }
+  if (!PyType_Check(owner) || g_type_watcher < 0) return false;
+  auto* cls = reinterpret_cast<PyTypeObject*>(owner);
+  PyTypeObject* meta = Py_TYPE(owner);
+  if (meta->tp_getattro != PyType_Type.tp_getattro || class_entry(meta, attr)) return false;
+  PyObject* entry = class_entry(cls, attr);
+  if (!entry) return false;
+  const bool unbound = entry == value && (PyFunction_Check(entry) || PyType_Check(entry) ||
+                                          !Py_TYPE(entry)->tp_descr_get);
+  const bool method =
+      Py_IS_TYPE(entry, &PyClassMethod_Type) || Py_IS_TYPE(entry, &PyStaticMethod_Type);
+  if (!unbound && !method) return false;
+  for (PyTypeObject* t : {cls, meta}) {
+    if (PyType_Watch(g_type_watcher, reinterpret_cast<PyObject*>(t)) < 0) throw_error();
+    // without a version tag, the class's next change goes untold
+    if (t->tp_version_tag == 0) return false;
+  }
+  return true;
+}
+
 Ref lookup(PyObject* name) {
   PyObject* value = nullptr;
   if (check(PyDict_GetItemRef(g_dict, name, &value)) == 0) {
@@ -79,6 +136,10 @@ PyObject* module_dict() noexcept {
   return g_dict;
 }
 void set_module_dict(PyObject* dict) noexcept {
+  if (g_type_watcher < 0) {
+    g_type_watcher = PyType_AddWatcher(on_class_change);
+    if (g_type_watcher < 0) PyErr_Clear();  // no class attribute is remembered then
+  }
   if (g_watcher < 0) g_watcher = PyDict_AddWatcher(on_module_dict_change);
   if (g_watcher < 0) {
     PyErr_Clear();  // no watcher to be had: nothing is remembered
@@ -112,10 +173,7 @@ Ref global_attr(PyObject* name, PyObject* attr) {
   }
   Ref owner = global(name);
   Ref value = check(PyObject_GetAttr(owner.get(), attr));
-  if (r && reinterpret_cast<PyObject*>(Py_TYPE(value.get())) == owner.get() &&
-      is_enumeration(owner.get())) {
-    remember(r, name, attr, value);
-  }
+  if (r && fixed_until_told(owner.get(), attr, value.get())) remember(r, name, attr, value);
   return value;
 }
 

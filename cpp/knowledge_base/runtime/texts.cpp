@@ -5,6 +5,7 @@
 
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
+#include "runtime/slots.hpp"
 
 namespace kb::texts {
 
@@ -39,7 +40,8 @@ struct Seen {
   std::uint64_t epoch = 0;
 };
 
-constexpr std::size_t kSeen = 128;
+constexpr unsigned kSeenBits = 7;
+constexpr std::size_t kSeen = std::size_t{1} << kSeenBits;
 std::array<Seen, kSeen> g_seen;
 std::uint64_t g_epoch = 1;
 int g_watcher = -1;
@@ -65,7 +67,7 @@ PyObject* lookup(PyTypeObject* type, PyObject* name) {
 }
 
 Seen* slot_for(PyTypeObject* type) noexcept {
-  const auto h = (reinterpret_cast<std::uintptr_t>(type) >> 4) * 0x9E3779B97F4A7C15ULL;
+  const std::size_t h = first_slot<kSeenBits>(type);
   for (std::size_t probe = 0; probe < kSeen; ++probe) {
     Seen& s = g_seen[(h + probe) & (kSeen - 1)];
     if (s.type == type || s.type == nullptr) return &s;
