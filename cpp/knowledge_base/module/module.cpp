@@ -1,12 +1,12 @@
 // Module initialisation: multi-phase, the main interpreter only, one module object per process.
 #include "interfaces/milp_own.hpp"
 #include "module/classes.hpp"
+#include "runtime/accessors.hpp"
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/imports.hpp"
 #include "runtime/names.hpp"
-#include "runtime/texts.hpp"
 
 namespace kb::module {
 
@@ -206,7 +206,7 @@ void run_body(PyObject* module, int& line) {
   ++line;
   milp::own::capture_own_classes(global(n::MILPHelper).get(), global(n::Term).get(),
                                  global(n::Expression).get(), global(n::Assertion).get());
-  texts::capture();
+  accessors::capture();
 
   line = 100;
   create_unpickler_class(dict, ++line);

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "runtime/accessors.hpp"
 #include "runtime/error.hpp"
 
 namespace kb {
@@ -21,6 +22,11 @@ inline Ref call_span(PyObject* f, std::span<PyObject* const> args) {
 // self.name(a...), looked up on `self` as Python would, so overrides are honoured.
 template <class... A>
 Ref call_method(PyObject* self, PyObject* name, const A&... a) {
+  if constexpr (sizeof...(A) == 0) {
+    if (accessors::is_getter(name)) {
+      if (Ref value = accessors::get(self, name)) return value;
+    }
+  }
   PyObject* args[] = {self, obj(a)...};
   return check(PyObject_VectorcallMethod(
       name, args, (1 + sizeof...(A)) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));

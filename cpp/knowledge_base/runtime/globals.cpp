@@ -78,21 +78,6 @@ bool is_enumeration(PyObject* owner) {
   return r;
 }
 
-// `name` as Python finds it in the namespaces along the MRO of `type`, before any binding.
-PyObject* class_entry(PyTypeObject* type, PyObject* name) {
-  PyObject* mro = type->tp_mro;
-  if (!mro || !PyTuple_Check(mro)) return nullptr;
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
-    PyObject* base = PyTuple_GET_ITEM(mro, i);
-    if (!PyType_Check(base)) return nullptr;
-    Ref space = check(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
-    PyObject* found = PyDict_GetItemWithError(space.get(), name);
-    if (found) return found;
-    if (PyErr_Occurred()) throw_error();
-  }
-  return nullptr;
-}
-
 // Whether `value`, read as `getattr(owner, attr)`, stays what that read gives until the epoch
 // moves; the dictionaries and classes it depends on are watched from here on.
 bool fixed_until_told(PyObject* owner, PyObject* attr, PyObject* value) {
@@ -103,7 +88,7 @@ bool fixed_until_told(PyObject* owner, PyObject* attr, PyObject* value) {
     if (!entry && PyErr_Occurred()) throw_error();
     return entry == value && PyDict_Watch(g_watcher, space) == 0;
   }
-  if (!PyType_Check(owner) || g_type_watcher < 0) return false;
+  if (!PyType_Check(owner)) return false;
   auto* cls = reinterpret_cast<PyTypeObject*>(owner);
   PyTypeObject* meta = Py_TYPE(owner);
   if (meta->tp_getattro != PyType_Type.tp_getattro || class_entry(meta, attr)) return false;
@@ -114,12 +99,7 @@ bool fixed_until_told(PyObject* owner, PyObject* attr, PyObject* value) {
   const bool method =
       Py_IS_TYPE(entry, &PyClassMethod_Type) || Py_IS_TYPE(entry, &PyStaticMethod_Type);
   if (!unbound && !method) return false;
-  for (PyTypeObject* t : {cls, meta}) {
-    if (PyType_Watch(g_type_watcher, reinterpret_cast<PyObject*>(t)) < 0) throw_error();
-    // without a version tag, the class's next change goes untold
-    if (t->tp_version_tag == 0) return false;
-  }
-  return true;
+  return watch_class(cls) && watch_class(meta);
 }
 
 Ref lookup(PyObject* name) {
@@ -150,6 +130,31 @@ void set_module_dict(PyObject* dict) noexcept {
   ++g_epoch;
   Py_XSETREF(g_dict, Py_XNewRef(dict));
 }
+PyObject* class_entry(PyTypeObject* type, PyObject* name) {
+  PyObject* mro = type->tp_mro;
+  if (!mro || !PyTuple_Check(mro)) return nullptr;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
+    PyObject* base = PyTuple_GET_ITEM(mro, i);
+    if (!PyType_Check(base)) return nullptr;
+    Ref space = check(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
+    PyObject* found = PyDict_GetItemWithError(space.get(), name);
+    if (found) return found;
+    if (PyErr_Occurred()) throw_error();
+  }
+  return nullptr;
+}
+
+bool watch_class(PyTypeObject* type) {
+  if (g_type_watcher < 0) return false;
+  if (PyType_Watch(g_type_watcher, reinterpret_cast<PyObject*>(type)) < 0) throw_error();
+  // without a version tag, the class's next change goes untold
+  return type->tp_version_tag != 0;
+}
+
+std::uint64_t epoch() noexcept {
+  return g_epoch;
+}
+
 bool debug_enabled() noexcept {
   return g_debug;
 }

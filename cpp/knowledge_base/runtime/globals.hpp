@@ -2,6 +2,8 @@
 // name replaced on the module after import is the one the code uses.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/error.hpp"
 #include "runtime/names.hpp"
 
@@ -16,6 +18,18 @@ Ref global(PyObject* name);
 // The attribute `attr` of the module global `name` (`constants.NUMBER`,
 // `Variable.VARIABLE_NUMBER`).
 Ref global_attr(PyObject* name, PyObject* attr);
+
+// `name` as Python finds it for instances of `type`: the entry of the first namespace along
+// its MRO that holds it, before any binding; borrowed, null when none does.
+PyObject* class_entry(PyTypeObject* type, PyObject* name);
+
+// Asks to be told of the next change of `type` or of one of its bases, which moves the epoch;
+// false when the interpreter would not tell of it.
+bool watch_class(PyTypeObject* type);
+
+// Moves on at every change of the module's dictionary, of a watched module dictionary and of a
+// watched class: what was read from them before is read afresh.
+std::uint64_t epoch() noexcept;
 
 // Whether assertion checks run: the interpreter's __debug__, read once at initialisation.
 bool debug_enabled() noexcept;

@@ -4,7 +4,6 @@
 
 #include "runtime/call.hpp"
 #include "runtime/names.hpp"
-#include "runtime/texts.hpp"
 
 namespace kb {
 
@@ -50,7 +49,7 @@ inline void add(PyObject* o, PyObject* item) {
   }
 }
 inline Ref str(PyObject* o) {
-  if (Ref text = texts::text(o)) return text;
+  if (Ref text = accessors::text(o)) return text;
   return check(PyObject_Str(o));
 }
 inline bool equal(PyObject* a, PyObject* b) {

@@ -55,3 +55,44 @@ def test_a_name_that_is_no_text_is_refused_as_str_refuses_it(kbm):
     concept.name = 7
     with pytest.raises(TypeError, match=r"__str__ returned non-string \(type int\)"):
         names(kbm, concept)
+
+
+# The getters of assertions are read the same way, also through the assertion's own namespace.
+
+
+def counting_variants(calls):
+    from quorvant.vellix.assertion.assertion import Assertion
+
+    class OnInstance(Assertion):
+        def __init__(self, *args):
+            super().__init__(*args)
+            self.get_individual = lambda: calls.append("instance") or self.individual
+
+    class Overridden(Assertion):
+        def get_individual(self):
+            calls.append("override")
+            return super().get_individual()
+
+    class Described(Assertion):
+        # the namespace holds the value too; the property still comes first
+        individual = property(
+            lambda self: calls.append("property") or self.__dict__["individual"],
+            lambda self, value: self.__dict__.__setitem__("individual", value),
+        )
+
+    class OwnAccess(Assertion):
+        def __getattribute__(self, name):
+            if name == "get_individual":
+                calls.append("access")
+            return super().__getattribute__(name)
+
+    return [OnInstance, Overridden, Described, OwnAccess]
+
+
+@pytest.mark.parametrize("variant", range(4), ids=["instance", "override", "property", "access"])
+def test_a_getter_replaced_anywhere_is_called(kbm, monkeypatch, variant):
+    plain = names(kbm, AtomicConcept("A"))
+    calls = []
+    monkeypatch.setattr(kbm, "Assertion", counting_variants(calls)[variant])
+    assert names(kbm, AtomicConcept("A")) == plain
+    assert calls

@@ -1,0 +1,31 @@
+// Reads in place of the one-line accessors of the package's own classes: the text of a concept
+// or an individual (`__str__` is `return self.name`) and the getters of assertions, relations
+// and restrictions (`get_individual` is `return self.individual`, ...). Called from here, each
+// costs a Python frame, and the knowledge base asks for them many times per assertion; reading
+// the attribute does what the body does.
+//
+// A read is taken only where Python would reach that very function, still holding the code it
+// had at import: `str(o)` through the class of `o` as Python looks `__str__` up, a getter also
+// through the object's own namespace, where an attribute of that name would win. Anything else
+// (a subclass's override, a function set on the class or on the instance, a wrapper, new code in
+// the function, a class with its own attribute access) is called as before.
+#pragma once
+
+#include "runtime/ref.hpp"
+
+namespace kb::accessors {
+
+// Takes the functions from the classes the module namespace holds now; called once, when the
+// knowledge base module is made.
+void capture();
+
+// str(o) where `o`'s `__str__` is one of those functions; empty otherwise.
+Ref text(PyObject* o);
+
+// Whether `method` names one of the getters.
+bool is_getter(PyObject* method) noexcept;
+
+// o.<method>() for a getter that the read stands in for; empty (nothing called) otherwise.
+Ref get(PyObject* o, PyObject* method);
+
+}  // namespace kb::accessors
