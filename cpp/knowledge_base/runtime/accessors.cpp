@@ -78,24 +78,25 @@ bool is_data_descriptor(PyObject* entry) noexcept {
 }
 
 // The class's entry for `method`, and whether a data descriptor stands for the attribute it
-// reads; the function is null when it is none of ours.
-Seen seen(PyTypeObject* type, PyObject* method) {
+// reads; `fresh` holds them where the class is not remembered.
+const Seen& seen(PyTypeObject* type, PyObject* method, Seen& fresh) {
   Seen* s = slot_for(type, method);
-  if (!s || s->type != type || s->epoch != epoch()) {
-    Seen fresh{type, method, class_entry(type, method), false, epoch()};
-    PyObject* attr = attribute_of(fresh.function, method);
-    fresh.data_attr = attr && is_data_descriptor(class_entry(type, attr));
-    if (!s || !watch_class(type)) return fresh;
-    if (!s->type) s->type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
-    s->method = method;
-    s->function = fresh.function;
-    s->data_attr = fresh.data_attr;
-    s->epoch = fresh.epoch;
-  }
+  if (s && s->type == type && s->method == method && s->epoch == epoch()) return *s;
+  fresh = Seen{type, method, class_entry(type, method), false, epoch()};
+  PyObject* attr = attribute_of(fresh.function, method);
+  fresh.data_attr = attr && is_data_descriptor(class_entry(type, attr));
+  if (!s || !watch_class(type)) return fresh;
+  if (!s->type) s->type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
+  s->method = method;
+  s->function = fresh.function;
+  s->data_attr = fresh.data_attr;
+  s->epoch = fresh.epoch;
   return *s;
 }
 
 }  // namespace
+
+std::array<PyObject*, detail::kGetterSlots> detail::g_getters{};
 
 void capture() {
   for (Accessor& a : g_accessors) {
@@ -108,15 +109,25 @@ void capture() {
     if (!f || !PyFunction_Check(f)) continue;  // nothing to stand in for
     a.function = Py_NewRef(f);
     a.code = Py_NewRef(PyFunction_GET_CODE(f));
-    if (*a.method == n::dunder_str) g_str_slot = reinterpret_cast<PyTypeObject*>(cls.get())->tp_str;
+    if (*a.method == n::dunder_str) {
+      g_str_slot = reinterpret_cast<PyTypeObject*>(cls.get())->tp_str;
+      continue;
+    }
+    for (std::size_t k = first_slot<detail::kGetterBits>(*a.method);; ++k) {
+      PyObject*& slot = detail::g_getters[k & (detail::kGetterSlots - 1)];
+      if (slot == nullptr || slot == *a.method) {
+        slot = *a.method;
+        break;
+      }
+    }
   }
 }
 
 Ref text(PyObject* o) {
   PyTypeObject* type = Py_TYPE(o);
   if (!g_str_slot || type->tp_str != g_str_slot) return {};
-  const Seen s = seen(type, n::dunder_str);
-  PyObject* attr = attribute_of(s.function, n::dunder_str);
+  Seen fresh;
+  PyObject* attr = attribute_of(seen(type, n::dunder_str, fresh).function, n::dunder_str);
   if (!attr) return {};
   Ref value = check(PyObject_GetAttr(o, attr));
   if (!PyUnicode_Check(value.get())) {
@@ -127,13 +138,6 @@ Ref text(PyObject* o) {
   return value;
 }
 
-bool is_getter(PyObject* method) noexcept {
-  for (const Accessor& a : g_accessors) {
-    if (*a.method == method) return method != n::dunder_str;
-  }
-  return false;
-}
-
 Ref get(PyObject* o, PyObject* method) {
   PyTypeObject* type = Py_TYPE(o);
   // the instance's namespace is read below as generic attribute access reads it
@@ -141,7 +145,8 @@ Ref get(PyObject* o, PyObject* method) {
       !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT)) {
     return {};
   }
-  const Seen s = seen(type, method);
+  Seen fresh;
+  const Seen& s = seen(type, method, fresh);
   PyObject* attr = attribute_of(s.function, method);
   if (!attr) return {};
   Ref own = check(PyObject_GenericGetDict(o, nullptr));

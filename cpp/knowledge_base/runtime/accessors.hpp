@@ -11,7 +11,11 @@
 // the function, a class with its own attribute access) is called as before.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "runtime/ref.hpp"
+#include "runtime/slots.hpp"
 
 namespace kb::accessors {
 
@@ -22,8 +26,21 @@ void capture();
 // str(o) where `o`'s `__str__` is one of those functions; empty otherwise.
 Ref text(PyObject* o);
 
+namespace detail {
+inline constexpr unsigned kGetterBits = 6;
+inline constexpr std::size_t kGetterSlots = std::size_t{1} << kGetterBits;
+// The getters' names, open-addressed by address; they are interned, alive for the process.
+extern std::array<PyObject*, kGetterSlots> g_getters;
+}  // namespace detail
+
 // Whether `method` names one of the getters.
-bool is_getter(PyObject* method) noexcept;
+inline bool is_getter(PyObject* method) noexcept {
+  for (std::size_t k = first_slot<detail::kGetterBits>(method);; ++k) {
+    PyObject* name = detail::g_getters[k & (detail::kGetterSlots - 1)];
+    if (name == method) return true;
+    if (name == nullptr) return false;
+  }
+}
 
 // o.<method>() for a getter that the read stands in for; empty (nothing called) otherwise.
 Ref get(PyObject* o, PyObject* method);

@@ -7,7 +7,18 @@
 
 namespace kb {
 
+namespace detail {
+std::array<Remembered, kSlots> g_remembered;
+std::uint64_t g_epoch = 1;
+}  // namespace detail
+
 namespace {
+using detail::g_epoch;
+using detail::g_remembered;
+using detail::kSlotBits;
+using detail::kSlots;
+using detail::Remembered;
+
 PyObject* g_dict = nullptr;
 bool g_debug = true;
 
@@ -23,7 +34,6 @@ bool g_debug = true;
 //   that name; a type watcher on both moves the epoch when either or a base changes.
 int g_watcher = -1;
 int g_type_watcher = -1;
-std::uint64_t g_epoch = 1;
 
 int on_module_dict_change(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) noexcept {
   ++g_epoch;
@@ -34,18 +44,6 @@ int on_class_change(PyTypeObject*) noexcept {
   ++g_epoch;
   return 0;
 }
-
-struct Remembered {
-  PyObject* name = nullptr;   // interned, alive for the process
-  PyObject* attr = nullptr;   // null for a plain global
-  PyObject* value = nullptr;  // a strong reference
-  std::uint64_t epoch = 0;
-};
-
-// Open addressing on the two name pointers; the module uses a few hundred pairs at most.
-constexpr unsigned kSlotBits = 11;
-constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-std::array<Remembered, kSlots> g_remembered;
 
 Remembered* slot_for(PyObject* name, PyObject* attr) noexcept {
   const std::size_t h = first_slot<kSlotBits>(name, attr);
@@ -151,10 +149,6 @@ bool watch_class(PyTypeObject* type) {
   return type->tp_version_tag != 0;
 }
 
-std::uint64_t epoch() noexcept {
-  return g_epoch;
-}
-
 bool debug_enabled() noexcept {
   return g_debug;
 }
@@ -162,7 +156,7 @@ void set_debug_enabled(bool on) noexcept {
   g_debug = on;
 }
 
-Ref global(PyObject* name) {
+Ref detail::global_slow(PyObject* name) {
   if (g_watcher < 0) return lookup(name);
   Remembered* r = slot_for(name, nullptr);
   if (r && r->name == name && r->epoch == g_epoch) return Ref::borrow(r->value);
@@ -171,7 +165,7 @@ Ref global(PyObject* name) {
   return value;
 }
 
-Ref global_attr(PyObject* name, PyObject* attr) {
+Ref detail::global_attr_slow(PyObject* name, PyObject* attr) {
   Remembered* r = g_watcher < 0 ? nullptr : slot_for(name, attr);
   if (r && r->name == name && r->attr == attr && r->epoch == g_epoch) {
     return Ref::borrow(r->value);

@@ -2,10 +2,13 @@
 // name replaced on the module after import is the one the code uses.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/error.hpp"
 #include "runtime/names.hpp"
+#include "runtime/slots.hpp"
 
 namespace kb {
 
@@ -13,11 +16,42 @@ namespace kb {
 PyObject* module_dict() noexcept;
 void set_module_dict(PyObject* dict) noexcept;
 
+namespace detail {
+// What was read, remembered until the epoch moves (globals.cpp says what is remembered).
+struct Remembered {
+  PyObject* name = nullptr;   // interned, alive for the process
+  PyObject* attr = nullptr;   // null for a plain global
+  PyObject* value = nullptr;  // a strong reference
+  std::uint64_t epoch = 0;
+};
+// Open addressing on the two name pointers; the module uses a few hundred pairs at most.
+inline constexpr unsigned kSlotBits = 11;
+inline constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+extern std::array<Remembered, kSlots> g_remembered;
+extern std::uint64_t g_epoch;
+
+Ref global_slow(PyObject* name);
+Ref global_attr_slow(PyObject* name, PyObject* attr);
+
+// The remembered value at the first slot of the pair's probe; null when it is elsewhere, stale
+// or not remembered.
+inline PyObject* first_remembered(PyObject* name, PyObject* attr) noexcept {
+  const Remembered& r = g_remembered[first_slot<kSlotBits>(name, attr)];
+  return r.name == name && r.attr == attr && r.epoch == g_epoch ? r.value : nullptr;
+}
+}  // namespace detail
+
 // The module global `name`; NameError as in Python when it is missing.
-Ref global(PyObject* name);
+inline Ref global(PyObject* name) {
+  if (PyObject* value = detail::first_remembered(name, nullptr)) return Ref::borrow(value);
+  return detail::global_slow(name);
+}
 // The attribute `attr` of the module global `name` (`constants.NUMBER`,
 // `Variable.VARIABLE_NUMBER`).
-Ref global_attr(PyObject* name, PyObject* attr);
+inline Ref global_attr(PyObject* name, PyObject* attr) {
+  if (PyObject* value = detail::first_remembered(name, attr)) return Ref::borrow(value);
+  return detail::global_attr_slow(name, attr);
+}
 
 // `name` as Python finds it for instances of `type`: the entry of the first namespace along
 // its MRO that holds it, before any binding; borrowed, null when none does.
@@ -29,7 +63,9 @@ bool watch_class(PyTypeObject* type);
 
 // Moves on at every change of the module's dictionary, of a watched module dictionary and of a
 // watched class: what was read from them before is read afresh.
-std::uint64_t epoch() noexcept;
+inline std::uint64_t epoch() noexcept {
+  return detail::g_epoch;
+}
 
 // Whether assertion checks run: the interpreter's __debug__, read once at initialisation.
 bool debug_enabled() noexcept;
