@@ -1,9 +1,11 @@
 // BLAKE2b (RFC 7693) with an 8-byte digest and no key.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace kb::milp {
 
@@ -36,10 +38,40 @@ inline std::uint64_t load64(const unsigned char* p) {
   return v;
 }
 
+template <int A, int B, int C, int D>
+inline void g(std::uint64_t (&v)[16], std::uint64_t x, std::uint64_t y) {
+  v[A] = v[A] + v[B] + x;
+  v[D] = rotr(v[D] ^ v[A], 32);
+  v[C] = v[C] + v[D];
+  v[B] = rotr(v[B] ^ v[C], 24);
+  v[A] = v[A] + v[B] + y;
+  v[D] = rotr(v[D] ^ v[A], 16);
+  v[C] = v[C] + v[D];
+  v[B] = rotr(v[B] ^ v[C], 63);
+}
+
+// One round, its message schedule known at compile time.
+template <int R>
+inline void round(std::uint64_t (&v)[16], const std::uint64_t (&m)[16]) {
+  constexpr const std::uint8_t* s = kSigma[R];
+  g<0, 4, 8, 12>(v, m[s[0]], m[s[1]]);
+  g<1, 5, 9, 13>(v, m[s[2]], m[s[3]]);
+  g<2, 6, 10, 14>(v, m[s[4]], m[s[5]]);
+  g<3, 7, 11, 15>(v, m[s[6]], m[s[7]]);
+  g<0, 5, 10, 15>(v, m[s[8]], m[s[9]]);
+  g<1, 6, 11, 12>(v, m[s[10]], m[s[11]]);
+  g<2, 7, 8, 13>(v, m[s[12]], m[s[13]]);
+  g<3, 4, 9, 14>(v, m[s[14]], m[s[15]]);
+}
+
 inline void compress(std::uint64_t h[8], const unsigned char block[128], std::uint64_t bytes,
                      bool last) {
   std::uint64_t m[16];
-  for (int i = 0; i < 16; ++i) m[i] = load64(block + 8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(m, block, sizeof m);  // the hash reads little-endian words
+  } else {
+    for (int i = 0; i < 16; ++i) m[i] = load64(block + 8 * i);
+  }
   std::uint64_t v[16];
   for (int i = 0; i < 8; ++i) {
     v[i] = h[i];
@@ -47,26 +79,9 @@ inline void compress(std::uint64_t h[8], const unsigned char block[128], std::ui
   }
   v[12] ^= bytes;  // the high word of the counter stays 0 below 2^64 bytes
   if (last) v[14] = ~v[14];
-  auto g = [&v](int a, int b, int c, int d, std::uint64_t x, std::uint64_t y) {
-    v[a] = v[a] + v[b] + x;
-    v[d] = rotr(v[d] ^ v[a], 32);
-    v[c] = v[c] + v[d];
-    v[b] = rotr(v[b] ^ v[c], 24);
-    v[a] = v[a] + v[b] + y;
-    v[d] = rotr(v[d] ^ v[a], 16);
-    v[c] = v[c] + v[d];
-    v[b] = rotr(v[b] ^ v[c], 63);
-  };
-  for (const auto& s : kSigma) {
-    g(0, 4, 8, 12, m[s[0]], m[s[1]]);
-    g(1, 5, 9, 13, m[s[2]], m[s[3]]);
-    g(2, 6, 10, 14, m[s[4]], m[s[5]]);
-    g(3, 7, 11, 15, m[s[6]], m[s[7]]);
-    g(0, 5, 10, 15, m[s[8]], m[s[9]]);
-    g(1, 6, 11, 12, m[s[10]], m[s[11]]);
-    g(2, 7, 8, 13, m[s[12]], m[s[13]]);
-    g(3, 4, 9, 14, m[s[14]], m[s[15]]);
-  }
+  [&]<int... R>(std::integer_sequence<int, R...>) {
+    (round<R>(v, m), ...);
+  }(std::make_integer_sequence<int, 12>{});
   for (int i = 0; i < 8; ++i) h[i] ^= v[i] ^ v[i + 8];
 }
 
