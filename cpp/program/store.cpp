@@ -2,6 +2,7 @@
 // key table (key tuple -> variable) and the rows in compressed arrays. The package's MILPHelper
 // is its Python face; the knowledge base module reaches the same functions through the capsule.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -51,6 +52,46 @@ PyObject* role_owner() {
   return text;
 }
 
+// The concatenation of `parts`, each a str: one allocation, the characters copied as they are.
+Ref joined(std::initializer_list<PyObject*> parts) {
+  Py_ssize_t length = 0;
+  Py_UCS4 widest = 0;
+  for (PyObject* p : parts) {
+    if (!PyUnicode_Check(p)) {
+      PyErr_Format(PyExc_TypeError, "expected a str, got %R", p);
+      throw PyError{};
+    }
+    length += PyUnicode_GET_LENGTH(p);
+    widest = std::max(widest, PyUnicode_MAX_CHAR_VALUE(p));
+  }
+  Ref text = check(PyUnicode_New(length, widest));
+  Py_ssize_t at = 0;
+  for (PyObject* p : parts) {
+    if (PyUnicode_CopyCharacters(text.get(), at, p, 0, PyUnicode_GET_LENGTH(p)) < 0) {
+      throw PyError{};
+    }
+    at += PyUnicode_GET_LENGTH(p);
+  }
+  return text;
+}
+
+PyObject* colon() {
+  static PyObject* const text = interned(":");
+  return text;
+}
+PyObject* open_paren() {
+  static PyObject* const text = interned("(");
+  return text;
+}
+PyObject* comma() {
+  static PyObject* const text = interned(",");
+  return text;
+}
+PyObject* close_colon() {
+  static PyObject* const text = interned("):");
+  return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Columns
 
@@ -68,16 +109,18 @@ void append_column(StoreObject* st, VarObject* v) {
     PyErr_SetString(PyExc_OverflowError, "the program holds as many variables as it can");
     throw PyError{};
   }
+  room_for(s.cols, 1);  // the table and the columns take it both or neither
   // one column per name: the name finds the column
-  PyObject* taken = PyDict_GetItemWithError(s.variables.get(), v->name);
-  if (taken || PyErr_Occurred()) {
-    if (taken) {
+  PyObject* taken = nullptr;
+  const int held_before =
+      PyDict_SetDefaultRef(s.variables.get(), v->name, reinterpret_cast<PyObject*>(v), &taken);
+  Py_XDECREF(taken);
+  if (held_before != 0) {
+    if (held_before > 0) {
       PyErr_Format(PyExc_RuntimeError, "the program holds a variable named %R already", v->name);
     }
     throw PyError{};
   }
-  room_for(s.cols, 1);  // the table and the columns take it both or neither
-  check_int(PyDict_SetItem(s.variables.get(), v->name, reinterpret_cast<PyObject*>(v)));
   s.cols.push_back(reinterpret_cast<VarObject*>(Py_NewRef(reinterpret_cast<PyObject*>(v))));
   v->home = st;
   v->column = static_cast<Py_ssize_t>(s.cols.size()) - 1;
@@ -119,6 +162,18 @@ bool own_variable_class(PyObject* cls) {
          PyType_GetSlot(type, Py_tp_new) == plain_new();
 }
 
+// The helper module's Variable now: read from its namespace as attribute access reads it from a
+// plain module.
+Ref helper_variable_class() {
+  PyObject* module = g().helper_module;
+  if (!PyModule_CheckExact(module)) return check(PyObject_GetAttr(module, variable_name()));
+  PyObject* found = nullptr;
+  if (check_int(PyDict_GetItemRef(PyModule_GetDict(module), variable_name(), &found)) == 0) {
+    return check(PyObject_GetAttr(module, variable_name()));  // its __getattr__, or the error
+  }
+  return Ref::steal(found);
+}
+
 // A new variable named `name` (or name#k where the program holds that name already), numbered
 // from the process-wide counter, of the class that the helper's module names Variable now.
 VarObject* make(StoreObject* st, PyObject* name, Type t, bool known_free = false) {
@@ -140,7 +195,7 @@ VarObject* make(StoreObject* st, PyObject* name, Type t, bool known_free = false
   Ref next = check(PyNumber_Add(number.get(), one.get()));
   set_counter(next.get());
   note_number(st, number.get());
-  Ref cls = check(PyObject_GetAttr(g().helper_module, variable_name()));
+  Ref cls = helper_variable_class();
   Ref var;
   if (own_variable_class(cls.get())) {
     var = new_plain_variable(reinterpret_cast<PyTypeObject*>(cls.get()), own_name.get(), t,
@@ -160,13 +215,24 @@ VarObject* make(StoreObject* st, PyObject* name, Type t, bool known_free = false
   return v;
 }
 
+// "_y:<n>"
+Ref fresh_text(PyObject* n) {
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(n, &overflow);
+  if (value == -1 && PyErr_Occurred()) throw PyError{};
+  if (overflow) return check(PyUnicode_FromFormat("_y:%S", n));
+  char text[32] = "_y:";
+  const auto end = std::to_chars(text + 3, text + sizeof text, value);
+  return check(PyUnicode_FromStringAndSize(text, end.ptr - text));
+}
+
 // "_y:<n>", n the counter's value or the first number above it that the program does not hold
 // as a name; the counter is left at n.
 Ref fresh_name(StoreObject* st) {
   Ref n = counter_value();
   Ref one = check(PyLong_FromLong(1));
   while (true) {
-    Ref name = check(PyUnicode_FromFormat("_y:%S", n.get()));
+    Ref name = fresh_text(n.get());
     if (!held(st, name.get())) {
       set_counter(n.get());
       return name;
@@ -1248,14 +1314,14 @@ PyType_Spec rows_spec = {
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp) {
   Ref key = check(PyTuple_Pack(3, deg_kind(), a, c));
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
-  Ref name = check(PyUnicode_FromFormat("%U:%U", a, c));
+  Ref name = joined({a, colon(), c});
   return owned(st, key.get(), name.get(), c, crisp, kConceptOwner);
 }
 
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp) {
   Ref key = check(PyTuple_Pack(4, edge_kind(), a, b, role));
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
-  Ref name = check(PyUnicode_FromFormat("(%U,%U):%U", a, b, role));
+  Ref name = joined({open_paren(), a, comma(), b, close_colon(), role});
   return owned(st, key.get(), name.get(), role, crisp, kRoleOwner);
 }
 
