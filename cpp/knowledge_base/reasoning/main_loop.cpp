@@ -107,6 +107,7 @@ Ref solve_assertions(P self) {
     raise(global(n::InconsistentOntologyException).get(), "Unsatisfiable fuzzy KB");
   }
   CollectorPause pause;
+  HotObject hot(self);
   const AppliedRules applied_rules(self);
   auto expand = [&] {
     do {

@@ -33,6 +33,7 @@ void prepare(P self) {
 // apart are back in their maps, and the next call prepares it as a fresh one.
 Ref solve_kb(P self) {
   CollectorPause pause;
+  HotObject hot(self);
   Checkpoint checkpoint(self);
   try {
     prepare(self);

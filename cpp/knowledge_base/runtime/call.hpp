@@ -5,6 +5,7 @@
 
 #include "runtime/accessors.hpp"
 #include "runtime/error.hpp"
+#include "runtime/hot_object.hpp"
 
 namespace kb {
 
@@ -39,6 +40,10 @@ inline Ref call_method_span(PyObject* name, std::span<PyObject* const> self_and_
 }
 
 inline Ref getattr(PyObject* o, PyObject* name) {
+  if (hot_detail::may_hold(o)) {
+    if (PyObject* value = hot_detail::find(o, name)) return Ref::borrow(value);
+    return hot_detail::read(o, name);
+  }
   return check(PyObject_GetAttr(o, name));
 }
 inline void setattr(PyObject* o, PyObject* name, PyObject* value) {

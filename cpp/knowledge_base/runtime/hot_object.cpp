@@ -1,0 +1,135 @@
+#include "runtime/hot_object.hpp"
+
+namespace kb {
+
+namespace hot_detail {
+
+Hot g_hot;
+
+namespace {
+
+int g_watcher = -1;
+
+void forget_all() noexcept {
+  g_hot.entries.fill(Entry{});
+  g_hot.not_in_class.fill(nullptr);
+}
+
+Entry& entry_for(PyObject* name) noexcept {
+  return g_hot.entries[first_slot<kBits>(name)];
+}
+
+int on_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*) noexcept {
+  if (dict != g_hot.space) return 0;
+  const bool one_key = event == PyDict_EVENT_ADDED || event == PyDict_EVENT_MODIFIED ||
+                       event == PyDict_EVENT_DELETED;
+  // every remembered name is interned, so an interned key of another object names none of them
+  if (one_key && key && PyUnicode_CheckExact(key) && PyUnicode_CHECK_INTERNED(key)) {
+    Entry& e = entry_for(key);
+    if (e.name == key) e = Entry{};
+  } else {
+    forget_all();
+  }
+  return 0;
+}
+
+// The object's namespace (a new reference), or null where it has none.
+Ref namespace_of(PyObject* o) {
+  PyTypeObject* type = Py_TYPE(o);
+  if (!PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) && type->tp_dictoffset == 0) return {};
+  Ref space = Ref::steal(PyObject_GenericGetDict(o, nullptr));
+  if (!space) {
+    PyErr_Clear();
+    return {};
+  }
+  return space;
+}
+
+// Opens on `o`, or on nothing where its attributes cannot be remembered.
+void open(PyObject* o) {
+  forget_all();
+  Py_CLEAR(g_hot.space);
+  g_hot.owner = nullptr;
+  if (!o || g_watcher < 0 || Py_TYPE(o)->tp_getattro != PyObject_GenericGetAttr) return;
+  Ref space = namespace_of(o);
+  if (!space || !PyDict_CheckExact(space.get())) return;
+  if (!watch_class(Py_TYPE(o))) return;
+  if (PyDict_Watch(g_watcher, space.get()) < 0) {
+    PyErr_Clear();
+    return;
+  }
+  g_hot.space = space.release();
+  g_hot.type = Py_TYPE(o);
+  g_hot.epoch = epoch();
+  g_hot.owner = o;
+}
+
+// Whether `o`'s namespace is still the one watched, and what is remembered still holds for its
+// class: after a change of a watched class, everything is read afresh.
+bool current(PyObject* o) {
+  Ref space = namespace_of(o);
+  if (space.get() != g_hot.space) return false;
+  if (g_hot.epoch != epoch()) {
+    forget_all();
+    if (!watch_class(g_hot.type)) return false;
+    g_hot.epoch = epoch();
+  }
+  return true;
+}
+
+bool class_holds(PyObject* name) {
+  PyObject*& known = g_hot.not_in_class[first_slot<kBits>(name)];
+  if (known == name) return false;
+  if (class_entry(g_hot.type, name)) return true;
+  known = name;
+  return false;
+}
+
+}  // namespace
+
+PyObject* find(PyObject* o, PyObject* name) {
+  if (!may_hold(o)) return nullptr;
+  if (!current(o)) return nullptr;
+  const Entry& e = entry_for(name);
+  return e.name == name ? e.value : nullptr;
+}
+
+Ref read(PyObject* o, PyObject* name) {
+  Ref value = check(PyObject_GetAttr(o, name));
+  if (!may_hold(o) || !PyUnicode_CheckExact(name) || !PyUnicode_CHECK_INTERNED(name)) {
+    return value;
+  }
+  // answered by the namespace alone: the class holds nothing of that name, and the namespace
+  // holds this very value under it
+  if (!current(o) || class_holds(name)) return value;
+  PyObject* held = PyDict_GetItemWithError(g_hot.space, name);
+  if (!held && PyErr_Occurred()) throw_error();
+  if (held == value.get()) entry_for(name) = Entry{name, held};
+  return value;
+}
+
+}  // namespace hot_detail
+
+HotObject::HotObject(PyObject* o) : previous_(hot_detail::g_hot.owner) {
+  using namespace hot_detail;
+  if (g_watcher < 0) {
+    g_watcher = PyDict_AddWatcher(on_change);
+    if (g_watcher < 0) PyErr_Clear();  // nothing is remembered then
+  }
+  if (o != previous_) open(o);
+}
+
+HotObject::~HotObject() {
+  using namespace hot_detail;
+  if (g_hot.owner == previous_) return;
+  PyObject* exc = PyErr_GetRaisedException();  // reopening may touch the interpreter
+  try {
+    open(previous_);
+  } catch (const PyError&) {
+    PyErr_Clear();  // the outer scope goes on without remembering
+    g_hot.owner = nullptr;
+  }
+  PyErr_SetRaisedException(exc);
+}
+
+}  // namespace kb

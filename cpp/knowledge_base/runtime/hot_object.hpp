@@ -1,0 +1,64 @@
+// The attributes of the knowledge base under reasoning, read from its namespace without the
+// generic look-up each time: expansion reads the same few dozen attributes of the knowledge base
+// (its program, its lists and tables of assertions) hundreds of thousands of times.
+//
+// While a `HotObject` scope is open, a read of an attribute of its object that the object's
+// class does not define (so that the object's own namespace answers) is remembered, and given
+// again until the namespace changes that name, the object's namespace or class is replaced, or
+// a watched class changes (the globals' epoch moves). A dictionary watcher tells of every change
+// of the namespace before it is made.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/globals.hpp"
+#include "runtime/ref.hpp"
+#include "runtime/slots.hpp"
+
+namespace kb {
+
+namespace hot_detail {
+struct Entry {
+  PyObject* name = nullptr;   // interned
+  PyObject* value = nullptr;  // borrowed from the namespace, which tells before it lets go
+};
+inline constexpr unsigned kBits = 7;
+inline constexpr std::size_t kEntries = std::size_t{1} << kBits;
+struct Hot {
+  PyObject* owner = nullptr;     // borrowed: the scope's object, alive while the scope is open
+  PyObject* space = nullptr;     // a strong reference: its namespace, watched
+  PyTypeObject* type = nullptr;  // its class when the scope opened (watched)
+  std::uint64_t epoch = 0;       // the globals' epoch then
+  std::array<Entry, kEntries> entries{};
+  // names the class was found not to hold, since the epoch above
+  std::array<PyObject*, kEntries> not_in_class{};
+};
+extern Hot g_hot;
+
+// The remembered value of `name` where `o` is the scope's object, still with that namespace and
+// class; null otherwise.
+PyObject* find(PyObject* o, PyObject* name);
+// getattr(o, name), remembered where it may be.
+Ref read(PyObject* o, PyObject* name);
+
+inline bool may_hold(PyObject* o) noexcept {
+  return o == g_hot.owner && Py_TYPE(o) == g_hot.type;
+}
+}  // namespace hot_detail
+
+// Makes `o` the object whose attributes are remembered, for the life of the scope; the object
+// of the scope around it takes over again at its end.
+class HotObject {
+ public:
+  explicit HotObject(PyObject* o);
+  HotObject(const HotObject&) = delete;
+  HotObject& operator=(const HotObject&) = delete;
+  ~HotObject();
+
+ private:
+  PyObject* previous_;
+};
+
+}  // namespace kb
