@@ -138,13 +138,19 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
   if (h.dict_watcher < 0) throw_error();
 }
 
-// Whether `current` is the captured class `which` with the __init__ and __new__ it had.
+// Whether `current` is the captured class `which` with the __init__ and __new__ it had; an answer
+// found so is kept until a watched class changes.
 inline bool pristine(OwnClass which, PyObject* current) {
   const Captured& c = captured()[static_cast<std::size_t>(which)];
   if (!c.cls || current != c.cls) return false;
+  static std::array<std::uint64_t, kOwnClasses> found_at{};  // 0: not found since
+  std::uint64_t& at = found_at[static_cast<std::size_t>(which)];
+  if (at == epoch()) return true;
   Ref space = class_namespace(current);
-  return own_entry(n::dunder_init, space.get()) == c.init &&
-         own_entry(n::dunder_new, space.get()) == c.make;
+  const bool same = own_entry(n::dunder_init, space.get()) == c.init &&
+                    own_entry(n::dunder_new, space.get()) == c.make;
+  at = same && watch_class(reinterpret_cast<PyTypeObject*>(current)) ? epoch() : 0;
+  return same;
 }
 
 // Whether the helper class still holds every function it held at import; looked at again only
@@ -313,14 +319,48 @@ inline double as_double(PyObject* number) {
 }
 
 // A row being posted: constant + sum(coefficient * variable) <kind> 0.
-struct Row {
+class Row {
+ public:
   double constant = 0.0;
-  std::vector<double> coefficients;
-  std::vector<Ref> variables;
+
+  // c * v, the row holding a reference to v while it is built
   void add(double c, PyObject* v) {
-    coefficients.push_back(c);
-    variables.push_back(Ref::borrow(v));
+    if (size_ < kInline) {
+      coefficients_[size_] = c;
+      variables_[size_] = Ref::borrow(v);
+    } else {
+      more_coefficients_.push_back(c);
+      more_variables_.push_back(Ref::borrow(v));
+    }
+    ++size_;
   }
+
+  // Hands the coefficients and variables to `post` as two arrays.
+  template <class F>
+  void with_arrays(F&& post) const {
+    if (size_ <= kInline) {
+      PyObject* vars[kInline];
+      for (std::size_t i = 0; i < size_; ++i) vars[i] = variables_[i].get();
+      post(coefficients_.data(), static_cast<PyObject* const*>(vars), size_);
+      return;
+    }
+    std::vector<double> coefs(coefficients_.begin(), coefficients_.end());
+    coefs.insert(coefs.end(), more_coefficients_.begin(), more_coefficients_.end());
+    std::vector<PyObject*> vars;
+    vars.reserve(size_);
+    for (const Ref& v : variables_) vars.push_back(v.get());
+    for (const Ref& v : more_variables_) vars.push_back(v.get());
+    post(coefs.data(), static_cast<PyObject* const*>(vars.data()), size_);
+  }
+
+ private:
+  // most rows have a few terms: those stay on the stack
+  static constexpr std::size_t kInline = 8;
+  std::size_t size_ = 0;
+  std::array<double, kInline> coefficients_{};
+  std::array<Ref, kInline> variables_{};
+  std::vector<double> more_coefficients_;
+  std::vector<Ref> more_variables_;
 };
 
 // A variable of the package's class (or a subclass): the one the helper's terms accept.
@@ -360,13 +400,12 @@ inline int kind_of(PyObject* type) {
 }
 
 inline void store_row(PyObject* store, const Row& row, int kind) {
-  std::vector<PyObject*> vars;
-  vars.reserve(row.variables.size());
-  for (const Ref& v : row.variables) vars.push_back(v.get());
-  if (store_api()->post(store, row.constant, row.coefficients.data(), vars.data(),
-                        static_cast<Py_ssize_t>(vars.size()), kind) < 0) {
-    throw_error();
-  }
+  row.with_arrays([&](const double* coefs, PyObject* const* vars, std::size_t count) {
+    if (store_api()->post(store, row.constant, coefs, vars, static_cast<Py_ssize_t>(count), kind) <
+        0) {
+      throw_error();
+    }
+  });
 }
 
 // add_new_constraint(assertion[, degree]): x(assertion) >= its lower limit or the degree.
@@ -438,8 +477,6 @@ inline bool post_terms(PyObject* m, PyObject* type, PyObject* constant, std::spa
   if (kind < 0) return false;
   Row row;
   row.constant = as_double(constant);
-  row.coefficients.reserve(terms.size() + 1);
-  row.variables.reserve(terms.size() + 1);
   for (const Coef& t : terms) {
     if (!own_variable(t.v)) return false;
     row.add(t.c, t.v);
