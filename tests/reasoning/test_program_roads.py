@@ -13,7 +13,9 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.milp import milp_helper
+from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.milp_helper import MILPHelper
+from quorvant.vellix.milp.term import Term
 from quorvant.vellix.milp.variable import Variable
 from quorvant.vellix.util.constants import FuzzyLogic
 
@@ -116,6 +118,15 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
 
     assert program(kbm, MILPHelper, lukasiewicz_ring, wrap) == direct
     assert calls.get(name, 0) > 0
+
+
+@pytest.mark.parametrize("cls", [Term, Expression], ids=["term", "expression"])
+def test_a_constructor_replaced_after_use_makes_the_rows_objects(kbm, monkeypatch, cls):
+    direct = program(kbm, MILPHelper, lukasiewicz_ring)
+    calls = {}
+    monkeypatch.setattr(cls, "__init__", counting(calls, "__init__", cls.__init__))
+    assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
+    assert calls.get("__init__", 0) > 0
 
 
 def test_a_subclass_bound_in_the_helpers_place_keeps_its_own_methods(kbm, monkeypatch):
