@@ -5,6 +5,7 @@ variables, in the same order with the same numbers and types, and the same rows.
 
 import functools
 import gc
+import pathlib
 import weakref
 
 import pytest
@@ -13,9 +14,7 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.milp import milp_helper
-from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.milp_helper import MILPHelper
-from quorvant.vellix.milp.term import Term
 from quorvant.vellix.milp.variable import Variable
 from quorvant.vellix.util.constants import FuzzyLogic
 
@@ -120,13 +119,37 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
     assert calls.get(name, 0) > 0
 
 
-@pytest.mark.parametrize("cls", [Term, Expression], ids=["term", "expression"])
-def test_a_constructor_replaced_after_use_makes_the_rows_objects(kbm, monkeypatch, cls):
-    direct = program(kbm, MILPHelper, lukasiewicz_ring)
-    calls = {}
-    monkeypatch.setattr(cls, "__init__", counting(calls, "__init__", cls.__init__))
-    assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
-    assert calls.get("__init__", 0) > 0
+CONSTRUCTED = """
+import functools, sys
+sys.path.insert(0, {tests!r})
+import quorvant.vellix.knowledge_base as kbm
+from quorvant.vellix.milp.{module} import {cls} as cls
+from reasoning.test_program_roads import MILPHelper, lukasiewicz_ring, program
+
+if {warm}:
+    program(kbm, MILPHelper, lukasiewicz_ring)
+calls = []
+init = cls.__init__
+
+@functools.wraps(init)
+def counted(*args, **kwargs):
+    calls.append(1)
+    init(*args, **kwargs)
+
+cls.__init__ = counted
+program(kbm, MILPHelper, lukasiewicz_ring)
+print(len(calls))
+"""
+
+
+@pytest.mark.parametrize("module, cls", [("term", "Term"), ("expression", "Expression")])
+def test_a_constructor_replaced_after_use_makes_every_object_as_before_any_use(python, module, cls):
+    tests = str(pathlib.Path(__file__).resolve().parent.parent)
+    made = [
+        int(python(CONSTRUCTED.format(tests=tests, module=module, cls=cls, warm=warm)))
+        for warm in (False, True)
+    ]
+    assert made[0] > 0 and made[1] == made[0]
 
 
 def test_a_subclass_bound_in_the_helpers_place_keeps_its_own_methods(kbm, monkeypatch):
