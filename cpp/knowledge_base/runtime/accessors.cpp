@@ -38,13 +38,11 @@ std::array<Accessor, 12> g_accessors = {{
 // The slot through which str() calls `__str__` for classes written in Python.
 reprfunc g_str_slot = nullptr;
 
-// The attribute that `f` returns, when it is one of the accessors named `method`, with the code
-// it had at import; null otherwise. The code is looked at each time: a function's code can be
-// replaced without a change to any class.
-PyObject* attribute_of(PyObject* f, PyObject* method) noexcept {
+// The accessor named `method` that `f` is, whatever its code now; null when none is.
+const Accessor* accessor_of(PyObject* f, PyObject* method) noexcept {
   if (!f) return nullptr;
   for (const Accessor& a : g_accessors) {
-    if (a.function == f && *a.method == method && PyFunction_GET_CODE(f) == a.code) return *a.attr;
+    if (a.function == f && *a.method == method) return &a;
   }
   return nullptr;
 }
@@ -53,10 +51,10 @@ PyObject* attribute_of(PyObject* f, PyObject* method) noexcept {
 // until the epoch moves (the class or one of its bases changes). A class is remembered only while
 // the interpreter will tell of its next change, and is held so that its address keeps naming it.
 struct Seen {
-  PyTypeObject* type = nullptr;  // strong reference
-  PyObject* method = nullptr;    // interned
-  PyObject* function = nullptr;  // the method's entry, borrowed from the namespace holding it
-  bool data_attr = false;        // a data descriptor stands for the attribute the body returns
+  PyTypeObject* type = nullptr;        // strong reference
+  PyObject* method = nullptr;          // interned
+  const Accessor* accessor = nullptr;  // the one the class reaches; null: none of ours
+  bool data_attr = false;  // a data descriptor stands for the attribute the body returns
   std::uint64_t epoch = 0;
 };
 
@@ -77,21 +75,39 @@ bool is_data_descriptor(PyObject* entry) noexcept {
   return entry && Py_TYPE(entry)->tp_descr_set;
 }
 
-// The class's entry for `method`, and whether a data descriptor stands for the attribute it
-// reads; `fresh` holds them where the class is not remembered.
-const Seen& seen(PyTypeObject* type, PyObject* method, Seen& fresh) {
+Seen look_up(PyTypeObject* type, PyObject* method) {
+  Seen fresh{type, method, accessor_of(class_entry(type, method), method), false, epoch()};
+  fresh.data_attr = fresh.accessor && is_data_descriptor(class_entry(type, *fresh.accessor->attr));
+  return fresh;
+}
+
+// The attribute whose read stands in for `method` on instances of `type`, with whether a data
+// descriptor stands for it; null where Python must call. The function's code is looked at each
+// time: it can be replaced without a change to any class.
+PyObject* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
   Seen* s = slot_for(type, method);
-  if (s && s->type == type && s->method == method && s->epoch == epoch()) return *s;
-  fresh = Seen{type, method, class_entry(type, method), false, epoch()};
-  PyObject* attr = attribute_of(fresh.function, method);
-  fresh.data_attr = attr && is_data_descriptor(class_entry(type, attr));
-  if (!s || !watch_class(type)) return fresh;
-  if (!s->type) s->type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
-  s->method = method;
-  s->function = fresh.function;
-  s->data_attr = fresh.data_attr;
-  s->epoch = fresh.epoch;
-  return *s;
+  if (!s || s->type != type || s->method != method || s->epoch != epoch()) {
+    Seen fresh = look_up(type, method);
+    if (s && watch_class(type)) {
+      if (!s->type) s->type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
+      s->method = method;
+      s->accessor = fresh.accessor;
+      s->data_attr = fresh.data_attr;
+      s->epoch = fresh.epoch;
+    } else {
+      s = nullptr;
+      if (!fresh.accessor ||
+          PyFunction_GET_CODE(fresh.accessor->function) != fresh.accessor->code) {
+        return nullptr;
+      }
+      data_attr = fresh.data_attr;
+      return *fresh.accessor->attr;
+    }
+  }
+  const Accessor* a = s->accessor;
+  if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
+  data_attr = s->data_attr;
+  return *a->attr;
 }
 
 }  // namespace
@@ -126,8 +142,8 @@ void capture() {
 Ref text(PyObject* o) {
   PyTypeObject* type = Py_TYPE(o);
   if (!g_str_slot || type->tp_str != g_str_slot) return {};
-  Seen fresh;
-  PyObject* attr = attribute_of(seen(type, n::dunder_str, fresh).function, n::dunder_str);
+  bool data_attr = false;
+  PyObject* attr = stand_in(type, n::dunder_str, data_attr);
   if (!attr) return {};
   Ref value = check(PyObject_GetAttr(o, attr));
   if (!PyUnicode_Check(value.get())) {
@@ -145,13 +161,12 @@ Ref get(PyObject* o, PyObject* method) {
       !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT)) {
     return {};
   }
-  Seen fresh;
-  const Seen& s = seen(type, method, fresh);
-  PyObject* attr = attribute_of(s.function, method);
+  bool data_attr = false;
+  PyObject* attr = stand_in(type, method, data_attr);
   if (!attr) return {};
   Ref own = check(PyObject_GenericGetDict(o, nullptr));
   if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
-  if (!s.data_attr) {
+  if (!data_attr) {
     PyObject* value = nullptr;
     if (check(PyDict_GetItemRef(own.get(), attr, &value))) return Ref::steal(value);
   }
