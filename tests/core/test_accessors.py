@@ -96,25 +96,3 @@ def test_a_getter_replaced_anywhere_is_called(kbm, monkeypatch, variant):
     monkeypatch.setattr(kbm, "Assertion", counting_variants(calls)[variant])
     assert names(kbm, AtomicConcept("A")) == plain
     assert calls
-
-
-# The fixed answers of degrees and individuals likewise.
-
-
-def test_a_fixed_answer_replaced_on_a_subclass_or_an_instance_is_called(kbm, monkeypatch):
-    calls = []
-
-    class Counted(Individual):
-        def is_blockable(self):
-            calls.append("individual")
-            return super().is_blockable()
-
-    # a zero degree that says it is no number: its assertion is kept, not dropped as zero
-    degree = DegreeNumeric(0.0)
-    degree.is_numeric = lambda: False
-    monkeypatch.setattr(kbm, "Individual", Counted)
-    kb = kbm.KnowledgeBase()
-    kb.add_assertion(kb.get_individual("a"), AtomicConcept("A"), degree)
-    assert len(kb.assertions) == 1
-    kb.solve_abox()
-    assert calls

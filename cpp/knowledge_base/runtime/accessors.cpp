@@ -12,16 +12,15 @@ namespace kb::accessors {
 namespace {
 
 struct Accessor {
-  PyObject* const* cls;     // the module global naming the class that defines it
-  PyObject* const* method;  // `__str__` or the getter's name
-  PyObject* const* attr;    // the attribute its body returns; null: it returns `answer`
-  bool answer = false;
+  PyObject* const* cls;          // the module global naming the class that defines it
+  PyObject* const* method;       // `__str__` or the getter's name
+  PyObject* const* attr;         // the attribute its body returns
   PyObject* function = nullptr;  // strong references, kept for the process
   PyObject* code = nullptr;
 };
 
-// Each body here is `return self.<attr>`, or `return True` / `return False`.
-std::array<Accessor, 17> g_accessors = {{
+// Each body here is `return self.<attr>`.
+std::array<Accessor, 12> g_accessors = {{
     {&n::Concept, &n::dunder_str, &n::name},
     {&n::Individual, &n::dunder_str, &n::name},
     {&n::Assertion, &n::get_individual, &n::individual},
@@ -34,11 +33,6 @@ std::array<Accessor, 17> g_accessors = {{
     {&n::Restriction, &n::get_role_name, &n::role_name},
     {&n::Restriction, &n::get_concept, &n::concept_kind},
     {&n::Restriction, &n::get_degree, &n::degree},
-    {&n::Degree, &n::is_numeric, nullptr, false},
-    {&n::DegreeNumeric, &n::is_numeric, nullptr, true},
-    {&n::Degree, &n::is_number_zero, nullptr, false},
-    {&n::Individual, &n::is_blockable, nullptr, false},
-    {&n::CreatedIndividual, &n::is_blockable, nullptr, true},
 }};
 
 // The slot through which str() calls `__str__` for classes written in Python.
@@ -83,15 +77,14 @@ bool is_data_descriptor(PyObject* entry) noexcept {
 
 Seen look_up(PyTypeObject* type, PyObject* method) {
   Seen fresh{type, method, accessor_of(class_entry(type, method), method), false, epoch()};
-  fresh.data_attr = fresh.accessor && fresh.accessor->attr &&
-                    is_data_descriptor(class_entry(type, *fresh.accessor->attr));
+  fresh.data_attr = fresh.accessor && is_data_descriptor(class_entry(type, *fresh.accessor->attr));
   return fresh;
 }
 
-// The accessor that instances of `type` reach for `method`, with whether a data descriptor stands
-// for the attribute it reads; null where Python must call. The function's code is looked at
-// each time: it can be replaced without a change to any class.
-const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
+// The attribute whose read stands in for `method` on instances of `type`, with whether a data
+// descriptor stands for it; null where Python must call. The function's code is looked at each
+// time: it can be replaced without a change to any class.
+PyObject* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
   Seen* s = slot_for(type, method);
   if (!s || s->type != type || s->method != method || s->epoch != epoch()) {
     Seen fresh = look_up(type, method);
@@ -108,13 +101,13 @@ const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) 
         return nullptr;
       }
       data_attr = fresh.data_attr;
-      return fresh.accessor;
+      return *fresh.accessor->attr;
     }
   }
   const Accessor* a = s->accessor;
   if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
   data_attr = s->data_attr;
-  return a;
+  return *a->attr;
 }
 
 }  // namespace
@@ -150,9 +143,8 @@ Ref text(PyObject* o) {
   PyTypeObject* type = Py_TYPE(o);
   if (!g_str_slot || type->tp_str != g_str_slot) return {};
   bool data_attr = false;
-  const Accessor* a = stand_in(type, n::dunder_str, data_attr);
-  if (!a) return {};
-  PyObject* attr = *a->attr;
+  PyObject* attr = stand_in(type, n::dunder_str, data_attr);
+  if (!attr) return {};
   Ref value = check(PyObject_GetAttr(o, attr));
   if (!PyUnicode_Check(value.get())) {
     PyErr_Format(PyExc_TypeError, "__str__ returned non-string (type %.200s)",
@@ -170,12 +162,10 @@ Ref get(PyObject* o, PyObject* method) {
     return {};
   }
   bool data_attr = false;
-  const Accessor* a = stand_in(type, method, data_attr);
-  if (!a) return {};
+  PyObject* attr = stand_in(type, method, data_attr);
+  if (!attr) return {};
   Ref own = check(PyObject_GenericGetDict(o, nullptr));
   if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
-  if (!a->attr) return Ref::borrow(a->answer ? Py_True : Py_False);
-  PyObject* attr = *a->attr;
   if (!data_attr) {
     PyObject* value = nullptr;
     if (check(PyDict_GetItemRef(own.get(), attr, &value))) return Ref::steal(value);

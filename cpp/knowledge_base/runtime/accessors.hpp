@@ -1,7 +1,6 @@
 // Reads in place of the one-line accessors of the package's own classes: the text of a concept
-// or an individual (`__str__` is `return self.name`), the getters of assertions, relations and
-// restrictions (`get_individual` is `return self.individual`, ...) and the fixed answers of
-// degrees and individuals (`is_numeric`, `is_number_zero`, `is_blockable`). Called from here, each
+// or an individual (`__str__` is `return self.name`) and the getters of assertions, relations
+// and restrictions (`get_individual` is `return self.individual`, ...). Called from here, each
 // costs a Python frame, and the knowledge base asks for them many times per assertion; reading
 // the attribute does what the body does.
 //
