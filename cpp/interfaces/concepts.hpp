@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/call.hpp"
+#include "runtime/complement_tests.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
 
@@ -25,7 +26,9 @@ inline Ref complement(PyObject* c) {
 
 // OperatorConcept.<test>(c), e.g. is_not_has_value.
 inline Ref operator_test(PyObject* test, PyObject* c) {
-  return call(global_attr(n::OperatorConcept, test).get(), c);
+  Ref function = global_attr(n::OperatorConcept, test);
+  if (Ref answer = complement_tests::run(test, function.get(), c)) return answer;
+  return call(function.get(), c);
 }
 
 }  // namespace kb::concepts

@@ -4,6 +4,7 @@ then on."""
 
 import functools
 
+import pytest
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
@@ -43,3 +44,24 @@ def test_a_rebound_module_constant_is_read_afresh(kb, monkeypatch):
     assert kb.get_logic() is FuzzyLogic.LUKASIEWICZ
     monkeypatch.setattr(constants, "KNOWLEDGE_BASE_SEMANTICS", FuzzyLogic.ZADEH)
     assert kb.get_logic() is FuzzyLogic.ZADEH
+
+
+def test_the_complement_tests_see_their_module_and_code_replaced(kbm, monkeypatch):
+    from quorvant.vellix.concept import operator_concept
+
+    solve(kbm, TruthConcept.get_top())
+    calls = []
+    helper = operator_concept._is_complement_of
+    monkeypatch.setattr(
+        operator_concept, "_is_complement_of", lambda c, kind: calls.append(kind) or helper(c, kind)
+    )
+    solve(kbm, TruthConcept.get_top())
+    assert calls
+    monkeypatch.undo()
+
+    def replaced(c):
+        raise LookupError("the test's new code ran")
+
+    monkeypatch.setattr(OperatorConcept.is_not_has_value, "__code__", replaced.__code__)
+    with pytest.raises(LookupError, match="new code"):
+        solve(kbm, TruthConcept.get_top())

@@ -3,6 +3,7 @@
 #include "module/classes.hpp"
 #include "runtime/accessors.hpp"
 #include "runtime/call.hpp"
+#include "runtime/complement_tests.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/imports.hpp"
@@ -207,6 +208,7 @@ void run_body(PyObject* module, int& line) {
   milp::own::capture_own_classes(global(n::MILPHelper).get(), global(n::Term).get(),
                                  global(n::Expression).get(), global(n::Assertion).get());
   accessors::capture();
+  complement_tests::capture();
 
   line = 100;
   create_unpickler_class(dict, ++line);

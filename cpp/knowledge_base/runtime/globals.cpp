@@ -84,7 +84,7 @@ bool fixed_until_told(PyObject* owner, PyObject* attr, PyObject* value) {
     PyObject* space = PyModule_GetDict(owner);
     PyObject* entry = space ? PyDict_GetItemWithError(space, attr) : nullptr;
     if (!entry && PyErr_Occurred()) throw_error();
-    return entry == value && PyDict_Watch(g_watcher, space) == 0;
+    return entry == value && watch_dict(space);
   }
   if (!PyType_Check(owner)) return false;
   auto* cls = reinterpret_cast<PyTypeObject*>(owner);
@@ -140,6 +140,12 @@ PyObject* class_entry(PyTypeObject* type, PyObject* name) {
     if (PyErr_Occurred()) throw_error();
   }
   return nullptr;
+}
+
+bool watch_dict(PyObject* dict) {
+  if (g_watcher < 0) return false;
+  if (PyDict_Watch(g_watcher, dict) < 0) throw_error();
+  return true;
 }
 
 bool watch_class(PyTypeObject* type) {

@@ -61,6 +61,10 @@ PyObject* class_entry(PyTypeObject* type, PyObject* name);
 // false when the interpreter would not tell of it.
 bool watch_class(PyTypeObject* type);
 
+// Asks to be told of the next change of the dictionary `dict`, which moves the epoch; false when
+// no watcher is to be had.
+bool watch_dict(PyObject* dict);
+
 // Moves on at every change of the module's dictionary, of a watched module dictionary and of a
 // watched class: what was read from them before is read afresh.
 inline std::uint64_t epoch() noexcept {
