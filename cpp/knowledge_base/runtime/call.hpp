@@ -29,6 +29,13 @@ Ref call_method(PyObject* self, PyObject* name, const A&... a) {
     }
   }
   PyObject* args[] = {self, obj(a)...};
+  if (hot_detail::may_hold(self)) {
+    if (PyObject* function = hot_detail::method(self, name)) {
+      // held across the call: the call may change the class and let go of it
+      Ref held = Ref::borrow(function);
+      return check(PyObject_Vectorcall(function, args, 1 + sizeof...(A), nullptr));
+    }
+  }
   return check(PyObject_VectorcallMethod(
       name, args, (1 + sizeof...(A)) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }

@@ -13,6 +13,7 @@ int g_watcher = -1;
 void forget_all() noexcept {
   g_hot.entries.fill(Entry{});
   g_hot.not_in_class.fill(nullptr);
+  g_hot.methods.fill(Entry{});
 }
 
 Entry& entry_for(PyObject* name) noexcept {
@@ -27,6 +28,8 @@ int on_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*)
   if (one_key && key && PyUnicode_CheckExact(key) && PyUnicode_CHECK_INTERNED(key)) {
     Entry& e = entry_for(key);
     if (e.name == key) e = Entry{};
+    Entry& m = g_hot.methods[first_slot<kBits>(key)];
+    if (m.name == key) m = Entry{};
   } else {
     forget_all();
   }
@@ -106,6 +109,23 @@ Ref read(PyObject* o, PyObject* name) {
   if (!held && PyErr_Occurred()) throw_error();
   if (held == value.get()) entry_for(name) = Entry{name, held};
   return value;
+}
+
+PyObject* method(PyObject* o, PyObject* name) {
+  if (!current(o)) return nullptr;
+  Entry& m = g_hot.methods[first_slot<kBits>(name)];
+  if (m.name == name) return m.value;
+  if (!PyUnicode_CheckExact(name) || !PyUnicode_CHECK_INTERNED(name)) return nullptr;
+  // a function the class holds (borrowed: the class tells of a change before it lets go), called
+  // unbound with the object first as a method call calls it, and no attribute of the object's
+  // own of that name
+  PyObject* function = class_entry(g_hot.type, name);
+  if (!function || !PyType_HasFeature(Py_TYPE(function), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
+    return nullptr;
+  }
+  if (check(PyDict_Contains(g_hot.space, name))) return nullptr;
+  m = Entry{name, function};
+  return function;
 }
 
 }  // namespace hot_detail

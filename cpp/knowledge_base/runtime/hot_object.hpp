@@ -6,7 +6,8 @@
 // class does not define (so that the object's own namespace answers) is remembered, and given
 // again until the namespace changes that name, the object's namespace or class is replaced, or
 // a watched class changes (the globals' epoch moves). A dictionary watcher tells of every change
-// of the namespace before it is made.
+// of the namespace before it is made. The methods its class defines, and its namespace does not
+// hide, are remembered the same way, so that a call finds its function without a look-up.
 #pragma once
 
 #include <array>
@@ -34,6 +35,8 @@ struct Hot {
   std::array<Entry, kEntries> entries{};
   // names the class was found not to hold, since the epoch above
   std::array<PyObject*, kEntries> not_in_class{};
+  // methods: names the namespace does not hold, with what the class holds for them
+  std::array<Entry, kEntries> methods{};
 };
 extern Hot g_hot;
 
@@ -42,6 +45,9 @@ extern Hot g_hot;
 PyObject* find(PyObject* o, PyObject* name);
 // getattr(o, name), remembered where it may be.
 Ref read(PyObject* o, PyObject* name);
+// The function that `o.name(...)` calls with `o` first, where `o` is the scope's object and the
+// name is a method of its class that its namespace does not hide; null otherwise.
+PyObject* method(PyObject* o, PyObject* name);
 
 inline bool may_hold(PyObject* o) noexcept {
   return o == g_hot.owner && Py_TYPE(o) == g_hot.type;
