@@ -1,6 +1,7 @@
 """Expansion reads the knowledge base's attributes over and over; what a method rebinds on the
 knowledge base in the middle of it is what the next read finds."""
 
+import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.milp.milp_helper import MILPHelper
@@ -27,41 +28,43 @@ def test_a_program_swapped_during_expansion_receives_what_follows(kbm):
     assert "b:A" in kb.milp.variables and "b:A" not in kb.first.variables
 
 
-def test_a_method_set_on_the_knowledge_base_during_expansion_is_called(kbm):
-    calls = []
-
-    class Rebinding(kbm.KnowledgeBase):
-        def rule_atomic(self, ass):
-            if "rule_atomic" not in vars(self):
-                # from now on the instance's own function answers
-                def counted(ass):
-                    calls.append(ass)
-                    return Rebinding.rule_atomic(self, ass)
-
-                self.rule_atomic = counted
-            return super().rule_atomic(ass)
-
-    kb = Rebinding()
-    for name in ("a", "b", "c"):
-        kb.add_assertion(kb.get_individual(name), AtomicConcept("A"), DegreeNumeric.get_degree(0.7))
-    kb.solve_abox()
-    assert len(calls) == 2
+def on_the_instance(kbm, mp, cls, kb, calls):
+    kb.rule_atomic = lambda ass: calls.append(ass) or cls.rule_atomic(kb, ass)
 
 
-def test_a_method_replaced_on_the_class_during_expansion_is_called(kbm, monkeypatch):
+def on_the_class(kbm, mp, cls, kb, calls):
+    mp.setattr(cls, "rule_atomic", lambda self, ass: calls.append(ass) or base_rule(kbm, self, ass))
+
+
+def an_attribute_access(kbm, mp, cls, kb, calls):
+    def read(self, name):
+        if name == "milp":
+            calls.append(name)
+        return object.__getattribute__(self, name)
+
+    mp.setattr(cls, "__getattribute__", read)
+
+
+def base_rule(kbm, kb, ass):
+    return kbm.KnowledgeBase.rule_atomic(kb, ass)
+
+
+@pytest.mark.parametrize("replace", [on_the_instance, on_the_class, an_attribute_access])
+def test_what_replaces_a_method_or_the_attribute_access_during_expansion_is_used(
+    kbm, monkeypatch, replace
+):
     calls = []
 
     class Replacing(kbm.KnowledgeBase):
         def rule_atomic(self, ass):
-            def counted(self, ass):
-                calls.append(ass)
-                return kbm.KnowledgeBase.rule_atomic(self, ass)
-
-            monkeypatch.setattr(Replacing, "rule_atomic", counted)
-            return super().rule_atomic(ass)
+            if not vars(self).get("replaced"):
+                self.replaced = True
+                replace(kbm, monkeypatch, Replacing, self, calls)
+            return base_rule(kbm, self, ass)
 
     kb = Replacing()
     for name in ("a", "b", "c"):
         kb.add_assertion(kb.get_individual(name), AtomicConcept("A"), DegreeNumeric.get_degree(0.7))
     kb.solve_abox()
-    assert len(calls) == 2
+    # the first visit replaces; the two after it go through the replacement
+    assert len(calls) >= 2

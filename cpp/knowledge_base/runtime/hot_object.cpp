@@ -70,6 +70,8 @@ void open(PyObject* o) {
 // Whether `o`'s namespace is still the one watched, and what is remembered still holds for its
 // class: after a change of a watched class, everything is read afresh.
 bool current(PyObject* o) {
+  // a class that took an attribute access of its own since reads through it
+  if (Py_TYPE(o)->tp_getattro != PyObject_GenericGetAttr) return false;
   Ref space = namespace_of(o);
   if (space.get() != g_hot.space) return false;
   if (g_hot.epoch != epoch()) {
@@ -116,14 +118,14 @@ PyObject* method(PyObject* o, PyObject* name) {
   Entry& m = g_hot.methods[first_slot<kBits>(name)];
   if (m.name == name) return m.value;
   if (!PyUnicode_CheckExact(name) || !PyUnicode_CHECK_INTERNED(name)) return nullptr;
-  // a function the class holds (borrowed: the class tells of a change before it lets go), called
-  // unbound with the object first as a method call calls it, and no attribute of the object's
-  // own of that name
+  // no attribute of the object's own of that name, and a function the class holds (borrowed,
+  // looked up last: the class tells of a change before it lets go), called unbound with the
+  // object first as a method call calls it
+  if (check(PyDict_Contains(g_hot.space, name))) return nullptr;
   PyObject* function = class_entry(g_hot.type, name);
   if (!function || !PyType_HasFeature(Py_TYPE(function), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
     return nullptr;
   }
-  if (check(PyDict_Contains(g_hot.space, name))) return nullptr;
   m = Entry{name, function};
   return function;
 }
