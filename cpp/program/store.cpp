@@ -31,25 +31,22 @@ PyObject* interned(const char* text) {
   return s;
 }
 
-PyObject* deg_kind() {
-  static PyObject* const text = interned("deg");
-  return text;
-}
-PyObject* edge_kind() {
-  static PyObject* const text = interned("edge");
-  return text;
-}
-PyObject* variable_name() {
-  static PyObject* const text = interned("Variable");
-  return text;
-}
-PyObject* concept_owner() {
-  static PyObject* const text = interned("concept");
-  return text;
-}
-PyObject* role_owner() {
-  static PyObject* const text = interned("role");
-  return text;
+// The texts that keys, owners and names are made of, interned once for the process.
+struct Texts {
+  PyObject* deg = interned("deg");
+  PyObject* edge = interned("edge");
+  PyObject* variable = interned("Variable");
+  PyObject* concept_owner = interned("concept");
+  PyObject* role_owner = interned("role");
+  PyObject* colon = interned(":");
+  PyObject* open_paren = interned("(");
+  PyObject* comma = interned(",");
+  PyObject* close_colon = interned("):");
+};
+
+const Texts& texts() {
+  static const Texts made;
+  return made;
 }
 
 // The concatenation of `parts`, each a str: one allocation, the characters copied as they are.
@@ -72,23 +69,6 @@ Ref joined(std::initializer_list<PyObject*> parts) {
     }
     at += PyUnicode_GET_LENGTH(p);
   }
-  return text;
-}
-
-PyObject* colon() {
-  static PyObject* const text = interned(":");
-  return text;
-}
-PyObject* open_paren() {
-  static PyObject* const text = interned("(");
-  return text;
-}
-PyObject* comma() {
-  static PyObject* const text = interned(",");
-  return text;
-}
-PyObject* close_colon() {
-  static PyObject* const text = interned("):");
   return text;
 }
 
@@ -166,10 +146,10 @@ bool own_variable_class(PyObject* cls) {
 // plain module.
 Ref helper_variable_class() {
   PyObject* module = g().helper_module;
-  if (!PyModule_CheckExact(module)) return check(PyObject_GetAttr(module, variable_name()));
+  if (!PyModule_CheckExact(module)) return check(PyObject_GetAttr(module, texts().variable));
   PyObject* found = nullptr;
-  if (check_int(PyDict_GetItemRef(PyModule_GetDict(module), variable_name(), &found)) == 0) {
-    return check(PyObject_GetAttr(module, variable_name()));  // its __getattr__, or the error
+  if (check_int(PyDict_GetItemRef(PyModule_GetDict(module), texts().variable, &found)) == 0) {
+    return check(PyObject_GetAttr(module, texts().variable));  // its __getattr__, or the error
   }
   return Ref::steal(found);
 }
@@ -911,8 +891,8 @@ Ref owners_of(StoreObject* st) {
   Ref owners = check(PyDict_New());
   for (VarObject* v : of(st).cols) {
     if (v->owner == kNoOwner) continue;
-    Ref pair = check(
-        PyTuple_Pack(2, v->owner == kConceptOwner ? concept_owner() : role_owner(), v->owner_text));
+    Ref pair = check(PyTuple_Pack(
+        2, v->owner == kConceptOwner ? texts().concept_owner : texts().role_owner, v->owner_text));
     check_int(PyDict_SetItem(owners.get(), v->name, pair.get()));
   }
   return owners;
@@ -1312,16 +1292,16 @@ PyType_Spec rows_spec = {
 // Entry points shared with the capsule
 
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp) {
-  Ref key = check(PyTuple_Pack(3, deg_kind(), a, c));
+  Ref key = check(PyTuple_Pack(3, texts().deg, a, c));
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
-  Ref name = joined({a, colon(), c});
+  Ref name = joined({a, texts().colon, c});
   return owned(st, key.get(), name.get(), c, crisp, kConceptOwner);
 }
 
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp) {
-  Ref key = check(PyTuple_Pack(4, edge_kind(), a, b, role));
+  Ref key = check(PyTuple_Pack(4, texts().edge, a, b, role));
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
-  Ref name = joined({open_paren(), a, comma(), b, close_colon(), role});
+  Ref name = joined({texts().open_paren, a, texts().comma, b, texts().close_colon, role});
   return owned(st, key.get(), name.get(), role, crisp, kRoleOwner);
 }
 
