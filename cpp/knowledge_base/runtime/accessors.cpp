@@ -85,28 +85,21 @@ Seen look_up(PyTypeObject* type, PyObject* method) {
 // descriptor stands for it; null where Python must call. The function's code is looked at each
 // time: it can be replaced without a change to any class.
 PyObject* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
-  Seen* s = slot_for(type, method);
-  if (!s || s->type != type || s->method != method || s->epoch != epoch()) {
-    Seen fresh = look_up(type, method);
-    if (s && watch_class(type)) {
-      if (!s->type) s->type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
-      s->method = method;
-      s->accessor = fresh.accessor;
-      s->data_attr = fresh.data_attr;
-      s->epoch = fresh.epoch;
-    } else {
-      s = nullptr;
-      if (!fresh.accessor ||
-          PyFunction_GET_CODE(fresh.accessor->function) != fresh.accessor->code) {
-        return nullptr;
-      }
-      data_attr = fresh.data_attr;
-      return *fresh.accessor->attr;
+  Seen* slot = slot_for(type, method);
+  Seen fresh;
+  const Seen* seen = slot;
+  if (!slot || slot->type != type || slot->method != method || slot->epoch != epoch()) {
+    fresh = look_up(type, method);
+    seen = &fresh;
+    if (slot && watch_class(type)) {
+      if (!slot->type) Py_INCREF(type);  // the slot's reference, kept for the process
+      *slot = fresh;
+      seen = slot;
     }
   }
-  const Accessor* a = s->accessor;
+  const Accessor* a = seen->accessor;
   if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
-  data_attr = s->data_attr;
+  data_attr = seen->data_attr;
   return *a->attr;
 }
 
