@@ -22,9 +22,13 @@ namespace {
 // Numbers lately computed, by their two texts (held): an assertion's number is asked for when it
 // is added, visited and marked, and the digest is the dearest part of the bookkeeping. A slot is
 // taken over by the next pair that falls on it; nothing else is ever dropped or cleared.
+// The texts' hashes are kept beside them, so that a slot held by another pair is passed over
+// without reading its texts.
 struct KnownNumber {
   PyObject* a = nullptr;
   PyObject* c = nullptr;
+  Py_hash_t ha = 0;
+  Py_hash_t hc = 0;
   unsigned long long number = 0;
 };
 constexpr std::size_t kKnownNumbers = 4096;
@@ -62,12 +66,15 @@ Ref assertion_number(PyObject* a, PyObject* c) {
   const auto slot =
       (static_cast<std::size_t>(ha) * 1000003u ^ static_cast<std::size_t>(hc)) % kKnownNumbers;
   KnownNumber& known = known_numbers[slot];
-  if (known.a && same_text(known.a, a) && same_text(known.c, c)) {
+  if (known.a && known.ha == ha && known.hc == hc && same_text(known.a, a) &&
+      same_text(known.c, c)) {
     return check(PyLong_FromUnsignedLongLong(known.number));
   }
   const unsigned long long number = digest(a, c);
   Py_XSETREF(known.a, Py_NewRef(a));
   Py_XSETREF(known.c, Py_NewRef(c));
+  known.ha = ha;
+  known.hc = hc;
   known.number = number;
   return check(PyLong_FromUnsignedLongLong(number));
 }

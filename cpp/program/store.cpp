@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -292,8 +293,8 @@ void unchanged_since(StoreObject* st, std::uint64_t epoch, const char* what) {
   }
 }
 
-void append_row(StoreObject* st, double constant, const std::vector<std::int32_t>& columns,
-                const std::vector<double>& coefs, int kind) {
+void append_row(StoreObject* st, double constant, std::span<const std::int32_t> columns,
+                std::span<const double> coefs, int kind) {
   Store& s = of(st);
   // room first, so that a failed allocation leaves the arrays in step
   room_for(s.start, 1);
@@ -1312,12 +1313,20 @@ Ref store_new_variable(StoreObject* st, Type t) {
 
 void store_post(StoreObject* st, double constant, const double* coefs, PyObject* const* vars,
                 Py_ssize_t count, int kind) {
-  std::vector<std::int32_t> columns(static_cast<std::size_t>(count));
-  std::vector<double> values(coefs, coefs + count);
+  // most rows have a few terms: their columns stay on the stack
+  constexpr Py_ssize_t kInline = 16;
+  std::int32_t inline_columns[kInline];
+  std::vector<std::int32_t> more;
+  std::int32_t* columns = inline_columns;
+  if (count > kInline) {
+    more.resize(static_cast<std::size_t>(count));
+    columns = more.data();
+  }
   const std::uint64_t epoch = of(st).epoch;
   for (Py_ssize_t k = 0; k < count; ++k) columns[k] = own_column(st, variable_arg(vars[k]));
   unchanged_since(st, epoch, "a row was read");
-  append_row(st, constant, columns, values, kind);
+  const auto n = static_cast<std::size_t>(count);
+  append_row(st, constant, {columns, n}, {coefs, n}, kind);
 }
 
 Ref store_snapshot(StoreObject* st) {

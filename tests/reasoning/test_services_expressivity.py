@@ -107,6 +107,25 @@ def test_language_is_written_as_it_is_built(kbm):
     assert (kb.seen, kb.get_language()) == ("SH", "SH")
 
 
+class Made:
+    """An assertion whose concept is made afresh each time it is asked for, and let go after."""
+
+    def __init__(self, make):
+        self.make = make
+
+    def get_concept(self):
+        return self.make()
+
+
+def test_nominals_found_among_concepts_made_afresh(kb):
+    """Equal concepts are looked into once, but a concept is not known by its address alone:
+    the places of the equal ones let go are taken by the next ones, and the nominal last is
+    still looked into."""
+    kb.assertions = [Made(lambda: AtomicConcept("A")) for _ in range(200)]
+    kb.assertions.append(Made(lambda: HasValueConcept("r", "o")))
+    assert kb.has_nominals_in_abox()
+
+
 def test_language_trace(kb, traces):
     kb.compute_language()
     assert traces == ["Expressivity = ALC"]

@@ -40,6 +40,11 @@ void post_at_least_conjunction(P m, const Ref& x_c, const Ref& x_rel, const Ref&
 
 // An individual registered under several names has its relations visited once per name.
 Ref solve_domain_and_range_axioms(P self) {
+  // With no domain and no range, no relation meets a rule: the walk would only read.
+  if (size(getattr(self, n::domain_restrictions).get()) == 0 &&
+      size(getattr(self, n::range_restrictions).get()) == 0) {
+    return {};
+  }
   for_each(call_method(getattr(self, n::individuals).get(), n::values).get(), [&](P ind) {
     for_each(call_method(getattr(ind, n::role_relations).get(), n::values).get(), [&](P rels) {
       for_each(rels, [&](P rel) {

@@ -21,12 +21,12 @@ bool has_nominals(P c) {
 // Whether a getter's concept, on some item of `items`, has nominals. Equal concepts answer alike,
 // so each is looked into once however many items share it.
 bool any_item_has_nominals(P items, P getter) {
-  Ref clear = new_set();
+  ObjectSet clear;
   return any_of(items, [&](P item) {
     Ref c = call_method(item, getter);
-    if (has(clear.get(), c.get())) return false;
+    if (clear.contains(c.get())) return false;
     if (has_nominals(c.get())) return true;
-    add(clear.get(), c.get());
+    clear.add(c.get());
     return false;
   });
 }

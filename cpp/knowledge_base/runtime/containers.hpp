@@ -3,7 +3,9 @@
 // walked raises as in Python).
 #pragma once
 
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "runtime/call.hpp"
 
@@ -77,5 +79,32 @@ template <class F>
 bool all_of(PyObject* iterable, F&& fn) {
   return !any_of(iterable, [&](PyObject* item) { return !fn(item); });
 }
+
+// A set with Python's membership (by hash and equality) that answers for an object it has met
+// before without asking again: hashing a concept, say, is a call of its class's Python code. An
+// object met is held, so its address names it for the set's life.
+class ObjectSet {
+ public:
+  bool contains(PyObject* o) {
+    if (met_.contains(o)) return true;
+    if (!check(PySequence_Contains(set_.get(), o))) return false;
+    meet(o);
+    return true;
+  }
+  void add(PyObject* o) {
+    set_add(set_.get(), o);
+    meet(o);
+  }
+
+ private:
+  void meet(PyObject* o) {
+    held_.push_back(Ref::borrow(o));
+    met_.insert(o);
+  }
+
+  Ref set_ = new_set();
+  std::vector<Ref> held_;
+  std::unordered_set<PyObject*> met_;
+};
 
 }  // namespace kb

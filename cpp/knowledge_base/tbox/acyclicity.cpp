@@ -88,7 +88,7 @@ class RoleRoads {
   Ref nodes_ = new_dict();
   Ref order_ = new_list();
   Ref concepts_ = new_list();
-  Ref noted_ = new_set();
+  ObjectSet noted_;
 
   Ref role_node(P role) {
     Ref found = get_or_none(nodes_.get(), role);
@@ -102,11 +102,11 @@ class RoleRoads {
   // Remembers the concept for the transitive roles, and links `from` (when given) to its roles.
   // Equal concepts use the same roles: one met before adds nothing unless it links `from`.
   void note(P c, P from) {
-    const bool known = has(noted_.get(), c);
+    const bool known = noted_.contains(c);
     const bool linking = from != nullptr && from != Py_None;
     if (known && !linking) return;
     if (!known) {
-      add(noted_.get(), c);
+      noted_.add(c);
       append(concepts_.get(), c);
     }
     for_each(call_method(c, n::get_roles).get(), [&](P role) {
