@@ -79,8 +79,10 @@ void solve_negated(P kb, P b, P ass) {
 // The filler of a feature is the object of the individual's first relation through it; a
 // feature without relations has nothing to restrict.
 void solve_negated_of(P kb, P ind) {
-  Ref relations = getattr(ind, n::role_relations);
   Ref restrictions = getattr(ind, n::concrete_role_restrictions);
+  // most individuals have none: their relations are not looked at
+  if (PyDict_CheckExact(restrictions.get()) && PyDict_GET_SIZE(restrictions.get()) == 0) return;
+  Ref relations = getattr(ind, n::role_relations);
   for_each(call_method(restrictions.get(), n::items).get(), [&](P item) {
     Ref ar = get_or_none(relations.get(), item_at(item, 0).get());
     if (is_none(ar)) return;

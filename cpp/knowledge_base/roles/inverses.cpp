@@ -166,6 +166,8 @@ Ref form_inv_trans_roles(P self) {
 // new assertions are collected first and added afterwards, grouped by object individual.
 Ref form_inv_role_relations(P self) {
   Ref inverses = inverse_map(self);
+  // without inverse roles no edge has an inverse to make
+  if (PyDict_CheckExact(inverses.get()) && PyDict_GET_SIZE(inverses.get()) == 0) return {};
   Ref m = milp::of(self);
   Ref collected = new_dict();
   Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
