@@ -96,3 +96,77 @@ def test_a_getter_replaced_anywhere_is_called(kbm, monkeypatch, variant):
     monkeypatch.setattr(kbm, "Assertion", counting_variants(calls)[variant])
     assert names(kbm, AtomicConcept("A")) == plain
     assert calls
+
+
+# An individual's label takes the concepts of its assertions, and an assertion's type is its
+# concept's: both are done in place of the package's own methods, which are still the ones to
+# answer once replaced.
+
+calls = []
+
+
+class Recording(dict):
+    def setdefault(self, key, value):
+        calls.append("label")
+        return super().setdefault(key, value)
+
+
+def add_concept(self, concept):
+    calls.append("class")
+    self.label.setdefault(str(concept), concept)
+
+
+def lowered(self, concept):
+    self.label.setdefault(str(concept).lower(), concept)
+
+
+def get_type(self):
+    calls.append("type")
+    return self.concept.type
+
+
+def made(change):
+    class Changed(Individual):
+        def __init__(self, name):
+            super().__init__(name)
+            change(self)
+
+    return Changed
+
+
+def relabelled(individual):
+    individual.label = Recording()
+
+
+def on_instance(individual):
+    individual.add_concept = lambda concept: calls.append("instance")
+
+
+# the change, and the label and calls it gives
+LABEL_VARIANTS = {
+    "on the class": (lambda mp, kbm: mp.setattr(Individual, "add_concept", add_concept), ["A"]),
+    "new code": (
+        lambda mp, kbm: mp.setattr(Individual.add_concept, "__code__", lowered.__code__),
+        ["a"],
+    ),
+    "label of its own": (lambda mp, kbm: mp.setattr(kbm, "Individual", made(relabelled)), ["A"]),
+    "on the instance": (lambda mp, kbm: mp.setattr(kbm, "Individual", made(on_instance)), []),
+    "type": (lambda mp, kbm: mp.setattr(kbm.Assertion, "get_type", get_type), ["A"]),
+}
+
+
+def label(kbm):
+    kb = kbm.KnowledgeBase()
+    kb.add_assertion(kb.get_individual("a"), AtomicConcept("A"), DegreeNumeric.get_degree(0.7))
+    kb.solve_abox()
+    return list(kb.individuals["a"].label)
+
+
+@pytest.mark.parametrize("variant", list(LABEL_VARIANTS))
+def test_a_replaced_label_method_or_type_is_called(kbm, monkeypatch, variant):
+    assert label(kbm) == ["A"]  # every class seen once before the change
+    calls.clear()
+    replace, expected = LABEL_VARIANTS[variant]
+    replace(monkeypatch, kbm)
+    assert label(kbm) == expected
+    assert calls or variant == "new code"

@@ -50,7 +50,7 @@ void complete(P self, P ass, P ind, P ci) {
     for_each(nodes.get(), [&](P node) { call_method(self, n::rule_ass_nom, ind, ci, node); });
   }
   call_method(self, n::mark_process_assertion, ass);
-  call_method(ind, n::add_concept, ci);
+  if (!accessors::add_concept(ind, ci)) call_method(ind, n::add_concept, ci);
   if (util::debug_print()) banner("Assertion completed");
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
+#include "runtime/ops.hpp"
 #include "runtime/slots.hpp"
 
 namespace kb::accessors {
@@ -14,26 +15,35 @@ namespace {
 struct Accessor {
   PyObject* const* cls;          // the module global naming the class that defines it
   PyObject* const* method;       // `__str__` or the getter's name
-  PyObject* const* attr;         // the attribute its body returns
+  PyObject* const* attr;         // the attribute its body reads on `self`
+  PyObject* const* then;         // an attribute its body reads on that in turn, or null
   PyObject* function = nullptr;  // strong references, kept for the process
   PyObject* code = nullptr;
 };
 
-// Each body here is `return self.<attr>`.
-std::array<Accessor, 12> g_accessors = {{
-    {&n::Concept, &n::dunder_str, &n::name},
-    {&n::Individual, &n::dunder_str, &n::name},
-    {&n::Assertion, &n::get_individual, &n::individual},
-    {&n::Assertion, &n::get_concept, &n::concept_kind},
-    {&n::Assertion, &n::get_lower_limit, &n::degree},
-    {&n::Relation, &n::get_role_name, &n::role_name},
-    {&n::Relation, &n::get_subject_individual, &n::subject},
-    {&n::Relation, &n::get_object_individual, &n::object},
-    {&n::Relation, &n::get_degree, &n::degree},
-    {&n::Restriction, &n::get_role_name, &n::role_name},
-    {&n::Restriction, &n::get_concept, &n::concept_kind},
-    {&n::Restriction, &n::get_degree, &n::degree},
+// Each body here is `return self.<attr>`, or `return self.<attr>.<then>`; but for
+// Individual.add_concept, whose body is `self.label.setdefault(str(concept), concept)`.
+std::array<Accessor, 14> g_accessors = {{
+    {&n::Concept, &n::dunder_str, &n::name, nullptr},
+    {&n::Individual, &n::dunder_str, &n::name, nullptr},
+    {&n::Individual, &n::add_concept, &n::label, nullptr},
+    {&n::Assertion, &n::get_individual, &n::individual, nullptr},
+    {&n::Assertion, &n::get_concept, &n::concept_kind, nullptr},
+    {&n::Assertion, &n::get_lower_limit, &n::degree, nullptr},
+    {&n::Assertion, &n::get_type, &n::concept_kind, &n::type},
+    {&n::Relation, &n::get_role_name, &n::role_name, nullptr},
+    {&n::Relation, &n::get_subject_individual, &n::subject, nullptr},
+    {&n::Relation, &n::get_object_individual, &n::object, nullptr},
+    {&n::Relation, &n::get_degree, &n::degree, nullptr},
+    {&n::Restriction, &n::get_role_name, &n::role_name, nullptr},
+    {&n::Restriction, &n::get_concept, &n::concept_kind, nullptr},
+    {&n::Restriction, &n::get_degree, &n::degree, nullptr},
 }};
+
+// The methods above that take no argument but `self`: the getters.
+bool is_getter_accessor(const Accessor& a) {
+  return *a.method != n::dunder_str && *a.method != n::add_concept;
+}
 
 // The slot through which str() calls `__str__` for classes written in Python.
 reprfunc g_str_slot = nullptr;
@@ -81,10 +91,10 @@ Seen look_up(PyTypeObject* type, PyObject* method) {
   return fresh;
 }
 
-// The attribute whose read stands in for `method` on instances of `type`, with whether a data
-// descriptor stands for it; null where Python must call. The function's code is looked at each
-// time: it can be replaced without a change to any class.
-PyObject* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
+// The accessor whose body stands in for `method` on instances of `type`, with whether a data
+// descriptor stands for the attribute it reads; null where Python must call. The function's code
+// is looked at each time: it can be replaced without a change to any class.
+const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
   Seen* slot = slot_for(type, method);
   Seen fresh;
   const Seen* seen = slot;
@@ -100,7 +110,33 @@ PyObject* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
   const Accessor* a = seen->accessor;
   if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
   data_attr = seen->data_attr;
-  return *a->attr;
+  return a;
+}
+
+// The accessor that `o.method` reaches, where the body may be read in its place: `o`'s class has
+// the generic attribute access, and `o`'s own namespace does not hide the method. Null otherwise.
+// `own` is then `o`'s namespace.
+const Accessor* reached(PyObject* o, PyObject* method, bool& data_attr, Ref& own) {
+  PyTypeObject* type = Py_TYPE(o);
+  // the instance's namespace is read below as generic attribute access reads it
+  if (type->tp_getattro != PyObject_GenericGetAttr ||
+      !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT)) {
+    return nullptr;
+  }
+  const Accessor* a = stand_in(type, method, data_attr);
+  if (!a) return nullptr;
+  own = check(PyObject_GenericGetDict(o, nullptr));
+  if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return nullptr;
+  return a;
+}
+
+// self.<attr>, read as the body reads it.
+Ref first_read(PyObject* o, const Accessor& a, bool data_attr, PyObject* own) {
+  if (!data_attr) {
+    PyObject* value = nullptr;
+    if (check(PyDict_GetItemRef(own, *a.attr, &value))) return Ref::steal(value);
+  }
+  return check(PyObject_GetAttr(o, *a.attr));
 }
 
 }  // namespace
@@ -122,6 +158,7 @@ void capture() {
       g_str_slot = reinterpret_cast<PyTypeObject*>(cls.get())->tp_str;
       continue;
     }
+    if (!is_getter_accessor(a)) continue;
     for (std::size_t k = first_slot<detail::kGetterBits>(*a.method);; ++k) {
       PyObject*& slot = detail::g_getters[k & (detail::kGetterSlots - 1)];
       if (slot == nullptr || slot == *a.method) {
@@ -136,9 +173,9 @@ Ref text(PyObject* o) {
   PyTypeObject* type = Py_TYPE(o);
   if (!g_str_slot || type->tp_str != g_str_slot) return {};
   bool data_attr = false;
-  PyObject* attr = stand_in(type, n::dunder_str, data_attr);
-  if (!attr) return {};
-  Ref value = check(PyObject_GetAttr(o, attr));
+  const Accessor* a = stand_in(type, n::dunder_str, data_attr);
+  if (!a) return {};
+  Ref value = check(PyObject_GetAttr(o, *a->attr));
   if (!PyUnicode_Check(value.get())) {
     PyErr_Format(PyExc_TypeError, "__str__ returned non-string (type %.200s)",
                  Py_TYPE(value.get())->tp_name);
@@ -148,22 +185,31 @@ Ref text(PyObject* o) {
 }
 
 Ref get(PyObject* o, PyObject* method) {
-  PyTypeObject* type = Py_TYPE(o);
-  // the instance's namespace is read below as generic attribute access reads it
-  if (type->tp_getattro != PyObject_GenericGetAttr ||
-      !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT)) {
-    return {};
-  }
   bool data_attr = false;
-  PyObject* attr = stand_in(type, method, data_attr);
-  if (!attr) return {};
-  Ref own = check(PyObject_GenericGetDict(o, nullptr));
-  if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
-  if (!data_attr) {
-    PyObject* value = nullptr;
-    if (check(PyDict_GetItemRef(own.get(), attr, &value))) return Ref::steal(value);
+  Ref own;
+  const Accessor* a = reached(o, method, data_attr, own);
+  if (!a) return {};
+  Ref value = first_read(o, *a, data_attr, own.get());
+  if (!a->then) return value;
+  return check(PyObject_GetAttr(value.get(), *a->then));
+}
+
+bool add_concept(PyObject* ind, PyObject* c) {
+  bool data_attr = false;
+  Ref own;
+  const Accessor* a = reached(ind, n::add_concept, data_attr, own);
+  if (!a) return false;
+  Ref label = first_read(ind, *a, data_attr, own.get());
+  if (!PyDict_CheckExact(label.get())) {
+    Ref setdefault = check(PyObject_GetAttr(label.get(), n::setdefault));
+    Ref text = str(c);
+    PyObject* args[] = {text.get(), c};
+    check(PyObject_Vectorcall(setdefault.get(), args, 2, nullptr));
+    return true;
   }
-  return check(PyObject_GetAttr(o, attr));
+  Ref text = str(c);
+  check(PyDict_SetDefaultRef(label.get(), text.get(), c, nullptr));
+  return true;
 }
 
 }  // namespace kb::accessors

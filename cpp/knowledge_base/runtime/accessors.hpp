@@ -1,8 +1,9 @@
 // Reads in place of the one-line accessors of the package's own classes: the text of a concept
-// or an individual (`__str__` is `return self.name`) and the getters of assertions, relations
-// and restrictions (`get_individual` is `return self.individual`, ...). Called from here, each
-// costs a Python frame, and the knowledge base asks for them many times per assertion; reading
-// the attribute does what the body does.
+// or an individual (`__str__` is `return self.name`), the getters of assertions, relations
+// and restrictions (`get_individual` is `return self.individual`, `get_type` is
+// `return self.concept.type`, ...) and an individual's `add_concept` (a label entry). Called from
+// here, each costs a Python frame, and the knowledge base asks for them many times per assertion;
+// reading the attributes does what the body does.
 //
 // A read is taken only where Python would reach that very function, still holding the code it
 // had at import: `str(o)` through the class of `o` as Python looks `__str__` up, a getter also
@@ -44,5 +45,9 @@ inline bool is_getter(PyObject* method) noexcept {
 
 // o.<method>() for a getter that the read stands in for; empty (nothing called) otherwise.
 Ref get(PyObject* o, PyObject* method);
+
+// ind.add_concept(c), done here where the package's own method would run; false (nothing
+// done) otherwise.
+bool add_concept(PyObject* ind, PyObject* c);
 
 }  // namespace kb::accessors
