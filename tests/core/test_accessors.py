@@ -170,3 +170,17 @@ def test_a_replaced_label_method_or_type_is_called(kbm, monkeypatch, variant):
     replace(monkeypatch, kbm)
     assert label(kbm) == expected
     assert calls or variant == "new code"
+
+
+def test_a_label_is_filled_without_a_namespace_dict(kbm):
+    """The individual is read as Python reads it: no dict of its attributes is made for it."""
+    import gc
+
+    def namespaces():
+        return {id(o) for o in gc.get_objects() if type(o) is dict and "concept_list" in o}
+
+    kb = kbm.KnowledgeBase()
+    kb.add_assertion(kb.get_individual("a"), AtomicConcept("A"), DegreeNumeric.get_degree(0.7))
+    before = namespaces()
+    kb.solve_abox()
+    assert list(kb.individuals["a"].label) == ["A"] and namespaces() <= before

@@ -195,11 +195,19 @@ Ref get(PyObject* o, PyObject* method) {
 }
 
 bool add_concept(PyObject* ind, PyObject* c) {
+  PyTypeObject* type = Py_TYPE(ind);
+  if (type->tp_getattro != PyObject_GenericGetAttr) return false;
   bool data_attr = false;
-  Ref own;
-  const Accessor* a = reached(ind, n::add_concept, data_attr, own);
+  const Accessor* a = stand_in(type, n::add_concept, data_attr);
+  // The method is read as Python reads it, and so is the label: reading the individual's
+  // namespace as a dict would give each individual a dict object of its own.
   if (!a) return false;
-  Ref label = first_read(ind, *a, data_attr, own.get());
+  Ref bound = check(PyObject_GenericGetAttr(ind, n::add_concept));
+  if (!PyMethod_Check(bound.get()) || PyMethod_GET_FUNCTION(bound.get()) != a->function ||
+      PyMethod_GET_SELF(bound.get()) != ind) {
+    return false;
+  }
+  Ref label = check(PyObject_GenericGetAttr(ind, *a->attr));
   if (!PyDict_CheckExact(label.get())) {
     Ref setdefault = check(PyObject_GetAttr(label.get(), n::setdefault));
     Ref text = str(c);
