@@ -12,12 +12,23 @@ int g_watcher = -1;
 
 void forget_all() noexcept {
   g_hot.entries.fill(Entry{});
-  g_hot.not_in_class.fill(nullptr);
+  g_hot.not_in_class.fill(Entry{});
   g_hot.methods.fill(Entry{});
 }
 
-Entry& entry_for(PyObject* name) noexcept {
-  return g_hot.entries[first_slot<kBits>(name)];
+// What `table` holds for `name`; null where nothing.
+PyObject* held(Table& table, PyObject* name) noexcept {
+  const Entry* e = place(table, name);
+  return e && e->name == name ? e->value : nullptr;
+}
+
+void keep(Table& table, PyObject* name, PyObject* value) noexcept {
+  if (Entry* e = place(table, name)) *e = Entry{name, value};
+}
+
+void forget(Table& table, PyObject* name) noexcept {
+  Entry* e = place(table, name);
+  if (e && e->name == name) e->value = nullptr;
 }
 
 int on_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*) noexcept {
@@ -26,10 +37,8 @@ int on_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key, PyObject*)
                        event == PyDict_EVENT_DELETED;
   // every remembered name is interned, so an interned key of another object names none of them
   if (one_key && key && PyUnicode_CheckExact(key) && PyUnicode_CHECK_INTERNED(key)) {
-    Entry& e = entry_for(key);
-    if (e.name == key) e = Entry{};
-    Entry& m = g_hot.methods[first_slot<kBits>(key)];
-    if (m.name == key) m = Entry{};
+    forget(g_hot.entries, key);
+    forget(g_hot.methods, key);
   } else {
     forget_all();
   }
@@ -83,10 +92,9 @@ bool current(PyObject* o) {
 }
 
 bool class_holds(PyObject* name) {
-  PyObject*& known = g_hot.not_in_class[first_slot<kBits>(name)];
-  if (known == name) return false;
+  if (held(g_hot.not_in_class, name)) return false;
   if (class_entry(g_hot.type, name)) return true;
-  known = name;
+  keep(g_hot.not_in_class, name, name);
   return false;
 }
 
@@ -95,8 +103,7 @@ bool class_holds(PyObject* name) {
 PyObject* find(PyObject* o, PyObject* name) {
   if (!may_hold(o)) return nullptr;
   if (!current(o)) return nullptr;
-  const Entry& e = entry_for(name);
-  return e.name == name ? e.value : nullptr;
+  return held(g_hot.entries, name);
 }
 
 Ref read(PyObject* o, PyObject* name) {
@@ -107,16 +114,15 @@ Ref read(PyObject* o, PyObject* name) {
   // answered by the namespace alone: the class holds nothing of that name, and the namespace
   // holds this very value under it
   if (!current(o) || class_holds(name)) return value;
-  PyObject* held = PyDict_GetItemWithError(g_hot.space, name);
-  if (!held && PyErr_Occurred()) throw_error();
-  if (held == value.get()) entry_for(name) = Entry{name, held};
+  PyObject* in_space = PyDict_GetItemWithError(g_hot.space, name);
+  if (!in_space && PyErr_Occurred()) throw_error();
+  if (in_space == value.get()) keep(g_hot.entries, name, in_space);
   return value;
 }
 
 PyObject* method(PyObject* o, PyObject* name) {
   if (!current(o)) return nullptr;
-  Entry& m = g_hot.methods[first_slot<kBits>(name)];
-  if (m.name == name) return m.value;
+  if (PyObject* function = held(g_hot.methods, name)) return function;
   if (!PyUnicode_CheckExact(name) || !PyUnicode_CHECK_INTERNED(name)) return nullptr;
   // no attribute of the object's own of that name, and a function the class holds (borrowed,
   // looked up last: the class tells of a change before it lets go), called unbound with the
@@ -126,7 +132,7 @@ PyObject* method(PyObject* o, PyObject* name) {
   if (!function || !PyType_HasFeature(Py_TYPE(function), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
     return nullptr;
   }
-  m = Entry{name, function};
+  keep(g_hot.methods, name, function);
   return function;
 }
 

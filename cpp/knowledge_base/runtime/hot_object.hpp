@@ -21,22 +21,35 @@
 namespace kb {
 
 namespace hot_detail {
+// A name's place in a table of names, open-addressed: a name keeps its place until the table is
+// emptied (a name forgotten alone keeps it, with no value), so that a probe never stops short of
+// it, and names met together never push each other out.
 struct Entry {
   PyObject* name = nullptr;   // interned
   PyObject* value = nullptr;  // borrowed from the namespace, which tells before it lets go
 };
-inline constexpr unsigned kBits = 7;
+inline constexpr unsigned kBits = 8;
 inline constexpr std::size_t kEntries = std::size_t{1} << kBits;
+using Table = std::array<Entry, kEntries>;
+// The place of `name`, or the free place where it would go; null when neither is to be had.
+inline Entry* place(Table& table, PyObject* name) noexcept {
+  const std::size_t start = first_slot<kBits>(name);
+  for (std::size_t probe = 0; probe < kEntries; ++probe) {
+    Entry& e = table[(start + probe) & (kEntries - 1)];
+    if (e.name == name || e.name == nullptr) return &e;
+  }
+  return nullptr;
+}
 struct Hot {
   PyObject* owner = nullptr;     // borrowed: the scope's object, alive while the scope is open
   PyObject* space = nullptr;     // a strong reference: its namespace, watched
   PyTypeObject* type = nullptr;  // its class when the scope opened (watched)
   std::uint64_t epoch = 0;       // the globals' epoch then
-  std::array<Entry, kEntries> entries{};
-  // names the class was found not to hold, since the epoch above
-  std::array<PyObject*, kEntries> not_in_class{};
+  Table entries{};
+  // names the class was found not to hold, since the epoch above (the value is the name)
+  Table not_in_class{};
   // methods: names the namespace does not hold, with what the class holds for them
-  std::array<Entry, kEntries> methods{};
+  Table methods{};
 };
 extern Hot g_hot;
 
