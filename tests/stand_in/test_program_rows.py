@@ -317,3 +317,40 @@ def test_a_snapshot_that_a_variable_holds_is_collected():
     del h, v
     gc.collect()
     assert gone() is None
+
+
+class Loud(str):
+    """A name whose hash and comparison are Python code that empties the lists being read."""
+
+    lists = ()
+
+    def __hash__(self):
+        for items in self.lists:
+            items.clear()
+        return str.__hash__(self)
+
+    def __eq__(self, other):
+        return str.__eq__(self, other)
+
+
+@pytest.mark.parametrize(
+    "names",
+    [
+        ["p", "q", "r"],  # the program's own, in column order
+        ["p", "q", "r", "x", "q"],  # and more, one of them again
+        ["q", "p", "r"],  # another order
+        ["p", "q"],  # fewer than the program holds
+        ["p", Loud("x"), "r"],
+    ],
+    ids=["own", "more", "reordered", "fewer", "loud"],
+)
+def test_a_solution_is_named_as_a_dict_of_the_pairs_would_name_it(names):
+    store = store_with("p", "q", "r")
+    values = [float(k) for k in range(len(names))]
+    expected = dict(zip(names, values))
+    Loud.lists = (names, values)
+    try:
+        named = store.named(names, values)
+    finally:
+        Loud.lists = ()
+    assert named == expected and list(named) == list(expected)

@@ -700,7 +700,7 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
         if type(col_value) is not list or (col_value and type(col_value[0]) is not float):
             # plain floats: a Solution must pickle without naming numpy
             col_value = list(map(float, col_value))
-        return Solution(True, optimum, dict(zip(names, col_value)))
+        return Solution(True, optimum, helper._store.named(names, col_value))
     if status == codes.kInfeasible:
         return Solution(False)
     text = highs.modelStatusToString(status)
