@@ -7,11 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define KB_BLAKE2B_AVX2 1
-#endif
-
 namespace kb::milp {
 
 namespace blake2b_detail {
@@ -90,91 +85,6 @@ inline void compress(std::uint64_t h[8], const unsigned char block[128], std::ui
   for (int i = 0; i < 8; ++i) h[i] ^= v[i] ^ v[i + 8];
 }
 
-#ifdef KB_BLAKE2B_AVX2
-// The same compression with the state's four rows in four vectors of four words: each half round
-// is the four G functions of its columns (or diagonals) at once. Taken where the processor has
-// AVX2 (asked once).
-namespace avx2 {
-
-using V = __m256i;
-
-[[gnu::target("avx2")]] inline V rotr32(V x) {
-  return _mm256_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1));
-}
-[[gnu::target("avx2")]] inline V rotr24(V x) {
-  const V bytes = _mm256_setr_epi8(3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10, 3, 4, 5, 6,
-                                   7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10);
-  return _mm256_shuffle_epi8(x, bytes);
-}
-[[gnu::target("avx2")]] inline V rotr16(V x) {
-  const V bytes = _mm256_setr_epi8(2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9, 2, 3, 4, 5,
-                                   6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9);
-  return _mm256_shuffle_epi8(x, bytes);
-}
-[[gnu::target("avx2")]] inline V rotr63(V x) {
-  return _mm256_or_si256(_mm256_srli_epi64(x, 63), _mm256_add_epi64(x, x));
-}
-
-// G on the four lanes: (a, b, c, d) are the rows, x and y the words for each lane.
-[[gnu::target("avx2")]] inline void g4(V& a, V& b, V& c, V& d, V x, V y) {
-  a = _mm256_add_epi64(_mm256_add_epi64(a, b), x);
-  d = rotr32(_mm256_xor_si256(d, a));
-  c = _mm256_add_epi64(c, d);
-  b = rotr24(_mm256_xor_si256(b, c));
-  a = _mm256_add_epi64(_mm256_add_epi64(a, b), y);
-  d = rotr16(_mm256_xor_si256(d, a));
-  c = _mm256_add_epi64(c, d);
-  b = rotr63(_mm256_xor_si256(b, c));
-}
-
-[[gnu::target("avx2")]] inline V words(const std::uint64_t (&m)[16], int w, int x, int y, int z) {
-  return _mm256_set_epi64x(static_cast<long long>(m[z]), static_cast<long long>(m[y]),
-                           static_cast<long long>(m[x]), static_cast<long long>(m[w]));
-}
-
-template <int R>
-[[gnu::target("avx2")]] inline void round(V& a, V& b, V& c, V& d, const std::uint64_t (&m)[16]) {
-  constexpr const std::uint8_t* s = kSigma[R];
-  g4(a, b, c, d, words(m, s[0], s[2], s[4], s[6]), words(m, s[1], s[3], s[5], s[7]));
-  // the diagonals (v0, v5, v10, v15), (v1, v6, v11, v12), ... as columns
-  b = _mm256_permute4x64_epi64(b, _MM_SHUFFLE(0, 3, 2, 1));
-  c = _mm256_permute4x64_epi64(c, _MM_SHUFFLE(1, 0, 3, 2));
-  d = _mm256_permute4x64_epi64(d, _MM_SHUFFLE(2, 1, 0, 3));
-  g4(a, b, c, d, words(m, s[8], s[10], s[12], s[14]), words(m, s[9], s[11], s[13], s[15]));
-  b = _mm256_permute4x64_epi64(b, _MM_SHUFFLE(2, 1, 0, 3));
-  c = _mm256_permute4x64_epi64(c, _MM_SHUFFLE(1, 0, 3, 2));
-  d = _mm256_permute4x64_epi64(d, _MM_SHUFFLE(0, 3, 2, 1));
-}
-
-[[gnu::target("avx2")]] inline void compress(std::uint64_t h[8], const unsigned char block[128],
-                                             std::uint64_t bytes, bool last) {
-  std::uint64_t m[16];
-  std::memcpy(m, block, sizeof m);  // x86 reads the little-endian words as they are
-  const auto* iv = reinterpret_cast<const V*>(kIv);
-  V a = _mm256_loadu_si256(reinterpret_cast<const V*>(h));
-  V b = _mm256_loadu_si256(reinterpret_cast<const V*>(h + 4));
-  V c = _mm256_loadu_si256(iv);
-  V d = _mm256_xor_si256(_mm256_loadu_si256(iv + 1),
-                         _mm256_set_epi64x(0, last ? -1 : 0, 0, static_cast<long long>(bytes)));
-  [&]<int... R>(std::integer_sequence<int, R...>) {
-    (round<R>(a, b, c, d, m), ...);
-  }(std::make_integer_sequence<int, 12>{});
-  const V h0 =
-      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const V*>(h)), _mm256_xor_si256(a, c));
-  const V h1 = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const V*>(h + 4)),
-                                _mm256_xor_si256(b, d));
-  _mm256_storeu_si256(reinterpret_cast<V*>(h), h0);
-  _mm256_storeu_si256(reinterpret_cast<V*>(h + 4), h1);
-}
-
-inline bool available() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
-
-}  // namespace avx2
-#endif
-
 }  // namespace blake2b_detail
 
 // The 8-byte BLAKE2b digest of `data`, read as a big-endian number.
@@ -183,19 +93,15 @@ inline std::uint64_t blake2b_64(const char* data, std::size_t size) {
   std::uint64_t h[8];
   for (int i = 0; i < 8; ++i) h[i] = kIv[i];
   h[0] ^= 0x01010000ULL ^ 8ULL;  // digest length 8, no key
-  auto step = compress;
-#ifdef KB_BLAKE2B_AVX2
-  if (avx2::available()) step = avx2::compress;
-#endif
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   std::uint64_t done = 0;
   while (size - done > 128) {
-    step(h, p + done, done + 128, false);
+    compress(h, p + done, done + 128, false);
     done += 128;
   }
   unsigned char block[128] = {};
   std::memcpy(block, p + done, size - done);
-  step(h, block, size, true);
+  compress(h, block, size, true);
   std::uint64_t number = 0;
   for (int i = 0; i < 8; ++i) number = (number << 8) | ((h[0] >> (8 * i)) & 0xff);
   return number;
