@@ -68,3 +68,39 @@ def test_what_replaces_a_method_or_the_attribute_access_during_expansion_is_used
     kb.solve_abox()
     # the first visit replaces; the two after it go through the replacement
     assert len(calls) >= 2
+
+
+def test_knowledge_bases_solved_in_threads_that_interleave(kbm):
+    """A thread switch inside a step lets another thread's step begin and end in between: each
+    thread's knowledge base keeps its own attributes, and none is read after it is gone."""
+    import gc
+    import sys
+    import threading
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    failures = []
+
+    def solve_many(name):
+        try:
+            for k in range(15):
+                kb = kbm.KnowledgeBase()
+                for i in range(4):
+                    ind = kb.get_individual(f"{name}{k}_{i}")
+                    kb.add_assertion(ind, AtomicConcept("A"), DegreeNumeric.get_degree(0.7))
+                kb.solve_abox()
+                assert {f"{name}{k}_{i}:A" for i in range(4)} <= set(kb.milp.variables)
+                del kb
+                gc.collect()
+        except Exception as e:  # noqa: BLE001  (reported by the main thread)
+            failures.append(e)
+
+    try:
+        threads = [threading.Thread(target=solve_many, args=(n,)) for n in "xyz"]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert not failures

@@ -57,11 +57,13 @@ Ref namespace_of(PyObject* o) {
   return space;
 }
 
-// Opens on `o`, or on nothing where its attributes cannot be remembered.
-void open(PyObject* o) {
+// Opens on `o` for `thread`, or on nothing where its attributes cannot be remembered.
+void open(PyObject* o, PyThreadState* thread) {
   forget_all();
-  Py_CLEAR(g_hot.space);
   g_hot.owner = nullptr;
+  g_hot.thread = thread;
+  Py_CLEAR(g_hot.space);
+  Py_CLEAR(g_hot.type);
   if (!o || g_watcher < 0 || Py_TYPE(o)->tp_getattro != PyObject_GenericGetAttr) return;
   Ref space = namespace_of(o);
   if (!space || !PyDict_CheckExact(space.get())) return;
@@ -71,7 +73,7 @@ void open(PyObject* o) {
     return;
   }
   g_hot.space = space.release();
-  g_hot.type = Py_TYPE(o);
+  g_hot.type = reinterpret_cast<PyTypeObject*>(Py_NewRef(Py_TYPE(o)));
   g_hot.epoch = epoch();
   g_hot.owner = o;
 }
@@ -138,21 +140,27 @@ PyObject* method(PyObject* o, PyObject* name) {
 
 }  // namespace hot_detail
 
-HotObject::HotObject(PyObject* o) : previous_(hot_detail::g_hot.owner) {
+HotObject::HotObject(PyObject* o)
+    : previous_(hot_detail::g_hot.owner),
+      previous_thread_(hot_detail::g_hot.thread),
+      thread_(PyThreadState_Get()) {
   using namespace hot_detail;
   if (g_watcher < 0) {
     g_watcher = PyDict_AddWatcher(on_change);
     if (g_watcher < 0) PyErr_Clear();  // nothing is remembered then
   }
-  if (o != previous_) open(o);
+  if (o != previous_ || thread_ != previous_thread_) open(o, thread_);
 }
 
 HotObject::~HotObject() {
   using namespace hot_detail;
-  if (g_hot.owner == previous_) return;
+  if (g_hot.thread != thread_) return;  // a scope of another thread opened since: it keeps it
+  // The scope around this one, where it is this thread's, is still open: its object is alive.
+  PyObject* outer = previous_thread_ == thread_ ? previous_ : nullptr;
+  if (g_hot.owner == outer && outer) return;
   PyObject* exc = PyErr_GetRaisedException();  // reopening may touch the interpreter
   try {
-    open(previous_);
+    open(outer, thread_);
   } catch (const PyError&) {
     PyErr_Clear();  // the outer scope goes on without remembering
     g_hot.owner = nullptr;

@@ -41,10 +41,11 @@ inline Entry* place(Table& table, PyObject* name) noexcept {
   return nullptr;
 }
 struct Hot {
-  PyObject* owner = nullptr;     // borrowed: the scope's object, alive while the scope is open
-  PyObject* space = nullptr;     // a strong reference: its namespace, watched
-  PyTypeObject* type = nullptr;  // its class when the scope opened (watched)
-  std::uint64_t epoch = 0;       // the globals' epoch then
+  PyObject* owner = nullptr;        // borrowed: the scope's object, alive while the scope is open
+  PyThreadState* thread = nullptr;  // the thread whose scope this is
+  PyObject* space = nullptr;        // a strong reference: its namespace, watched
+  PyTypeObject* type = nullptr;     // a strong reference: its class when the scope opened (watched)
+  std::uint64_t epoch = 0;          // the globals' epoch then
   Table entries{};
   // names the class was found not to hold, since the epoch above (the value is the name)
   Table not_in_class{};
@@ -67,8 +68,11 @@ inline bool may_hold(PyObject* o) noexcept {
 }
 }  // namespace hot_detail
 
-// Makes `o` the object whose attributes are remembered, for the life of the scope; the object
-// of the scope around it takes over again at its end.
+// Makes `o` the object whose attributes are remembered, for the life of the scope. At its end
+// the scope around it in the same thread takes over again. Scopes of two threads can interleave
+// (a thread switch inside Python code called from a step): the last to open keeps the table,
+// and a scope of another thread is never reopened, since its object may be gone by then. What
+// the table holds is told by the object's own namespace and class, whichever thread reads it.
 class HotObject {
  public:
   explicit HotObject(PyObject* o);
@@ -78,6 +82,8 @@ class HotObject {
 
  private:
   PyObject* previous_;
+  PyThreadState* previous_thread_;
+  PyThreadState* thread_;
 };
 
 }  // namespace kb
