@@ -198,6 +198,8 @@ VarObject* make(StoreObject* st, PyObject* name, Type t, bool known_free = false
 
 // "_y:<n>"
 Ref fresh_text(PyObject* n) {
+  // an int of a class of its own (a bool, say) is written as its str() writes it
+  if (!PyLong_CheckExact(n)) return check(PyUnicode_FromFormat("_y:%S", n));
   int overflow = 0;
   const long long value = PyLong_AsLongLongAndOverflow(n, &overflow);
   if (value == -1 && PyErr_Occurred()) throw PyError{};
