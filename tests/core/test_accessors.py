@@ -6,6 +6,7 @@ import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.individual import individual as individual_module
 from quorvant.vellix.individual.individual import Individual
 
 
@@ -125,6 +126,11 @@ def get_type(self):
     return self.concept.type
 
 
+def counted_str(o):
+    calls.append("str")
+    return str(o)
+
+
 def made(change):
     class Changed(Individual):
         def __init__(self, name):
@@ -152,6 +158,10 @@ LABEL_VARIANTS = {
     "label of its own": (lambda mp, kbm: mp.setattr(kbm, "Individual", made(relabelled)), ["A"]),
     "on the instance": (lambda mp, kbm: mp.setattr(kbm, "Individual", made(on_instance)), []),
     "type": (lambda mp, kbm: mp.setattr(kbm.Assertion, "get_type", get_type), ["A"]),
+    "str in its module": (
+        lambda mp, kbm: mp.setattr(individual_module, "str", counted_str, raising=False),
+        ["A"],
+    ),
 }
 
 

@@ -2,12 +2,14 @@
 keeps them while nothing is rebound; what is rebound afterwards is what the module uses from
 then on."""
 
+import builtins
 import functools
 
 import pytest
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.util.constants import ConceptType
 
 
 def solve(kbm, concept):
@@ -46,18 +48,40 @@ def test_a_rebound_module_constant_is_read_afresh(kb, monkeypatch):
     assert kb.get_logic() is FuzzyLogic.ZADEH
 
 
-def test_the_complement_tests_see_their_module_and_code_replaced(kbm, monkeypatch):
+def counting(calls, original):
+    return lambda *args: calls.append(args) or original(*args)
+
+
+# what the body of a complement test reads, replaced in its module or among the builtins
+COMPLEMENT_READS = {
+    "helper": lambda mp, module, calls: mp.setattr(
+        module, "_is_complement_of", counting(calls, module._is_complement_of)
+    ),
+    "isinstance in the module": lambda mp, module, calls: mp.setattr(
+        module, "isinstance", counting(calls, isinstance), raising=False
+    ),
+    "isinstance among the builtins": lambda mp, module, calls: mp.setattr(
+        builtins, "isinstance", counting(calls, isinstance)
+    ),
+}
+
+
+@pytest.mark.parametrize("read", list(COMPLEMENT_READS))
+def test_the_complement_tests_see_what_their_body_reads_replaced(kbm, monkeypatch, read):
     from quorvant.vellix.concept import operator_concept
 
     solve(kbm, TruthConcept.get_top())
     calls = []
-    helper = operator_concept._is_complement_of
-    monkeypatch.setattr(
-        operator_concept, "_is_complement_of", lambda c, kind: calls.append(kind) or helper(c, kind)
-    )
+    COMPLEMENT_READS[read](monkeypatch, operator_concept, calls)
     solve(kbm, TruthConcept.get_top())
-    assert calls
     monkeypatch.undo()
+    # the complement test's own question: (top, ConceptType.HAS_VALUE) or (top, OperatorConcept)
+    kinds = (ConceptType.HAS_VALUE, OperatorConcept)
+    assert any(len(a) == 2 and a[1] in kinds and str(a[0]) == "*top*" for a in calls)
+
+
+def test_the_complement_tests_see_their_code_replaced(kbm, monkeypatch):
+    solve(kbm, TruthConcept.get_top())
 
     def replaced(c):
         raise LookupError("the test's new code ran")

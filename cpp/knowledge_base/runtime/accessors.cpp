@@ -194,6 +194,20 @@ Ref get(PyObject* o, PyObject* method) {
   return check(PyObject_GetAttr(value.get(), *a->then));
 }
 
+namespace {
+
+// Whether the body of `add_concept` (`a`) finds the builtin str: its module rebinds none.
+bool finds_str(const Accessor& a) {
+  static std::uint64_t checked = 0;
+  if (checked == epoch()) return true;
+  const bool found = finds_builtin(PyFunction_GET_GLOBALS(a.function), "str",
+                                   reinterpret_cast<PyObject*>(&PyUnicode_Type));
+  checked = found ? epoch() : 0;
+  return found;
+}
+
+}  // namespace
+
 bool add_concept(PyObject* ind, PyObject* c) {
   PyTypeObject* type = Py_TYPE(ind);
   if (type->tp_getattro != PyObject_GenericGetAttr) return false;
@@ -201,7 +215,7 @@ bool add_concept(PyObject* ind, PyObject* c) {
   const Accessor* a = stand_in(type, n::add_concept, data_attr);
   // The method is read as Python reads it, and so is the label: reading the individual's
   // namespace as a dict would give each individual a dict object of its own.
-  if (!a) return false;
+  if (!a || !finds_str(*a)) return false;
   Ref bound = check(PyObject_GenericGetAttr(ind, n::add_concept));
   if (!PyMethod_Check(bound.get()) || PyMethod_GET_FUNCTION(bound.get()) != a->function ||
       PyMethod_GET_SELF(bound.get()) != ind) {

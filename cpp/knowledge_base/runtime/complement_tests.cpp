@@ -55,7 +55,9 @@ struct Found {
   PyObject* concept_type = nullptr;
   PyObject* operator_concept = nullptr;
   PyObject* complement = nullptr;  // ConceptType.COMPLEMENT
-  std::uint64_t checked = 0;       // the epoch at which the module was found so; 0: not since
+  PyObject* isinstance = nullptr;  // the builtins the helper's body reads
+  PyObject* truth = nullptr;
+  std::uint64_t checked = 0;  // the epoch at which the module was found so; 0: not since
 };
 Found g_found;
 
@@ -64,14 +66,17 @@ PyObject* entry(PyObject* space, const char* name) {
   return found;
 }
 
-// Whether the module still holds what it held at import.
+// Whether the module still holds what it held at import, and the helper's body still finds the
+// builtins it finds then.
 bool module_unchanged() {
   if (g_found.checked == epoch()) return true;
   PyObject* space = g_found.space;
   const bool same = entry(space, "_is_complement_of") == g_found.helper &&
                     entry(space, "ConceptType") == g_found.concept_type &&
-                    entry(space, "OperatorConcept") == g_found.operator_concept;
-  g_found.checked = same && watch_dict(space) ? epoch() : 0;
+                    entry(space, "OperatorConcept") == g_found.operator_concept &&
+                    finds_builtin(space, "isinstance", g_found.isinstance) &&
+                    finds_builtin(space, "bool", g_found.truth) && watch_dict(space);
+  g_found.checked = same ? epoch() : 0;
   return same;
 }
 
@@ -115,6 +120,8 @@ void capture() {
   g_found.helper_code = Py_NewRef(PyFunction_GET_CODE(helper));
   g_found.concept_type = Py_NewRef(concept_type);
   g_found.operator_concept = Py_NewRef(operator_concept);
+  g_found.isinstance = Py_XNewRef(PyDict_GetItemString(PyEval_GetBuiltins(), "isinstance"));
+  g_found.truth = Py_NewRef(reinterpret_cast<PyObject*>(&PyBool_Type));
   g_found.space = Py_NewRef(globals);
 }
 

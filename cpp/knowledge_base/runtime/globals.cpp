@@ -155,6 +155,14 @@ bool watch_class(PyTypeObject* type) {
   return type->tp_version_tag != 0;
 }
 
+bool finds_builtin(PyObject* globals, const char* name, PyObject* original) {
+  if (!PyDict_Check(globals) || PyDict_GetItemString(globals, name)) return false;
+  PyObject* builtins = PyDict_GetItemString(globals, "__builtins__");
+  PyObject* space = builtins && PyModule_Check(builtins) ? PyModule_GetDict(builtins) : builtins;
+  if (!space || !PyDict_Check(space) || PyDict_GetItemString(space, name) != original) return false;
+  return watch_dict(globals) && watch_dict(space);
+}
+
 bool debug_enabled() noexcept {
   return g_debug;
 }

@@ -65,6 +65,11 @@ bool watch_class(PyTypeObject* type);
 // no watcher is to be had.
 bool watch_dict(PyObject* dict);
 
+// Whether `name`, read by code whose module namespace is `globals`, finds the builtin `original`:
+// the namespace holds nothing of that name, and its builtins hold `original`. Both dictionaries
+// are watched from here on; false where they cannot be.
+bool finds_builtin(PyObject* globals, const char* name, PyObject* original);
+
 // Moves on at every change of the module's dictionary, of a watched module dictionary and of a
 // watched class: what was read from them before is read afresh.
 inline std::uint64_t epoch() noexcept {
