@@ -89,3 +89,24 @@ def test_the_complement_tests_see_their_code_replaced(kbm, monkeypatch):
     monkeypatch.setattr(OperatorConcept.is_not_has_value, "__code__", replaced.__code__)
     with pytest.raises(LookupError, match="new code"):
         solve(kbm, TruthConcept.get_top())
+
+
+def test_a_function_of_the_module_replaced_on_its_class_after_use_is_called(kbm, monkeypatch):
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+
+    def chain():
+        kb = kbm.KnowledgeBase()
+        a, b = kb.get_individual("a"), kb.get_individual("b")
+        kb.add_relation(a, "r", b, DegreeNumeric.get_degree(1.0))
+        kb.add_assertion(
+            a, AllSomeConcept.all("r", AtomicConcept("A")), DegreeNumeric.get_degree(0.7)
+        )
+        kb.solve_abox()
+
+    chain()
+    calls = []
+    handler = kbm.IndividualHandler
+    monkeypatch.setattr(handler, "add_restriction", counting(calls, handler.add_restriction))
+    chain()
+    assert calls

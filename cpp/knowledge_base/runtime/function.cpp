@@ -211,6 +211,10 @@ bool ready_function_type() noexcept {
   return PyType_Ready(&function_type) == 0;
 }
 
+bool is_function(PyObject* o) noexcept {
+  return Py_IS_TYPE(o, &function_type);
+}
+
 Ref new_function(const FunctionSpec& spec) {
   Ref code = make_code(spec);
   Function* fn = PyObject_GC_New(Function, &function_type);

@@ -47,6 +47,8 @@ struct FunctionSpec {
 };
 
 bool ready_function_type() noexcept;
+// Whether `o` is one of the module's functions (read from a class, each gives itself).
+bool is_function(PyObject* o) noexcept;
 Ref new_function(const FunctionSpec& spec);
 
 // The class bound into a function through its __class__ cell.

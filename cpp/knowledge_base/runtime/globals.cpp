@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/function.hpp"
 #include "runtime/slots.hpp"
 
 namespace kb {
@@ -92,8 +93,8 @@ bool fixed_until_told(PyObject* owner, PyObject* attr, PyObject* value) {
   if (meta->tp_getattro != PyType_Type.tp_getattro || class_entry(meta, attr)) return false;
   PyObject* entry = class_entry(cls, attr);
   if (!entry) return false;
-  const bool unbound = entry == value && (PyFunction_Check(entry) || PyType_Check(entry) ||
-                                          !Py_TYPE(entry)->tp_descr_get);
+  const bool unbound = entry == value && (PyFunction_Check(entry) || is_function(entry) ||
+                                          PyType_Check(entry) || !Py_TYPE(entry)->tp_descr_get);
   const bool method =
       Py_IS_TYPE(entry, &PyClassMethod_Type) || Py_IS_TYPE(entry, &PyStaticMethod_Type);
   if (!unbound && !method) return false;
