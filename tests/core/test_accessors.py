@@ -194,3 +194,29 @@ def test_a_label_is_filled_without_a_namespace_dict(kbm):
     before = namespaces()
     kb.solve_abox()
     assert list(kb.individuals["a"].label) == ["A"] and namespaces() <= before
+
+
+def test_a_descriptor_that_becomes_a_data_descriptor_after_use_is_honoured(kbm, monkeypatch):
+    from quorvant.vellix.assertion.assertion import Assertion
+
+    read = []
+
+    class Shadowed:
+        """Under an instance's own value as long as it has no __set__."""
+
+        def __get__(self, obj, cls):
+            read.append(obj)
+            return obj.__dict__["individual"]
+
+    class Shaded(Assertion):
+        individual = Shadowed()
+
+        def __init__(self, *args):
+            super().__init__(*args)
+            self.__dict__["individual"] = args[0]
+
+    monkeypatch.setattr(kbm, "Assertion", Shaded)
+    plain = names(kbm, AtomicConcept("A"))
+    assert not read
+    Shadowed.__set__ = lambda self, obj, value: obj.__dict__.__setitem__("individual", value)
+    assert names(kbm, AtomicConcept("A")) == plain and read

@@ -64,7 +64,10 @@ struct Seen {
   PyTypeObject* type = nullptr;        // strong reference
   PyObject* method = nullptr;          // interned
   const Accessor* accessor = nullptr;  // the one the class reaches; null: none of ours
-  bool data_attr = false;  // a data descriptor stands for the attribute the body returns
+  // what the class holds under the attribute the body reads (borrowed: the class tells of a
+  // change before it lets go); whether it is a data descriptor is asked at each use, since its
+  // own class can change without telling
+  PyObject* attr_entry = nullptr;
   std::uint64_t epoch = 0;
 };
 
@@ -86,8 +89,8 @@ bool is_data_descriptor(PyObject* entry) noexcept {
 }
 
 Seen look_up(PyTypeObject* type, PyObject* method) {
-  Seen fresh{type, method, accessor_of(class_entry(type, method), method), false, epoch()};
-  fresh.data_attr = fresh.accessor && is_data_descriptor(class_entry(type, *fresh.accessor->attr));
+  Seen fresh{type, method, accessor_of(class_entry(type, method), method), nullptr, epoch()};
+  if (fresh.accessor) fresh.attr_entry = class_entry(type, *fresh.accessor->attr);
   return fresh;
 }
 
@@ -109,7 +112,7 @@ const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) 
   }
   const Accessor* a = seen->accessor;
   if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
-  data_attr = seen->data_attr;
+  data_attr = is_data_descriptor(seen->attr_entry);
   return a;
 }
 

@@ -108,18 +108,20 @@ void capture() {
     t.function = f.release();
     t.code = Py_NewRef(PyFunction_GET_CODE(t.function));
   }
-  PyObject* helper = entry(globals, "_is_complement_of");
-  PyObject* concept_type = entry(globals, "ConceptType");
-  PyObject* operator_concept = entry(globals, "OperatorConcept");
-  if (!helper || !PyFunction_Check(helper) || !concept_type || operator_concept != cls.get()) {
+  // held: reading the members below can run the enumeration's Python code
+  Ref helper = Ref::borrow(entry(globals, "_is_complement_of"));
+  Ref concept_type = Ref::borrow(entry(globals, "ConceptType"));
+  Ref operator_concept = Ref::borrow(entry(globals, "OperatorConcept"));
+  if (!helper || !PyFunction_Check(helper.get()) || !concept_type ||
+      operator_concept.get() != cls.get()) {
     return;
   }
-  for (Test& t : g_tests) t.member = check(PyObject_GetAttr(concept_type, *t.kind)).release();
-  g_found.complement = check(PyObject_GetAttr(concept_type, n::COMPLEMENT)).release();
-  g_found.helper = Py_NewRef(helper);
-  g_found.helper_code = Py_NewRef(PyFunction_GET_CODE(helper));
-  g_found.concept_type = Py_NewRef(concept_type);
-  g_found.operator_concept = Py_NewRef(operator_concept);
+  for (Test& t : g_tests) t.member = check(PyObject_GetAttr(concept_type.get(), *t.kind)).release();
+  g_found.complement = check(PyObject_GetAttr(concept_type.get(), n::COMPLEMENT)).release();
+  g_found.helper_code = Py_NewRef(PyFunction_GET_CODE(helper.get()));
+  g_found.helper = helper.release();
+  g_found.concept_type = concept_type.release();
+  g_found.operator_concept = operator_concept.release();
   g_found.isinstance = Py_XNewRef(PyDict_GetItemString(PyEval_GetBuiltins(), "isinstance"));
   g_found.truth = Py_NewRef(reinterpret_cast<PyObject*>(&PyBool_Type));
   g_found.space = Py_NewRef(globals);
