@@ -29,9 +29,11 @@ struct KnownNumber {
   PyObject* c = nullptr;
   Py_hash_t ha = 0;
   Py_hash_t hc = 0;
-  unsigned long long number = 0;
+  PyObject* number = nullptr;  // an int
 };
-constexpr std::size_t kKnownNumbers = 4096;
+// Each number is asked for about three times, far apart in a large ABox: a table of this size
+// keeps nearly all of them until asked again (2.5 MB, and the texts it holds).
+constexpr std::size_t kKnownNumbers = 65536;
 KnownNumber known_numbers[kKnownNumbers];
 
 bool same_text(PyObject* held, PyObject* given) {
@@ -68,15 +70,15 @@ Ref assertion_number(PyObject* a, PyObject* c) {
   KnownNumber& known = known_numbers[slot];
   if (known.a && known.ha == ha && known.hc == hc && same_text(known.a, a) &&
       same_text(known.c, c)) {
-    return check(PyLong_FromUnsignedLongLong(known.number));
+    return Ref::borrow(known.number);
   }
-  const unsigned long long number = digest(a, c);
+  Ref number = check(PyLong_FromUnsignedLongLong(digest(a, c)));
   Py_XSETREF(known.a, Py_NewRef(a));
   Py_XSETREF(known.c, Py_NewRef(c));
   known.ha = ha;
   known.hc = hc;
-  known.number = number;
-  return check(PyLong_FromUnsignedLongLong(number));
+  Py_XSETREF(known.number, Py_NewRef(number.get()));
+  return number;
 }
 
 namespace {
@@ -176,6 +178,9 @@ PyObject* api_degree(PyObject* st, PyObject* a, PyObject* c, PyObject* crisp) {
 PyObject* api_edge(PyObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp) {
   return entry([&] { return store_edge(store_arg(st), a, b, role, crisp).release(); });
 }
+PyObject* api_nominal(PyObject* st, PyObject* a, PyObject* b) {
+  return entry([&] { return store_nominal(store_arg(st), a, b).release(); });
+}
 PyObject* api_new_variable(PyObject* st, PyObject* type) {
   return entry([&] { return store_new_variable(store_arg(st), type_code(type)).release(); });
 }
@@ -253,9 +258,17 @@ int exec_module(PyObject* module) {
             PyModule_AddObjectRef(module, "Store", reinterpret_cast<PyObject*>(gl.store_type)));
         check_int(PyModule_AddObjectRef(module, "Rows", reinterpret_cast<PyObject*>(gl.rows_type)));
         program_api::Api& table = api();
-        table = program_api::Api{
-            program_api::kVersion, gl.store_type, gl.variable_type, api_degree,   api_edge,
-            api_new_variable,      api_post,      api_number,       api_snapshot, api_restore};
+        table = program_api::Api{program_api::kVersion,
+                                 gl.store_type,
+                                 gl.variable_type,
+                                 api_degree,
+                                 api_edge,
+                                 api_new_variable,
+                                 api_post,
+                                 api_number,
+                                 api_snapshot,
+                                 api_restore,
+                                 api_nominal};
         Ref capsule = check(PyCapsule_New(&table, program_api::kCapsule, nullptr));
         check_int(PyModule_AddObjectRef(module, "_C_API", capsule.get()));
         return 0;
