@@ -171,6 +171,7 @@ void eq(PyObject* m, const Ref& e, const R&... right) {
 // x(a is a): the nominal variable of an individual, given its text; and the degree to which
 // the node named `node` is not the named individual `name`.
 inline Ref nominal_variable(PyObject* m, PyObject* text) {
+  if (Ref var = own::nominal(m, text, text)) return var;
   return call_method(m, n::get_nominal_variable, text);
 }
 inline Ref negated_nominal_variable(PyObject* m, PyObject* node, PyObject* name) {

@@ -297,6 +297,14 @@ inline Ref variable(PyObject* m, std::span<PyObject* const> key) {
   return store ? variable_in(m, store, key) : Ref();
 }
 
+// get_nominal_variable(a, b) for two plain texts.
+inline Ref nominal(PyObject* m, PyObject* a, PyObject* b) {
+  if (!PyUnicode_CheckExact(a) || !PyUnicode_CheckExact(b)) return {};
+  Ref store = road(m);
+  if (!store) return {};
+  return check(store_api()->nominal(store.get(), a, b));
+}
+
 // get_new_variable(type)
 inline Ref new_variable(PyObject* m, PyObject* type) {
   if (!is_a(type, n::VariableType)) return {};

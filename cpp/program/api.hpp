@@ -30,9 +30,11 @@ struct Api {
   // A copy of the program's tables, and their return from it.
   PyObject* (*snapshot)(PyObject* store);
   int (*restore)(PyObject* store, PyObject* snapshot);
+  // x(a is b) for the texts of two individuals, as get_nominal_variable makes it.
+  PyObject* (*nominal)(PyObject* store, PyObject* a, PyObject* b);
 };
 
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 inline constexpr const char* kCapsule = "quorvant.vellix.milp._program._C_API";
 
 }  // namespace program_api

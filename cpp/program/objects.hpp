@@ -116,6 +116,7 @@ extern PyType_Spec rows_spec;
 extern PyType_Spec snapshot_spec;
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp);
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp);
+Ref store_nominal(StoreObject* st, PyObject* a, PyObject* b);
 Ref store_new_variable(StoreObject* st, Type t);
 void store_post(StoreObject* st, double constant, const double* coefs, PyObject* const* vars,
                 Py_ssize_t count, int kind);

@@ -43,6 +43,9 @@ struct Texts {
   PyObject* open_paren = interned("(");
   PyObject* comma = interned(",");
   PyObject* close_colon = interned("):");
+  PyObject* nom = interned("nom");
+  PyObject* colon_brace = interned(":{");
+  PyObject* close_brace = interned("}");
 };
 
 const Texts& texts() {
@@ -1349,6 +1352,14 @@ Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObje
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
   Ref name = joined({texts().open_paren, a, texts().comma, b, texts().close_colon, role});
   return owned(st, key.get(), name.get(), role, crisp, kRoleOwner);
+}
+
+// No owner: a nominal variable is no concept's and no role's.
+Ref store_nominal(StoreObject* st, PyObject* a, PyObject* b) {
+  Ref key = check(PyTuple_Pack(3, texts().nom, a, b));
+  if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
+  Ref name = joined({a, texts().colon_brace, b, texts().close_brace});
+  return Ref::borrow(reinterpret_cast<PyObject*>(keyed_new(st, key.get(), name.get(), kBinary)));
 }
 
 Ref store_new_variable(StoreObject* st, Type t) {

@@ -95,7 +95,14 @@ def counting(calls, name, function):
     return wrapper
 
 
-ROAD_FUNCTIONS = ["get_variable", "add_new_constraint", "get_new_variable", "_make", "_post"]
+ROAD_FUNCTIONS = [
+    "get_variable",
+    "add_new_constraint",
+    "get_new_variable",
+    "get_nominal_variable",
+    "_make",
+    "_post",
+]
 
 
 @pytest.mark.parametrize("name", ROAD_FUNCTIONS)
