@@ -48,13 +48,23 @@ inline std::array<Captured, kOwnClasses>& captured() {
 // The helper's functions the road stands in for, with the objects the class held then, and
 // whether the class still holds them: cleared by a type watcher when the class changes,
 // checked again at the next request.
+// The same holds for what those functions read from their module's namespace: the module's own
+// functions they call and the classes they test with, watched there.
 struct HelperFunctions {
   PyObject* names = nullptr;      // frozenset of the names
   PyObject* functions = nullptr;  // name -> function at import
+  PyObject* globals = nullptr;    // the namespace the functions read
+  PyObject* read = nullptr;       // name -> what `globals` held then
   bool verified = false;
   int type_watcher = -1;
   int dict_watcher = -1;
   PyObject* clean_dict = nullptr;  // borrowed: the instance dict last found without overrides
+};
+
+// What the helper's functions on the road read from their module by name.
+inline constexpr const char* kReadByHelper[] = {
+    "_raise_type", "_name",     "VariableType", "Concept",
+    "Individual",  "Assertion", "Relation",     "Restriction",
 };
 
 inline HelperFunctions& helper_functions() {
@@ -82,6 +92,13 @@ inline int on_helper_class_change(PyTypeObject* type) {
 inline int on_helper_dict_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key,
                                  PyObject*) {
   HelperFunctions& h = helper_functions();
+  if (dict == h.globals) {
+    // any doubt sends the next request to the full check
+    const int named = key && h.read ? PyDict_Contains(h.read, key) : 1;
+    if (named != 0) h.verified = false;
+    if (named < 0) PyErr_Clear();
+    return 0;
+  }
   if (dict != h.clean_dict) return 0;
   if (event == PyDict_EVENT_DEALLOCATED || event == PyDict_EVENT_CLEARED ||
       event == PyDict_EVENT_CLONED || !key || !h.names) {
@@ -131,11 +148,27 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
   }
   h.names = check(PyFrozenSet_New(functions.get())).release();
   h.functions = functions.release();
+  PyObject* method = own_entry(n::get_variable, h.functions);
+  if (!method) {
+    PyErr_SetString(PyExc_ImportError, "MILPHelper has no function get_variable");
+    throw_error();
+  }
+  h.globals = Py_NewRef(PyFunction_GET_GLOBALS(method));
+  Ref read = check(PyDict_New());
+  for (const char* name : kReadByHelper) {
+    PyObject* found = nullptr;
+    if (check(PyDict_GetItemStringRef(h.globals, name, &found)) > 0) {
+      Ref held = Ref::steal(found);
+      check(PyDict_SetItemString(read.get(), name, held.get()));
+    }
+  }
+  h.read = read.release();
   h.type_watcher = PyType_AddWatcher(on_helper_class_change);
   if (h.type_watcher < 0) throw_error();
   if (PyType_Watch(h.type_watcher, helper) < 0) throw_error();
   h.dict_watcher = PyDict_AddWatcher(on_helper_dict_change);
   if (h.dict_watcher < 0) throw_error();
+  if (PyDict_Watch(h.dict_watcher, h.globals) < 0) throw_error();
 }
 
 // Whether `current` is the captured class `which` with the __init__ and __new__ it had; an answer
@@ -165,6 +198,10 @@ inline bool helper_class_verified() {
   Py_ssize_t pos = 0;
   while (PyDict_Next(h.functions, &pos, &key, &value)) {
     if (own_entry(key, space.get()) != value) return false;
+  }
+  pos = 0;
+  while (PyDict_Next(h.read, &pos, &key, &value)) {
+    if (own_entry(key, h.globals) != value) return false;
   }
   // a look-up through the class arms the watcher again for the next change
   Ref probe = getattr(cls, n::get_variable);

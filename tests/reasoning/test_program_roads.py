@@ -126,6 +126,14 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
     assert calls.get(name, 0) > 0
 
 
+def test_a_function_of_the_helpers_module_replaced_after_use_is_called(kbm, monkeypatch):
+    direct = program(kbm, MILPHelper, lukasiewicz_ring)
+    calls = {}
+    monkeypatch.setattr(milp_helper, "_name", counting(calls, "_name", milp_helper._name))
+    assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
+    assert calls.get("_name", 0) > 0
+
+
 CONSTRUCTED = """
 import functools, sys
 sys.path.insert(0, {tests!r})
