@@ -123,6 +123,8 @@ Ref solve_role_inclusion_axioms_1(P self) {
   call_method(self, n::create_roles_with_all_parents);
   call_method(self, n::create_roles_with_trans_children);
   Ref all_map = getattr(self, n::roles_with_all_parents);
+  // no role with a parent: no individual gets a relation of a parent role
+  if (PyDict_CheckExact(all_map.get()) && PyDict_GET_SIZE(all_map.get()) == 0) return {};
   Ref temp = getattr(self, n::temp_relations_list);
   Ref individuals =
       check(PySequence_List(call_method(getattr(self, n::individuals).get(), n::values).get()));
