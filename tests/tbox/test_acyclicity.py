@@ -44,6 +44,17 @@ def test_domains_of_used_roles_and_their_ancestors_are_followed(kb):
     assert kb.is_tbox_acyclic() is False
 
 
+@pytest.mark.parametrize("transitive, acyclic", [(True, False), (False, True)])
+def test_an_abox_concept_over_a_transitive_role_carries_itself_on(kb, transitive, acyclic):
+    # an edge of t carries all t.A to the next individual, and its own edges with it: t -> t
+    if transitive:
+        kb.role_is_transitive("t")
+    kb.add_assertion(
+        kb.get_individual("a"), AllSomeConcept.all("t", A), DegreeNumeric.get_degree(1.0)
+    )
+    assert kb.is_tbox_acyclic() is acyclic
+
+
 @pytest.mark.parametrize("where", ["inclusion", "definition"])
 def test_a_synonym_on_a_link_makes_the_tbox_cyclic(kb, where):
     kb.t_synonyms["A"] = {"B"}

@@ -64,6 +64,9 @@ class RoleRoads {
     Ref definitions = getattr(self_, n::t_definitions);
     for_each(definitions.get(),
              [&](P a) { note(get_item(definitions.get(), a).get(), node(A_t_C_, a).get()); });
+    // Without a domain, a range or a transitive role no role node links onward, and a cycle
+    // cannot pass through one: the rest would only add role nodes that lead nowhere.
+    if (!roles_carry()) return;
     for_each(getattr(self_, n::assertions).get(),
              [&](P ass) { note(call_method(ass, n::get_concept).get(), nullptr); });
     for (P map : {n::domain_restrictions, n::range_restrictions}) {
@@ -89,6 +92,13 @@ class RoleRoads {
   Ref order_ = new_list();
   Ref concepts_ = new_list();
   ObjectSet noted_;
+
+  bool roles_carry() {
+    for (P container : {n::domain_restrictions, n::range_restrictions, n::transitive_roles}) {
+      if (size(getattr(self_, container).get()) != 0) return true;
+    }
+    return false;
+  }
 
   Ref role_node(P role) {
     Ref found = get_or_none(nodes_.get(), role);
