@@ -7,6 +7,7 @@
 // another class, a method replaced anywhere, a form of request not handled here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -48,23 +49,28 @@ inline std::array<Captured, kOwnClasses>& captured() {
 // The helper's functions the road stands in for, with the objects the class held then, and
 // whether the class still holds them: cleared by a type watcher when the class changes,
 // checked again at the next request.
-// The same holds for what those functions read from their module's namespace: the module's own
-// functions they call and the classes they test with, watched there.
+// The same holds for what the functions on the road read by name from their module's namespace
+// or the builtins (another function of the module they call, a class they test with, a
+// constant, isinstance): what it found then, and whether it still finds it, checked again after
+// either namespace changes under one of those names.
 struct HelperFunctions {
-  PyObject* names = nullptr;      // frozenset of the names
-  PyObject* functions = nullptr;  // name -> function at import
-  PyObject* globals = nullptr;    // the namespace the functions read
-  PyObject* read = nullptr;       // name -> what `globals` held then
+  PyObject* names = nullptr;       // frozenset of the names
+  PyObject* functions = nullptr;   // name -> function at import
+  PyObject* globals = nullptr;     // the namespace the functions read
+  PyObject* builtins = nullptr;    // and the builtins they read (null where there are none)
+  PyObject* read = nullptr;        // name -> what the name found then, or `absent`
+  PyObject* read_names = nullptr;  // frozenset of those names
+  PyObject* absent = nullptr;      // a name that found nothing
   bool verified = false;
   int type_watcher = -1;
   int dict_watcher = -1;
   PyObject* clean_dict = nullptr;  // borrowed: the instance dict last found without overrides
 };
 
-// What the helper's functions on the road read from their module by name.
-inline constexpr const char* kReadByHelper[] = {
-    "_raise_type", "_name",     "VariableType", "Concept",
-    "Individual",  "Assertion", "Relation",     "Restriction",
+// The helper's methods that the road stands in for.
+inline constexpr const char* kOnRoad[] = {
+    "get_variable",       "get_new_variable",         "get_nominal_variable",
+    "add_new_constraint", "get_number_for_assertion",
 };
 
 inline HelperFunctions& helper_functions() {
@@ -89,26 +95,73 @@ inline int on_helper_class_change(PyTypeObject* type) {
   return 0;
 }
 
+// Whether a change of a watched namespace may touch one of `names` (a frozenset of texts). Only
+// a plain text key is looked up, which runs no Python code; anything else counts as touching.
+inline bool may_touch(PyDict_WatchEvent event, PyObject* key, PyObject* names) {
+  if (event != PyDict_EVENT_ADDED && event != PyDict_EVENT_MODIFIED &&
+      event != PyDict_EVENT_DELETED) {
+    return true;
+  }
+  if (!names || !key || !PyUnicode_CheckExact(key)) return true;
+  PyObject* pending = PyErr_GetRaisedException();
+  const int found = PySet_Contains(names, key);
+  if (found < 0) PyErr_Clear();
+  PyErr_SetRaisedException(pending);
+  return found != 0;
+}
+
 inline int on_helper_dict_change(PyDict_WatchEvent event, PyObject* dict, PyObject* key,
                                  PyObject*) {
   HelperFunctions& h = helper_functions();
-  if (dict == h.globals) {
-    // any doubt sends the next request to the full check
-    const int named = key && h.read ? PyDict_Contains(h.read, key) : 1;
-    if (named != 0) h.verified = false;
-    if (named < 0) PyErr_Clear();
-    return 0;
+  if ((dict == h.globals || dict == h.builtins) && may_touch(event, key, h.read_names)) {
+    h.verified = false;
   }
-  if (dict != h.clean_dict) return 0;
-  if (event == PyDict_EVENT_DEALLOCATED || event == PyDict_EVENT_CLEARED ||
-      event == PyDict_EVENT_CLONED || !key || !h.names) {
-    h.clean_dict = nullptr;
-    return 0;
-  }
-  const int named = PySet_Contains(h.names, key);
-  if (named != 0) h.clean_dict = nullptr;
-  if (named < 0) PyErr_Clear();
+  if (dict == h.clean_dict && may_touch(event, key, h.names)) h.clean_dict = nullptr;
   return 0;
+}
+
+// What `name` (a text) finds where the helper's functions look it up: their module's namespace,
+// then the builtins; `absent` when neither holds it.
+inline PyObject* found_by_name(const HelperFunctions& h, PyObject* name) {
+  for (PyObject* space : {h.globals, h.builtins}) {
+    if (!space) continue;
+    if (PyObject* found = own_entry(name, space)) return found;
+  }
+  return h.absent;
+}
+
+// Every name the code of the road's methods reads, following the class's methods and the
+// module's functions it names (and the code nested in them) to the end.
+inline Ref names_read_on_road(const HelperFunctions& h) {
+  Ref names = check(PySet_New(nullptr));
+  std::vector<PyObject*> seen;  // code objects, held by their functions and by `todo`
+  std::vector<Ref> todo;
+  auto reach = [&](PyObject* f) {
+    if (!f || !PyFunction_Check(f) || PyFunction_GET_GLOBALS(f) != h.globals) return;
+    todo.push_back(Ref::borrow(PyFunction_GET_CODE(f)));
+  };
+  for (const char* entry : kOnRoad) {
+    Ref name = check(PyUnicode_InternFromString(entry));
+    reach(own_entry(name.get(), h.functions));
+  }
+  while (!todo.empty()) {
+    Ref code = std::move(todo.back());
+    todo.pop_back();
+    if (std::find(seen.begin(), seen.end(), code.get()) != seen.end()) continue;
+    seen.push_back(code.get());
+    Ref code_names = check(PyObject_GetAttrString(code.get(), "co_names"));
+    for_each(code_names.get(), [&](PyObject* name) {
+      if (!PyUnicode_CheckExact(name)) return;
+      check(PySet_Add(names.get(), name));
+      reach(own_entry(name, h.functions));
+      reach(own_entry(name, h.globals));
+    });
+    Ref constants = check(PyObject_GetAttrString(code.get(), "co_consts"));
+    for_each(constants.get(), [&](PyObject* c) {
+      if (PyCode_Check(c)) todo.push_back(Ref::borrow(c));
+    });
+  }
+  return names;
 }
 
 // The program store's entry points; null until the knowledge base module is made.
@@ -154,21 +207,26 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
     throw_error();
   }
   h.globals = Py_NewRef(PyFunction_GET_GLOBALS(method));
-  Ref read = check(PyDict_New());
-  for (const char* name : kReadByHelper) {
-    PyObject* found = nullptr;
-    if (check(PyDict_GetItemStringRef(h.globals, name, &found)) > 0) {
-      Ref held = Ref::steal(found);
-      check(PyDict_SetItemString(read.get(), name, held.get()));
-    }
+  if (PyObject* builtins = own_entry(n::dunder_builtins, h.globals)) {
+    PyObject* space = PyModule_Check(builtins) ? PyModule_GetDict(builtins) : builtins;
+    if (space && PyDict_Check(space)) h.builtins = Py_NewRef(space);
   }
+  h.absent = check(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type))).release();
+  Ref names = names_read_on_road(h);
+  Ref read = check(PyDict_New());
+  for_each(names.get(), [&](PyObject* name) {
+    check(PyDict_SetItem(read.get(), name, found_by_name(h, name)));
+  });
+  h.read_names = check(PyFrozenSet_New(names.get())).release();
   h.read = read.release();
   h.type_watcher = PyType_AddWatcher(on_helper_class_change);
   if (h.type_watcher < 0) throw_error();
   if (PyType_Watch(h.type_watcher, helper) < 0) throw_error();
   h.dict_watcher = PyDict_AddWatcher(on_helper_dict_change);
   if (h.dict_watcher < 0) throw_error();
-  if (PyDict_Watch(h.dict_watcher, h.globals) < 0) throw_error();
+  for (PyObject* space : {h.globals, h.builtins}) {
+    if (space && PyDict_Watch(h.dict_watcher, space) < 0) throw_error();
+  }
 }
 
 // Whether `current` is the captured class `which` with the __init__ and __new__ it had; an answer
@@ -201,7 +259,7 @@ inline bool helper_class_verified() {
   }
   pos = 0;
   while (PyDict_Next(h.read, &pos, &key, &value)) {
-    if (own_entry(key, h.globals) != value) return false;
+    if (found_by_name(h, key) != value) return false;
   }
   // a look-up through the class arms the watcher again for the next change
   Ref probe = getattr(cls, n::get_variable);

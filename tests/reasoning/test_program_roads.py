@@ -3,6 +3,7 @@ term and expression objects they read. The program must be the one the helper's 
 build: a helper of a subclass (which the module always leaves to its methods) receives the same
 variables, in the same order with the same numbers and types, and the same rows."""
 
+import builtins
 import functools
 import gc
 import pathlib
@@ -73,7 +74,8 @@ def program(kbm, helper_class, fill, prepare=None):
     kb.solve_abox()
     m = kb.milp
     variables = [(name, v.number, str(v.type)) for name, v in m.variables.items()]
-    return variables, [str(row) for row in m.constraints]
+    tables = (dict(m.keys), dict(m.owners), set(m.unkeyed))
+    return variables, [str(row) for row in m.constraints], tables
 
 
 @pytest.mark.parametrize("fill", [chain, lukasiewicz_ring, zadeh_connectives])
@@ -82,6 +84,33 @@ def test_direct_filling_builds_the_helpers_own_program(kbm, fill):
     by_methods = program(kbm, ByMethods, fill)
     assert direct == by_methods
     assert len(direct[1]) > 10  # the case reaches the encoders
+
+
+def nominal_name_taken(kb):
+    """The degree of b in a concept named "{b}" is named "b:{b}", as x(b is b) would be."""
+    b = kb.get_individual("b")
+    kb.milp.get_variable(b, AtomicConcept("{b}"))
+    kb.add_relation(kb.get_individual("a"), "r", b, d(0.6))
+
+
+def test_a_nominal_variable_whose_name_is_taken_is_made_as_the_helper_makes_it(kbm):
+    direct = program(kbm, MILPHelper, nominal_name_taken)
+    assert direct == program(kbm, ByMethods, nominal_name_taken)
+    names = [name for name, _, _ in direct[0]]
+    assert "b:{b}" in names and "b:{b}#2" in names
+    keys = direct[2][0]
+    assert keys[("deg", "b", "{b}")] == "b:{b}" and keys[("nom", "b", "b")] == "b:{b}#2"
+
+
+def test_the_helpers_method_finds_the_nominal_variable_made_on_the_road(kbm):
+    kb = kbm.KnowledgeBase()
+    kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("b"), d(0.6))
+    kb.solve_abox()
+    made = kb.milp.variables["b:{b}"]
+    count = len(kb.milp.variables)
+    assert kb.milp.get_nominal_variable("b") is made
+    assert kb.milp.get_nominal_variable("b", "b") is made
+    assert len(kb.milp.variables) == count
 
 
 def counting(calls, name, function):
@@ -126,12 +155,42 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
     assert calls.get(name, 0) > 0
 
 
-def test_a_function_of_the_helpers_module_replaced_after_use_is_called(kbm, monkeypatch):
+@pytest.mark.parametrize("name", ["_name", "isinstance"])
+def test_a_function_the_helpers_module_finds_replaced_after_use_is_called(kbm, monkeypatch, name):
+    # _name is the module's own; isinstance a builtin, shadowed in the module
     direct = program(kbm, MILPHelper, lukasiewicz_ring)
     calls = {}
-    monkeypatch.setattr(milp_helper, "_name", counting(calls, "_name", milp_helper._name))
+    found = getattr(milp_helper, name, None) or getattr(builtins, name)
+    monkeypatch.setattr(milp_helper, name, counting(calls, name, found), raising=False)
     assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
-    assert calls.get("_name", 0) > 0
+    assert calls.get(name, 0) > 0
+
+
+def test_watching_the_helpers_module_runs_no_code_of_a_key(kbm):
+    # A key's own __hash__ or __eq__ run from the watcher would run in the middle of the
+    # dict's own update, which they could change under it.
+    program(kbm, MILPHelper, chain)
+    hashed = []
+
+    class Key(str):
+        def __hash__(self):
+            hashed.append(self)
+            return str.__hash__(self)
+
+    space = vars(milp_helper)
+    key = Key("_a_name_of_its_own")
+    space[key] = "a value"
+    try:
+        assert len(hashed) == 1  # the dict's own insertion
+        assert program(kbm, MILPHelper, chain) == program(kbm, ByMethods, chain)
+    finally:
+        del space[key]
+
+
+def test_a_constant_of_the_helpers_module_rebound_after_use_is_read(kbm, monkeypatch):
+    program(kbm, MILPHelper, chain)
+    monkeypatch.setattr(milp_helper, "_GE", milp_helper.InequalityType.LESS_THAN)
+    assert program(kbm, MILPHelper, chain) == program(kbm, ByMethods, chain)
 
 
 CONSTRUCTED = """
