@@ -93,9 +93,13 @@ class RoleRoads {
   Ref concepts_ = new_list();
   ObjectSet noted_;
 
+  // Whether any of them is held: a container of a kind of its own is taken to hold some.
   bool roles_carry() {
     for (P container : {n::domain_restrictions, n::range_restrictions, n::transitive_roles}) {
-      if (size(getattr(self_, container).get()) != 0) return true;
+      Ref held = getattr(self_, container);
+      P h = held.get();
+      if (!PyDict_CheckExact(h) && !PyAnySet_CheckExact(h)) return true;
+      if (size(h) != 0) return true;
     }
     return false;
   }
