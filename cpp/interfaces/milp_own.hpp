@@ -64,7 +64,8 @@ struct HelperFunctions {
   bool verified = false;
   int type_watcher = -1;
   int dict_watcher = -1;
-  PyObject* clean_dict = nullptr;  // borrowed: the instance dict last found without overrides
+  PyObject* clean_dict = nullptr;   // borrowed: the instance dict last found without overrides
+  PyObject* clean_store = nullptr;  // borrowed: the store it holds, until that entry changes
 };
 
 // The helper's methods that the road stands in for.
@@ -116,7 +117,14 @@ inline int on_helper_dict_change(PyDict_WatchEvent event, PyObject* dict, PyObje
   if ((dict == h.globals || dict == h.builtins) && may_touch(event, key, h.read_names)) {
     h.verified = false;
   }
-  if (dict == h.clean_dict && may_touch(event, key, h.names)) h.clean_dict = nullptr;
+  if (dict == h.clean_dict) {
+    if (may_touch(event, key, h.names)) {
+      h.clean_dict = nullptr;
+      h.clean_store = nullptr;
+    } else if (key == n::_store || PyUnicode_Compare(key, n::_store) == 0) {
+      h.clean_store = nullptr;  // a plain text, so the comparison runs no Python code
+    }
+  }
   return 0;
 }
 
@@ -267,9 +275,20 @@ inline bool helper_class_verified() {
   return true;
 }
 
+// Makes `m` keep its attributes in its namespace dict `own`, so that every store into them is
+// told to the dict's watchers. An instance can keep them beside a dict made from them, and a
+// store then reaches the dict untold (CPython 3.13). The class's own `__dict__` slot, given that
+// very dict back, moves them into it. False where the class's `__dict__` is of another kind.
+inline bool keep_in_namespace(PyObject* m, PyObject* own) {
+  PyObject* slot = class_entry(Py_TYPE(m), n::dunder_dict);
+  if (!slot || Py_TYPE(slot) != &PyGetSetDescr_Type) return false;
+  check(PyObject_GenericSetAttr(m, n::dunder_dict, own));
+  return true;
+}
+
 // Whether the instance's own namespace `own` replaces none of the helper's functions; a
 // namespace found so is watched, and looked at again once it takes one of their names.
-inline bool helper_instance_clean(const Ref& own) {
+inline bool helper_instance_clean(PyObject* m, const Ref& own) {
   HelperFunctions& h = helper_functions();
   if (own.get() == h.clean_dict) return true;
   PyObject* key = nullptr;
@@ -278,8 +297,10 @@ inline bool helper_instance_clean(const Ref& own) {
   while (PyDict_Next(h.functions, &pos, &key, &value)) {
     if (check(PyDict_Contains(own.get(), key))) return false;
   }
+  if (!keep_in_namespace(m, own.get())) return false;
   if (PyDict_Watch(h.dict_watcher, own.get()) < 0) throw_error();
   h.clean_dict = own.get();
+  h.clean_store = nullptr;
   return true;
 }
 
@@ -333,8 +354,13 @@ inline Ref road(PyObject* m) {
     return {};
   }
   Ref own = namespace_of(m);
-  if (!own || !helper_instance_clean(own)) return {};
-  return store_in(own);
+  if (!own) return {};
+  HelperFunctions& h = helper_functions();
+  if (own.get() == h.clean_dict && h.clean_store) return Ref::borrow(h.clean_store);
+  if (!helper_instance_clean(m, own)) return {};
+  Ref store = store_in(own);
+  if (store && own.get() == h.clean_dict) h.clean_store = store.get();
+  return store;
 }
 
 inline Ref degree(PyObject* m, PyObject* store, const Ref& a, const Ref& c) {

@@ -102,6 +102,16 @@ def test_a_nominal_variable_whose_name_is_taken_is_made_as_the_helper_makes_it(k
     assert keys[("deg", "b", "{b}")] == "b:{b}" and keys[("nom", "b", "b")] == "b:{b}#2"
 
 
+def test_a_store_set_on_the_helper_after_use_is_filled(kbm):
+    kb = kbm.KnowledgeBase()
+    kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("b"), d(0.6))
+    kb.solve_abox()
+    kb.milp._store = MILPHelper()._store
+    kb.add_relation(kb.get_individual("c"), "r", kb.get_individual("e"), d(0.6))
+    kb.solve_abox()
+    assert "e:{e}" in kb.milp.variables and "b:{b}" not in kb.milp.variables
+
+
 def test_the_helpers_method_finds_the_nominal_variable_made_on_the_road(kbm):
     kb = kbm.KnowledgeBase()
     kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("b"), d(0.6))
@@ -191,6 +201,23 @@ def test_a_constant_of_the_helpers_module_rebound_after_use_is_read(kbm, monkeyp
     program(kbm, MILPHelper, chain)
     monkeypatch.setattr(milp_helper, "_GE", milp_helper.InequalityType.LESS_THAN)
     assert program(kbm, MILPHelper, chain) == program(kbm, ByMethods, chain)
+
+
+@pytest.mark.parametrize("name", ROAD_FUNCTIONS)
+def test_a_function_set_on_the_instance_after_use_is_called(kbm, name):
+    # set through the attribute, as a caller sets it: the store reaches the instance's
+    # namespace even where its attributes are kept beside it
+    calls = {}
+
+    def wrap(m):
+        setattr(m, name, counting(calls, name, getattr(m, name)))
+
+    def fill_then_wrap(kb):
+        lukasiewicz_ring(kb)  # the relations it adds are posted at once, on the road
+        wrap(kb.milp)
+
+    assert program(kbm, MILPHelper, fill_then_wrap) == program(kbm, ByMethods, lukasiewicz_ring)
+    assert calls.get(name, 0) > 0
 
 
 CONSTRUCTED = """
