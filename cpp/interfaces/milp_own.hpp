@@ -291,6 +291,9 @@ inline bool keep_in_namespace(PyObject* m, PyObject* own) {
 inline bool helper_instance_clean(PyObject* m, const Ref& own) {
   HelperFunctions& h = helper_functions();
   if (own.get() == h.clean_dict) return true;
+  // Held by `m` and by `own` alone: no other object shares it. One that did (`m.__dict__ =
+  // vars(other)`) could keep its attributes beside it, and stores through it would go untold.
+  if (Py_REFCNT(own.get()) != 2) return false;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
   Py_ssize_t pos = 0;

@@ -102,11 +102,19 @@ def test_a_nominal_variable_whose_name_is_taken_is_made_as_the_helper_makes_it(k
     assert keys[("deg", "b", "{b}")] == "b:{b}" and keys[("nom", "b", "b")] == "b:{b}#2"
 
 
-def test_a_store_set_on_the_helper_after_use_is_filled(kbm):
+@pytest.mark.parametrize("shared", [False, True])
+def test_a_store_set_on_the_helper_after_use_is_filled(kbm, shared):
+    # The road keeps the store it found until the namespace tells of a change. A namespace
+    # shared with another helper is set through that one, whose attributes may be kept beside
+    # it, untold: such a namespace is never kept.
     kb = kbm.KnowledgeBase()
+    other = MILPHelper()
+    if shared:
+        kb.milp.__dict__ = vars(other)
     kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("b"), d(0.6))
     kb.solve_abox()
-    kb.milp._store = MILPHelper()._store
+    (other if shared else kb.milp)._store = MILPHelper()._store
+    gc.collect()
     kb.add_relation(kb.get_individual("c"), "r", kb.get_individual("e"), d(0.6))
     kb.solve_abox()
     assert "e:{e}" in kb.milp.variables and "b:{b}" not in kb.milp.variables
@@ -203,7 +211,9 @@ def test_a_constant_of_the_helpers_module_rebound_after_use_is_read(kbm, monkeyp
     assert program(kbm, MILPHelper, chain) == program(kbm, ByMethods, chain)
 
 
-@pytest.mark.parametrize("name", ROAD_FUNCTIONS)
+@pytest.mark.parametrize(
+    "name", ["get_variable", "add_new_constraint", "get_new_variable", "get_nominal_variable"]
+)
 def test_a_function_set_on_the_instance_after_use_is_called(kbm, name):
     # set through the attribute, as a caller sets it: the store reaches the instance's
     # namespace even where its attributes are kept beside it
