@@ -275,17 +275,6 @@ inline bool helper_class_verified() {
   return true;
 }
 
-// Makes `m` keep its attributes in its namespace dict `own`, so that every store into them is
-// told to the dict's watchers. An instance can keep them beside a dict made from them, and a
-// store then reaches the dict untold (CPython 3.13). The class's own `__dict__` slot, given that
-// very dict back, moves them into it. False where the class's `__dict__` is of another kind.
-inline bool keep_in_namespace(PyObject* m, PyObject* own) {
-  PyObject* slot = class_entry(Py_TYPE(m), n::dunder_dict);
-  if (!slot || Py_TYPE(slot) != &PyGetSetDescr_Type) return false;
-  check(PyObject_GenericSetAttr(m, n::dunder_dict, own));
-  return true;
-}
-
 // Whether the instance's own namespace `own` replaces none of the helper's functions; a
 // namespace found so is watched, and looked at again once it takes one of their names.
 inline bool helper_instance_clean(PyObject* m, const Ref& own) {
@@ -300,7 +289,7 @@ inline bool helper_instance_clean(PyObject* m, const Ref& own) {
   while (PyDict_Next(h.functions, &pos, &key, &value)) {
     if (check(PyDict_Contains(own.get(), key))) return false;
   }
-  if (!keep_in_namespace(m, own.get())) return false;
+  if (!keep_attributes_in(m, own.get())) return false;
   if (PyDict_Watch(h.dict_watcher, own.get()) < 0) throw_error();
   h.clean_dict = own.get();
   h.clean_store = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/function.hpp"
+#include "runtime/names.hpp"
 #include "runtime/slots.hpp"
 
 namespace kb {
@@ -154,6 +155,13 @@ bool watch_class(PyTypeObject* type) {
   if (PyType_Watch(g_type_watcher, reinterpret_cast<PyObject*>(type)) < 0) throw_error();
   // without a version tag, the class's next change goes untold
   return type->tp_version_tag != 0;
+}
+
+bool keep_attributes_in(PyObject* o, PyObject* space) {
+  PyObject* slot = class_entry(Py_TYPE(o), n::dunder_dict);
+  if (!slot || Py_TYPE(slot) != &PyGetSetDescr_Type) return false;
+  if (PyObject_GenericSetAttr(o, n::dunder_dict, space) < 0) throw_error();
+  return true;
 }
 
 bool finds_builtin(PyObject* globals, const char* name, PyObject* original) {

@@ -65,6 +65,12 @@ bool watch_class(PyTypeObject* type);
 // no watcher is to be had.
 bool watch_dict(PyObject* dict);
 
+// Makes `o` keep its attributes in its namespace dict `space`, so that a watcher of `space` is told
+// of every store into them. An instance can keep them beside a dict made from them, and a store
+// then reaches the dict untold (CPython 3.13). The class's own `__dict__` slot, given that very
+// dict back, moves them into it. False where the class's `__dict__` is of another kind.
+bool keep_attributes_in(PyObject* o, PyObject* space);
+
 // Whether `name`, read by code whose module namespace is `globals`, finds the builtin `original`:
 // the namespace holds nothing of that name, and its builtins hold `original`. Both dictionaries
 // are watched from here on; false where they cannot be.

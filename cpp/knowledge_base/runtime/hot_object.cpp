@@ -67,6 +67,13 @@ void open(PyObject* o, PyThreadState* thread) {
   if (!o || g_watcher < 0 || Py_TYPE(o)->tp_getattro != PyObject_GenericGetAttr) return;
   Ref space = namespace_of(o);
   if (!space || !PyDict_CheckExact(space.get())) return;
+  try {
+    // so that the watcher below is told of every store into the object's attributes
+    if (!keep_attributes_in(o, space.get())) return;
+  } catch (const PyError&) {
+    PyErr_Clear();  // nothing is remembered then
+    return;
+  }
   if (!watch_class(Py_TYPE(o))) return;
   if (PyDict_Watch(g_watcher, space.get()) < 0) {
     PyErr_Clear();
