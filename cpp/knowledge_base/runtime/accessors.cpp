@@ -116,32 +116,6 @@ const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) 
   return a;
 }
 
-// The accessor that `o.method` reaches, where the body may be read in its place: `o`'s class has
-// the generic attribute access, and `o`'s own namespace does not hide the method. Null otherwise.
-// `own` is then `o`'s namespace.
-const Accessor* reached(PyObject* o, PyObject* method, bool& data_attr, Ref& own) {
-  PyTypeObject* type = Py_TYPE(o);
-  // the instance's namespace is read below as generic attribute access reads it
-  if (type->tp_getattro != PyObject_GenericGetAttr ||
-      !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT)) {
-    return nullptr;
-  }
-  const Accessor* a = stand_in(type, method, data_attr);
-  if (!a) return nullptr;
-  own = check(PyObject_GenericGetDict(o, nullptr));
-  if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return nullptr;
-  return a;
-}
-
-// self.<attr>, read as the body reads it.
-Ref first_read(PyObject* o, const Accessor& a, bool data_attr, PyObject* own) {
-  if (!data_attr) {
-    PyObject* value = nullptr;
-    if (check(PyDict_GetItemRef(own, *a.attr, &value))) return Ref::steal(value);
-  }
-  return check(PyObject_GetAttr(o, *a.attr));
-}
-
 }  // namespace
 
 std::array<PyObject*, detail::kGetterSlots> detail::g_getters{};
@@ -188,11 +162,26 @@ Ref text(PyObject* o) {
 }
 
 Ref get(PyObject* o, PyObject* method) {
+  PyTypeObject* type = Py_TYPE(o);
+  // the instance's namespace is read below as generic attribute access reads it
+  if (type->tp_getattro != PyObject_GenericGetAttr ||
+      !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT)) {
+    return {};
+  }
   bool data_attr = false;
-  Ref own;
-  const Accessor* a = reached(o, method, data_attr, own);
+  const Accessor* a = stand_in(type, method, data_attr);
   if (!a) return {};
-  Ref value = first_read(o, *a, data_attr, own.get());
+  // where the namespace holds the method's name, that attribute is what `o.method` reaches
+  Ref own = check(PyObject_GenericGetDict(o, nullptr));
+  if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
+  // self.<attr>, read as the body reads it
+  Ref value;
+  PyObject* found = nullptr;
+  if (!data_attr && check(PyDict_GetItemRef(own.get(), *a->attr, &found))) {
+    value = Ref::steal(found);
+  } else {
+    value = check(PyObject_GetAttr(o, *a->attr));
+  }
   if (!a->then) return value;
   return check(PyObject_GetAttr(value.get(), *a->then));
 }
@@ -225,15 +214,14 @@ bool add_concept(PyObject* ind, PyObject* c) {
     return false;
   }
   Ref label = check(PyObject_GenericGetAttr(ind, *a->attr));
-  if (!PyDict_CheckExact(label.get())) {
-    Ref setdefault = check(PyObject_GetAttr(label.get(), n::setdefault));
-    Ref text = str(c);
-    PyObject* args[] = {text.get(), c};
-    check(PyObject_Vectorcall(setdefault.get(), args, 2, nullptr));
+  if (PyDict_CheckExact(label.get())) {
+    check(PyDict_SetDefaultRef(label.get(), str(c).get(), c, nullptr));
     return true;
   }
+  Ref setdefault = check(PyObject_GetAttr(label.get(), n::setdefault));
   Ref text = str(c);
-  check(PyDict_SetDefaultRef(label.get(), text.get(), c, nullptr));
+  PyObject* args[] = {text.get(), c};
+  check(PyObject_Vectorcall(setdefault.get(), args, 2, nullptr));
   return true;
 }
 
