@@ -173,15 +173,24 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
     assert calls.get(name, 0) > 0
 
 
-@pytest.mark.parametrize("name", ["_name", "isinstance"])
-def test_a_function_the_helpers_module_finds_replaced_after_use_is_called(kbm, monkeypatch, name):
-    # _name is the module's own; isinstance a builtin, shadowed in the module
-    direct = program(kbm, MILPHelper, lukasiewicz_ring)
+# A name the helper's methods read in their module, rebound after the road was taken: the
+# module's own function, a builtin shadowed in the module (both wrapped, and called), a constant
+# given another value. The program is the one the helper's own methods build under the change.
+MODULE_REBINDINGS = {
+    "_name": lambda calls: counting(calls, "_name", milp_helper._name),
+    "isinstance": lambda calls: counting(calls, "isinstance", builtins.isinstance),
+    "_GE": lambda calls: milp_helper.InequalityType.LESS_THAN,
+}
+
+
+@pytest.mark.parametrize("name", list(MODULE_REBINDINGS))
+def test_a_name_the_helpers_module_finds_rebound_after_use_is_read(kbm, monkeypatch, name):
+    program(kbm, MILPHelper, lukasiewicz_ring)
     calls = {}
-    found = getattr(milp_helper, name, None) or getattr(builtins, name)
-    monkeypatch.setattr(milp_helper, name, counting(calls, name, found), raising=False)
-    assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
-    assert calls.get(name, 0) > 0
+    monkeypatch.setattr(milp_helper, name, MODULE_REBINDINGS[name](calls), raising=False)
+    on_road = program(kbm, MILPHelper, lukasiewicz_ring)
+    assert calls.get(name, 0) > 0 or name == "_GE"  # counted before the methods' own run
+    assert on_road == program(kbm, ByMethods, lukasiewicz_ring)
 
 
 def test_watching_the_helpers_module_runs_no_code_of_a_key(kbm):
@@ -203,12 +212,6 @@ def test_watching_the_helpers_module_runs_no_code_of_a_key(kbm):
         assert program(kbm, MILPHelper, chain) == program(kbm, ByMethods, chain)
     finally:
         del space[key]
-
-
-def test_a_constant_of_the_helpers_module_rebound_after_use_is_read(kbm, monkeypatch):
-    program(kbm, MILPHelper, chain)
-    monkeypatch.setattr(milp_helper, "_GE", milp_helper.InequalityType.LESS_THAN)
-    assert program(kbm, MILPHelper, chain) == program(kbm, ByMethods, chain)
 
 
 @pytest.mark.parametrize(
