@@ -39,6 +39,7 @@ struct Captured {
   PyObject* cls = nullptr;   // a strong reference, kept for the process
   PyObject* init = nullptr;  // the __init__ and __new__ of its namespace then (may be null)
   PyObject* make = nullptr;
+  PyObject* init_code = nullptr;  // the code __init__ had then (null where it is no function)
 };
 
 inline std::array<Captured, kOwnClasses>& captured() {
@@ -64,8 +65,19 @@ struct HelperFunctions {
   bool verified = false;
   int type_watcher = -1;
   int dict_watcher = -1;
+  int function_watcher = -1;
   PyObject* clean_dict = nullptr;   // borrowed: the instance dict last found without overrides
   PyObject* clean_store = nullptr;  // borrowed: the store it holds, until that entry changes
+  // The functions on the road (the methods and the module functions they call) with the code and
+  // defaults each had at import: `f.__code__ = ...` changes none of the namespaces watched, so a
+  // function watcher tells of it.
+  struct Body {
+    PyObject* function;  // strong references, kept for the process
+    PyObject* code;
+    PyObject* defaults;  // may be null
+    PyObject* kwdefaults;
+  };
+  std::vector<Body> bodies;
 };
 
 // The helper's methods that the road stands in for.
@@ -128,6 +140,17 @@ inline int on_helper_dict_change(PyDict_WatchEvent event, PyObject* dict, PyObje
   return 0;
 }
 
+// Told of every function the interpreter makes, changes or lets go of; only a change of the code
+// or the defaults of a function on the road matters.
+inline int on_function_change(PyFunction_WatchEvent event, PyFunctionObject* f, PyObject*) {
+  if (event == PyFunction_EVENT_CREATE || event == PyFunction_EVENT_DESTROY) return 0;
+  HelperFunctions& h = helper_functions();
+  for (const HelperFunctions::Body& b : h.bodies) {
+    if (b.function == reinterpret_cast<PyObject*>(f)) h.verified = false;
+  }
+  return 0;
+}
+
 // What `name` (a text) finds where the helper's functions look it up: their module's namespace,
 // then the builtins; `absent` when neither holds it.
 inline PyObject* found_by_name(const HelperFunctions& h, PyObject* name) {
@@ -138,14 +161,30 @@ inline PyObject* found_by_name(const HelperFunctions& h, PyObject* name) {
   return h.absent;
 }
 
+inline HelperFunctions::Body body_of(PyObject* f) {
+  return {Py_NewRef(f), Py_NewRef(PyFunction_GET_CODE(f)), Py_XNewRef(PyFunction_GET_DEFAULTS(f)),
+          Py_XNewRef(PyFunction_GET_KW_DEFAULTS(f))};
+}
+
+inline bool same_body(const HelperFunctions::Body& b) {
+  return PyFunction_GET_CODE(b.function) == b.code &&
+         PyFunction_GET_DEFAULTS(b.function) == b.defaults &&
+         PyFunction_GET_KW_DEFAULTS(b.function) == b.kwdefaults;
+}
+
 // Every name the code of the road's methods reads, following the class's methods and the
-// module's functions it names (and the code nested in them) to the end.
-inline Ref names_read_on_road(const HelperFunctions& h) {
+// module's functions it names (and the code nested in them) to the end; the functions reached
+// go to `h.bodies`.
+inline Ref names_read_on_road(HelperFunctions& h) {
   Ref names = check(PySet_New(nullptr));
   std::vector<PyObject*> seen;  // code objects, held by their functions and by `todo`
   std::vector<Ref> todo;
   auto reach = [&](PyObject* f) {
     if (!f || !PyFunction_Check(f) || PyFunction_GET_GLOBALS(f) != h.globals) return;
+    for (const HelperFunctions::Body& b : h.bodies) {
+      if (b.function == f) return;
+    }
+    h.bodies.push_back(body_of(f));
     todo.push_back(Ref::borrow(PyFunction_GET_CODE(f)));
   };
   for (const char* entry : kOnRoad) {
@@ -197,6 +236,9 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
     classes[i].cls = Py_NewRef(all[i]);
     classes[i].init = Py_XNewRef(own_entry(n::dunder_init, space.get()));
     classes[i].make = Py_XNewRef(own_entry(n::dunder_new, space.get()));
+    if (classes[i].init && PyFunction_Check(classes[i].init)) {
+      classes[i].init_code = Py_NewRef(PyFunction_GET_CODE(classes[i].init));
+    }
   }
   HelperFunctions& h = helper_functions();
   Ref functions = check(PyDict_New());
@@ -221,6 +263,7 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
   }
   h.absent = check(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type))).release();
   Ref names = names_read_on_road(h);
+  h.bodies.shrink_to_fit();
   Ref read = check(PyDict_New());
   for_each(names.get(), [&](PyObject* name) {
     check(PyDict_SetItem(read.get(), name, found_by_name(h, name)));
@@ -235,6 +278,8 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
   for (PyObject* space : {h.globals, h.builtins}) {
     if (space && PyDict_Watch(h.dict_watcher, space) < 0) throw_error();
   }
+  h.function_watcher = PyFunction_AddWatcher(on_function_change);
+  if (h.function_watcher < 0) throw_error();
 }
 
 // Whether `current` is the captured class `which` with the __init__ and __new__ it had; an answer
@@ -242,6 +287,8 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
 inline bool pristine(OwnClass which, PyObject* current) {
   const Captured& c = captured()[static_cast<std::size_t>(which)];
   if (!c.cls || current != c.cls) return false;
+  // new code in __init__ changes no class
+  if (c.init_code && PyFunction_GET_CODE(c.init) != c.init_code) return false;
   static std::array<std::uint64_t, kOwnClasses> found_at{};  // 0: not found since
   std::uint64_t& at = found_at[static_cast<std::size_t>(which)];
   if (at == epoch()) return true;
@@ -268,6 +315,9 @@ inline bool helper_class_verified() {
   pos = 0;
   while (PyDict_Next(h.read, &pos, &key, &value)) {
     if (found_by_name(h, key) != value) return false;
+  }
+  for (const HelperFunctions::Body& b : h.bodies) {
+    if (!same_body(b)) return false;
   }
   // a look-up through the class arms the watcher again for the next change
   Ref probe = getattr(cls, n::get_variable);

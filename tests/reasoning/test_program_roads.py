@@ -7,6 +7,7 @@ import builtins
 import functools
 import gc
 import pathlib
+import types
 import weakref
 
 import pytest
@@ -173,6 +174,37 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
     assert calls.get(name, 0) > 0
 
 
+def in_place(calls, name, function):
+    """Code for `function` that records each call and runs the function's own code; it reads
+    what it calls from the function's module, as the code it replaces would."""
+    original = types.FunctionType(
+        function.__code__, function.__globals__, name, function.__defaults__, function.__closure__
+    )
+    original.__kwdefaults__ = function.__kwdefaults__
+
+    def call(self, *args, **kwargs):
+        calls[name] = calls.get(name, 0) + 1
+        return original(self, *args, **kwargs)
+
+    space = {}
+    exec(
+        f"def {name}(self, *args, **kwargs):\n    return _in_place_{name}(self, *args, **kwargs)",
+        space,
+    )
+    return call, space[name].__code__
+
+
+@pytest.mark.parametrize("name", ROAD_FUNCTIONS)
+def test_new_code_in_a_function_after_use_is_run(kbm, monkeypatch, name):
+    direct = program(kbm, MILPHelper, lukasiewicz_ring)
+    calls = {}
+    call, code = in_place(calls, name, getattr(MILPHelper, name))
+    monkeypatch.setattr(milp_helper, f"_in_place_{name}", call, raising=False)
+    monkeypatch.setattr(getattr(MILPHelper, name), "__code__", code)
+    assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
+    assert calls.get(name, 0) > 0
+
+
 # A name the helper's methods read in their module, rebound after the road was taken: the
 # module's own function, a builtin shadowed in the module (both wrapped, and called), a constant
 # given another value. The program is the one the helper's own methods build under the change.
@@ -238,32 +270,41 @@ import functools, sys
 sys.path.insert(0, {tests!r})
 import quorvant.vellix.knowledge_base as kbm
 from quorvant.vellix.milp.{module} import {cls} as cls
-from reasoning.test_program_roads import MILPHelper, lukasiewicz_ring, program
+from reasoning.test_program_roads import ByMethods, MILPHelper, in_place, lukasiewicz_ring, program
 
 if {warm}:
     program(kbm, MILPHelper, lukasiewicz_ring)
-calls = []
+calls = {{}}
 init = cls.__init__
+if {in_place}:  # new code in the function itself
+    call, code = in_place(calls, "__init__", init)
+    setattr(sys.modules[cls.__module__], "_in_place___init__", call)
+    init.__code__ = code
+else:
 
-@functools.wraps(init)
-def counted(*args, **kwargs):
-    calls.append(1)
-    init(*args, **kwargs)
+    @functools.wraps(init)
+    def counted(*args, **kwargs):
+        calls["__init__"] = calls.get("__init__", 0) + 1
+        init(*args, **kwargs)
 
-cls.__init__ = counted
-program(kbm, MILPHelper, lukasiewicz_ring)
-print(len(calls))
+    cls.__init__ = counted
+made = []
+for helper in (MILPHelper, ByMethods):  # the second makes every object through the class
+    calls.clear()
+    program(kbm, helper, lukasiewicz_ring)
+    made.append(calls.get("__init__", 0))
+print(*made)
 """
 
 
+@pytest.mark.parametrize("warm", [False, True])
+@pytest.mark.parametrize("in_place", [False, True])
 @pytest.mark.parametrize("module, cls", [("term", "Term"), ("expression", "Expression")])
-def test_a_constructor_replaced_after_use_makes_every_object_as_before_any_use(python, module, cls):
+def test_a_constructor_replaced_makes_every_object(python, module, cls, in_place, warm):
     tests = str(pathlib.Path(__file__).resolve().parent.parent)
-    made = [
-        int(python(CONSTRUCTED.format(tests=tests, module=module, cls=cls, warm=warm)))
-        for warm in (False, True)
-    ]
-    assert made[0] > 0 and made[1] == made[0]
+    script = CONSTRUCTED.format(tests=tests, module=module, cls=cls, warm=warm, in_place=in_place)
+    on_road, by_methods = map(int, python(script).split())
+    assert by_methods > 0 and on_road == by_methods
 
 
 def test_a_subclass_bound_in_the_helpers_place_keeps_its_own_methods(kbm, monkeypatch):
