@@ -1029,48 +1029,6 @@ PyObject* m_load(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   });
 }
 
-// named(names, values): the dict that dict(zip(names, values)) makes. Where the names begin with
-// the program's own, in column order (as `arrays` gives them), the name table is copied and its
-// values replaced: the dict never grows, which for a large program's solution would be a score of
-// times, each reading every name again.
-PyObject* m_named(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
-  return entry([&]() -> PyObject* {
-    nargs_is(nargs, 2, "named");
-    PyObject* names = args[0];
-    PyObject* values = args[1];
-    if (!PyList_CheckExact(names) || !PyList_CheckExact(values)) {
-      PyErr_SetString(PyExc_TypeError, "named expects a list of names and a list of values");
-      throw PyError{};
-    }
-    const Py_ssize_t n = std::min(PyList_GET_SIZE(names), PyList_GET_SIZE(values));
-    PyObject* table = of(as_store(self)).variables.get();
-    // the table's names in its own order, read from its entries alone
-    bool own = PyDict_GET_SIZE(table) <= n;
-    Py_ssize_t pos = 0;
-    PyObject* key = nullptr;
-    PyObject* var = nullptr;
-    for (Py_ssize_t i = 0; own && PyDict_Next(table, &pos, &key, &var); ++i) {
-      own = PyList_GET_ITEM(names, i) == key;
-    }
-    Ref named = check(own ? PyDict_Copy(table) : PyDict_New());
-    // Setting a value runs no Python code while the names are plain texts (the lists hold every
-    // value the dict lets go of); a name of another kind hashes and compares as its class says,
-    // so from there on copies of the lists are read.
-    Ref held_names;
-    Ref held_values;
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      if (!held_names && !PyUnicode_CheckExact(PyList_GET_ITEM(names, i))) {
-        held_names = check(PyList_GetSlice(names, 0, n));
-        held_values = check(PyList_GetSlice(values, 0, n));
-        names = held_names.get();
-        values = held_values.get();
-      }
-      check_int(PyDict_SetItem(named.get(), PyList_GET_ITEM(names, i), PyList_GET_ITEM(values, i)));
-    }
-    return named.release();
-  });
-}
-
 // arrays(crisp_concepts, crisp_roles, binary_degrees): see `arrays`.
 PyObject* m_arrays(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   return entry([&] {
@@ -1130,7 +1088,6 @@ PyMethodDef kStoreMethods[] = {
     {"unkeyed", m_unkeyed, METH_NOARGS, nullptr},
     {"load", fast(m_load), METH_FASTCALL, nullptr},
     {"arrays", fast(m_arrays), METH_FASTCALL, nullptr},
-    {"named", fast(m_named), METH_FASTCALL, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

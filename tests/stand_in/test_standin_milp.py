@@ -777,6 +777,29 @@ def test_solution_values_by_name() -> None:
     assert pickle.loads(pickle.dumps(solution)).get_showed_variables() == {"a:A": 0.25}
 
 
+# A solution as a version that named its values at once stored it.
+STORED_SOLUTION = (
+    b"\x80\x04\x95\x80\x00\x00\x00\x00\x00\x00\x00\x8c\x1dquorvant.vellix.milp.solution"
+    b"\x94\x8c\x08Solution\x94\x93\x94)\x81\x94}\x94(\x8c\nconsistent\x94\x88\x8c\x05value"
+    b"\x94G?\xe0\x00\x00\x00\x00\x00\x00\x8c\x06values\x94}\x94(\x8c\x03a:A\x94G?\xd0\x00"
+    b"\x00\x00\x00\x00\x00\x8c\x03b:B\x94G?\xf0\x00\x00\x00\x00\x00\x00uub."
+)
+
+
+@pytest.mark.parametrize("read_first", [False, True])
+def test_values_named_when_read_are_the_pairs_and_store_as_before(read_first) -> None:
+    names, values = ["a:A", "b:B", "a:A"], [0.75, 1.0, 0.25]  # a name again: the last pair holds
+    solution = Solution.named_when_read(0.5, names, values)
+    if read_first:
+        assert solution.get_value("a:A") == 0.25
+    assert pickle.dumps(solution) == STORED_SOLUTION
+    assert solution.get_showed_variables() == {"a:A": 0.25, "b:B": 1.0}
+    loaded = pickle.loads(STORED_SOLUTION)
+    assert loaded.get_solution() == 0.5 and loaded.values == {"a:A": 0.25, "b:B": 1.0}
+    solution.values = {"c:C": 0.0}  # set by a caller: nothing is named over it
+    assert solution.get_showed_variables() == {"c:C": 0.0}
+
+
 def test_an_objective_that_grows_the_program_while_read(h: MILPHelper) -> None:
     x = h.get_variable(a, A)
     h.add_new_constraint(e((1.0, x), constant=-0.3), GE)

@@ -696,11 +696,11 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     if status in (codes.kOptimal, codes.kModelEmpty):
         optimum = float(highs.getInfo().objective_function_value)
         col_value = highs.getSolution().col_value
-        del highs  # and the solver's memory goes before the values are named
+        del highs  # and the solver's memory goes before the solution is made
         if type(col_value) is not list or (col_value and type(col_value[0]) is not float):
             # plain floats: a Solution must pickle without naming numpy
             col_value = list(map(float, col_value))
-        return Solution(True, optimum, helper._store.named(names, col_value))
+        return Solution.named_when_read(optimum, names, col_value)
     if status == codes.kInfeasible:
         return Solution(False)
     text = highs.modelStatusToString(status)
