@@ -1297,15 +1297,29 @@ PyType_Spec rows_spec = {
 // ---------------------------------------------------------------------------------------------
 // Entry points shared with the capsule
 
+namespace {
+
+// The key (kind, texts...): a tuple of plain texts, which can hold no other object, is left out of
+// the cycle collector from the start, as its first pass would leave it out; a program holds one
+// for every variable.
+template <class... T>
+Ref key_of(PyObject* kind, T*... texts) {
+  Ref key = check(PyTuple_Pack(1 + sizeof...(T), kind, texts...));
+  if ((PyUnicode_CheckExact(texts) && ...)) PyObject_GC_UnTrack(key.get());
+  return key;
+}
+
+}  // namespace
+
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp) {
-  Ref key = check(PyTuple_Pack(3, texts().deg, a, c));
+  Ref key = key_of(texts().deg, a, c);
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
   Ref name = joined({a, texts().colon, c});
   return owned(st, key.get(), name.get(), c, crisp, kConceptOwner);
 }
 
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp) {
-  Ref key = check(PyTuple_Pack(4, texts().edge, a, b, role));
+  Ref key = key_of(texts().edge, a, b, role);
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
   Ref name = joined({texts().open_paren, a, texts().comma, b, texts().close_colon, role});
   return owned(st, key.get(), name.get(), role, crisp, kRoleOwner);
@@ -1313,7 +1327,7 @@ Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObje
 
 // No owner: a nominal variable is no concept's and no role's.
 Ref store_nominal(StoreObject* st, PyObject* a, PyObject* b) {
-  Ref key = check(PyTuple_Pack(3, texts().nom, a, b));
+  Ref key = key_of(texts().nom, a, b);
   if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
   Ref name = joined({a, texts().colon_brace, b, texts().close_brace});
   return Ref::borrow(reinterpret_cast<PyObject*>(keyed_new(st, key.get(), name.get(), kBinary)));
