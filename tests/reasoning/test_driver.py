@@ -414,6 +414,41 @@ def test_collector_left_as_found_after_expansion_and_after_an_error(
         gc.enable()
 
 
+@pytest.mark.parametrize("fails", [False, True])
+def test_a_step_that_made_many_objects_ends_with_one_pass_of_the_collector(kbm, fails):
+    """The objects a paused step made are young: both younger generations are collected at the
+    step's end, in one pass, and an error the step raises is raised as it was."""
+    kept = []
+
+    class Many(kbm.KnowledgeBase):
+        def solve_concrete_value_assertions(self):
+            kept.extend([] for _ in range(60000))  # alive to the end, as expansion's objects are
+            if fails:
+                raise ReasoningError("from the step")
+            return super().solve_concrete_value_assertions()
+
+    kb = Many()
+    kb.add_assertion(kb.get_individual("a"), A, d(0.5))
+    kb.solve_kb()
+    passes = []
+
+    def record(phase, info):
+        if phase == "start":
+            passes.append(info["generation"])
+
+    gc.collect()
+    gc.callbacks.append(record)
+    try:
+        if fails:
+            with pytest.raises(ReasoningError, match="^from the step$"):
+                kb.solve_abox()
+        else:
+            kb.solve_abox()
+    finally:
+        gc.callbacks.remove(record)
+    assert passes == [1] and gc.isenabled()
+
+
 # Where a step of reasoning lets the test look at the collector: an override the step calls, or
 # the solver's run; and whether the step pauses the collector there when its thread is alone.
 PAUSE_POINTS = [
