@@ -2,6 +2,7 @@
 answers as a fresh knowledge base would. The exception is raised at every Python call that the
 preparation makes, in turn."""
 
+import re
 import sys
 
 import pytest
@@ -30,6 +31,18 @@ def fill(kb):
     facts(kb, ("c", B, 1.0), relations=[("c", "r", "e", 0.7), ("h", "t", "e", 0.6)])
 
 
+def program_of(kb):
+    """The program by names. A fresh variable is numbered from the process's counter, which a
+    cut leaves where it stood: its name is read without its number."""
+
+    def text(o):
+        return re.sub(r"_y:\d+", "_y", str(o))
+
+    m = kb.milp
+    keys = {key: text(name) for key, name in m.keys.items()}
+    return sorted(map(text, m.variables)), keys, sorted(map(text, m.constraints)), set(m.unkeyed)
+
+
 def calls_made(kb):
     count = 0
 
@@ -50,7 +63,9 @@ def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception):
     probe = kbm.KnowledgeBase()
     fill(probe)
     question = OperatorConcept.and_(*PARTS)
-    for k in range(calls_made(probe)):
+    calls = calls_made(probe)
+    prepared = program_of(probe)
+    for k in range(calls):
         kb = kbm.KnowledgeBase()
         fill(kb)
         before = {name: getattr(kb, name) for name in MAPS}
@@ -79,4 +94,6 @@ def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception):
         assert {name: getattr(kb, name) for name in MAPS} == before, k
         assert (dict(kb.milp.variables), list(kb.milp.constraints), kb.milp.keys) == program, k
         # c is in every A_i: top isA A_i
+        kb.solve_kb()  # tried again on the same knowledge base
+        assert program_of(kb) == prepared, k
         assert queries.least_degree(kb, "c", question) == pytest.approx(1.0, abs=1e-6), k

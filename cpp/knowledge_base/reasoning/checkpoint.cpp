@@ -111,6 +111,12 @@ void Checkpoint::restore() noexcept {
       check(
           PyObject_SetAttrString(PyTuple_GET_ITEM(pair, 0), "__dict__", PyTuple_GET_ITEM(pair, 1)));
     }
+    const Py_ssize_t m = PyList_GET_SIZE(fields_.get());
+    for (Py_ssize_t i = 0; i < m; ++i) {
+      PyObject* triple = PyList_GET_ITEM(fields_.get(), i);
+      setattr(PyTuple_GET_ITEM(triple, 0), PyTuple_GET_ITEM(triple, 1),
+              PyTuple_GET_ITEM(triple, 2));
+    }
     check(PyObject_SetAttrString(kb_, "__dict__", kb_state_.get()));
     if (store_ && milp::own::store_api()->restore(store_.get(), tables_.get()) < 0) throw_error();
     setattr(global(n::constants).get(), n::KNOWLEDGE_BASE_SEMANTICS, logic_.get());
