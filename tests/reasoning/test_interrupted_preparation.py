@@ -19,15 +19,18 @@ PARTS = [AtomicConcept(f"A{i}") for i in range(3)]
 MAPS = ("axioms_A_is_a_C", "axioms_C_is_a_A", "axioms_C_is_a_D", "axioms_A_equiv_C", "t_G")
 
 
-def fill(kb):
+def fill(kb, functional=False):
     """Every individual is in each A_i; a general inclusion sends the TBox down the absorption
-    path, and the role box has an inverse and an inclusion to close."""
+    path, and the role box has an inverse and an inclusion to close. With t functional (c and h
+    each have one t-filler), the preparation may merge individuals, and is undone whole."""
     kb.set_logic(FuzzyLogic.CLASSICAL)
     for a in PARTS:
         kb.lukasiewicz_implies(TOP, a, d(1.0))
     kb.lukasiewicz_implies(AllSomeConcept.some("r", B), C, d(1.0))
     kb.add_inverse_roles("r", "s")
     kb.role_implies("r", "t", 0.8)
+    if functional:
+        kb.role_is_functional("t")
     facts(kb, ("c", B, 1.0), relations=[("c", "r", "e", 0.7), ("h", "t", "e", 0.6)])
 
 
@@ -58,16 +61,17 @@ def calls_made(kb):
     return count
 
 
+@pytest.mark.parametrize("functional", [False, True], ids=["", "functional"])
 @pytest.mark.parametrize("exception", [KeyboardInterrupt, MemoryError])
-def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception):
+def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception, functional):
     probe = kbm.KnowledgeBase()
-    fill(probe)
+    fill(probe, functional)
     question = OperatorConcept.and_(*PARTS)
     calls = calls_made(probe)
     prepared = program_of(probe)
     for k in range(calls):
         kb = kbm.KnowledgeBase()
-        fill(kb)
+        fill(kb, functional)
         before = {name: getattr(kb, name) for name in MAPS}
         before = {name: type(v)(v) for name, v in before.items()}
         program = (dict(kb.milp.variables), list(kb.milp.constraints), kb.milp.keys)
@@ -93,7 +97,7 @@ def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception):
             continue  # a call made only once per process (a first import, a cache)
         assert {name: getattr(kb, name) for name in MAPS} == before, k
         assert (dict(kb.milp.variables), list(kb.milp.constraints), kb.milp.keys) == program, k
-        # c is in every A_i: top isA A_i
         kb.solve_kb()  # tried again on the same knowledge base
         assert program_of(kb) == prepared, k
+        # c is in every A_i: top isA A_i
         assert queries.least_degree(kb, "c", question) == pytest.approx(1.0, abs=1e-6), k
