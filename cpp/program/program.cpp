@@ -31,9 +31,11 @@ struct KnownNumber {
   Py_hash_t hc = 0;
   PyObject* number = nullptr;  // an int
 };
-// Each number is asked for about three times, far apart in a large ABox: a table of this size
-// keeps nearly all of them until asked again (2.5 MB, and the texts it holds).
-constexpr std::size_t kKnownNumbers = 65536;
+// Each number is asked for about three times: when the assertion is added, and when it is visited
+// and marked, close together. The table is kept small (320 KB) so that it stays in the cache: a
+// larger one kept the first ask too, but each look-up then missed the cache, and so did each
+// slot taken over, whose texts are let go of; that cost more than the digests it saved.
+constexpr std::size_t kKnownNumbers = 8192;
 KnownNumber known_numbers[kKnownNumbers];
 
 bool same_text(PyObject* held, PyObject* given) {
