@@ -12,6 +12,7 @@
 
 #include "program/api.hpp"
 #include "program/objects.hpp"
+#include "runtime/vectors.hpp"
 
 namespace program {
 
@@ -79,13 +80,7 @@ Ref joined(std::initializer_list<PyObject*> parts) {
 // ---------------------------------------------------------------------------------------------
 // Columns
 
-// Room for `extra` more items, growing the capacity geometrically (an exact reserve on every
-// append would copy the whole array each time).
-template <class T>
-void room_for(std::vector<T>& v, std::size_t extra) {
-  if (v.size() + extra <= v.capacity()) return;
-  v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
-}
+using kb::room_for;
 
 void append_column(StoreObject* st, VarObject* v) {
   Store& s = of(st);

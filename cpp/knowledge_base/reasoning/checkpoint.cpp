@@ -3,6 +3,7 @@
 #include "interfaces/milp.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
+#include "runtime/vectors.hpp"
 
 namespace kb::reasoning {
 
@@ -86,8 +87,7 @@ Checkpoint::Checkpoint(PyObject* kb) : kb_(kb) {
   // Without functional roles the preparation only adds edges to the individuals; with them, a
   // merge changes individuals, their relations and the pending assertions in place.
   if (size(getattr(kb, n::functional_roles).get()) == 0) {
-    for_each(individuals.get(),
-             [&](PyObject* ind) { keep_attribute(fields_.get(), ind, n::role_relations, 2); });
+    for_each(individuals.get(), [&](PyObject* ind) { keep_relations(ind); });
     return;
   }
   for_each(individuals.get(), [&](PyObject* ind) {
@@ -102,6 +102,71 @@ Checkpoint::Checkpoint(PyObject* kb) : kb_(kb) {
   }
 }
 
+Checkpoint::Relations::~Relations() {
+  // letting go may free what the preparation made, which may run Python code
+  PyObject* raised = PyErr_GetRaisedException();
+  for (PyObject* item : items) Py_DECREF(item);
+  for (const List& l : lists) {
+    Py_DECREF(l.role);
+    Py_DECREF(l.list);
+  }
+  for (const Individual& r : individuals) {
+    Py_DECREF(r.individual);
+    Py_DECREF(r.relations);
+  }
+  PyErr_SetRaisedException(raised);
+}
+
+void Checkpoint::keep_relations(PyObject* individual) {
+  Ref relations = getattr(individual, n::role_relations);
+  if (!PyDict_CheckExact(relations.get())) {
+    keep_attribute(fields_.get(), individual, n::role_relations, 2);
+    return;
+  }
+  Relations& kept = relations_;
+  const std::size_t first = kept.lists.size();
+  room_for(kept.individuals, 1);
+  // reading the dict and its lists runs no Python code; room is made before each reference is
+  // taken, so that a failed allocation leaves none untold
+  PyObject* role = nullptr;
+  PyObject* list = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(relations.get(), &pos, &role, &list)) {
+    const std::size_t begin = kept.items.size();
+    if (PyList_CheckExact(list)) {
+      const Py_ssize_t n = PyList_GET_SIZE(list);
+      room_for(kept.items, static_cast<std::size_t>(n));
+      for (Py_ssize_t i = 0; i < n; ++i) kept.items.push_back(Py_NewRef(PyList_GET_ITEM(list, i)));
+    }
+    room_for(kept.lists, 1);
+    kept.lists.push_back({Py_NewRef(role), Py_NewRef(list), begin, kept.items.size()});
+  }
+  kept.individuals.push_back(
+      {Py_NewRef(individual), relations.release(), first, kept.lists.size()});
+}
+
+// Each individual gets its own dict back, holding its own lists again, each with what it held.
+void Checkpoint::restore_relations() {
+  const Relations& kept = relations_;
+  for (const Relations::Individual& r : kept.individuals) {
+    setattr(r.individual, n::role_relations, r.relations);
+    PyDict_Clear(r.relations);
+    for (std::size_t k = r.begin; k < r.end; ++k) {
+      const Relations::List& l = kept.lists[k];
+      if (PyList_CheckExact(l.list)) {
+        const auto n = static_cast<Py_ssize_t>(l.end - l.begin);
+        Ref items = check(PyList_New(n));
+        for (Py_ssize_t i = 0; i < n; ++i) {
+          PyList_SET_ITEM(items.get(), i,
+                          Py_NewRef(kept.items[l.begin + static_cast<std::size_t>(i)]));
+        }
+        check(PyList_SetSlice(l.list, 0, PY_SSIZE_T_MAX, items.get()));
+      }
+      check(PyDict_SetItem(r.relations, l.role, l.list));
+    }
+  }
+}
+
 void Checkpoint::restore() noexcept {
   PyObject* raised = PyErr_GetRaisedException();
   try {
@@ -111,6 +176,7 @@ void Checkpoint::restore() noexcept {
       check(
           PyObject_SetAttrString(PyTuple_GET_ITEM(pair, 0), "__dict__", PyTuple_GET_ITEM(pair, 1)));
     }
+    restore_relations();
     const Py_ssize_t m = PyList_GET_SIZE(fields_.get());
     for (Py_ssize_t i = 0; i < m; ++i) {
       PyObject* triple = PyList_GET_ITEM(fields_.get(), i);

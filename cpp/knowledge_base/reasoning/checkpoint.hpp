@@ -3,6 +3,9 @@
 // knowledge base as it was before the call.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "runtime/function.hpp"
 
 namespace kb::reasoning {
@@ -28,6 +31,34 @@ class Checkpoint {
   Ref logic_;    // the logic in force, which the preparation may set
   Ref store_;    // the program's store, and its tables as they were
   Ref tables_;
+
+  // Where the preparation only adds relations: each individual's dict of relation lists, and each
+  // list with what it held, to be put back into those very objects. Strong references, held
+  // here rather than in copies: a large ABox has one dict and a list or two per individual.
+  struct Relations {
+    struct List {
+      PyObject* role;
+      PyObject* list;
+      std::size_t begin;  // its items in `items`, where it is a plain list
+      std::size_t end;
+    };
+    struct Individual {
+      PyObject* individual;
+      PyObject* relations;
+      std::size_t begin;  // its lists in `lists`
+      std::size_t end;
+    };
+    std::vector<Individual> individuals;
+    std::vector<List> lists;
+    std::vector<PyObject*> items;
+    Relations() = default;
+    Relations(const Relations&) = delete;
+    Relations& operator=(const Relations&) = delete;
+    ~Relations();  // also when the checkpoint is cut short while being taken
+  };
+  Relations relations_;
+  void keep_relations(PyObject* individual);
+  void restore_relations();
 };
 
 }  // namespace kb::reasoning
