@@ -800,6 +800,24 @@ def test_values_named_when_read_are_the_pairs_and_store_as_before(read_first) ->
     assert solution.get_showed_variables() == {"c:C": 0.0}
 
 
+def test_values_whose_naming_is_cut_short_are_named_on_the_next_read() -> None:
+    class Once(str):
+        """A name whose first hash is interrupted."""
+
+        cut = True
+
+        def __hash__(self):
+            if Once.cut:
+                Once.cut = False
+                raise KeyboardInterrupt
+            return str.__hash__(self)
+
+    solution = Solution.named_when_read(0.5, ["a:A", Once("b:B")], [0.25, 1.0])
+    with pytest.raises(KeyboardInterrupt):
+        solution.get_showed_variables()
+    assert solution.get_showed_variables() == {"a:A": 0.25, "b:B": 1.0}
+
+
 def test_an_objective_that_grows_the_program_while_read(h: MILPHelper) -> None:
     x = h.get_variable(a, A)
     h.add_new_constraint(e((1.0, x), constant=-0.3), GE)

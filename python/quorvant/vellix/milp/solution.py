@@ -20,21 +20,38 @@ class Solution:
     def named_when_read(cls, value: float, names: list[str], col_value: list[float]) -> Solution:
         """A consistent solution whose values are named (``dict(zip(names, col_value))``) when
         they are first read: a caller who wants only the optimum never names every column."""
-        solution = cls(True, value)
-        solution.__dict__["_unnamed"] = (names, col_value)
+        solution = cls.__new__(cls)
+        solution.__dict__.update(consistent=True, value=value, _unnamed=(names, col_value))
         return solution
 
     @property
     def values(self) -> dict[str, float]:
-        unnamed = self.__dict__.pop("_unnamed", None)
+        state = self.__dict__
+        unnamed = state.get("_unnamed")
         if unnamed is not None:
-            self.__dict__["values"] = dict(zip(*unnamed))
-        return self.__dict__["values"]
+            # named before the pair goes: a naming cut short leaves it to name on the next read,
+            # and a reader meanwhile names its own copy
+            named = dict(zip(*unnamed))
+            if state.get("_unnamed") is unnamed:
+                state["values"] = named
+                del state["_unnamed"]
+            else:
+                return state["values"]
+        try:
+            return state["values"]
+        except KeyError:
+            raise AttributeError("values") from None
 
     @values.setter
     def values(self, values: dict[str, float]) -> None:
         self.__dict__.pop("_unnamed", None)
         self.__dict__["values"] = values
+
+    @values.deleter
+    def values(self) -> None:
+        had = self.__dict__.pop("_unnamed", None) is not None
+        if self.__dict__.pop("values", None) is None and not had:
+            raise AttributeError("values")
 
     def __getstate__(self) -> dict[str, object]:
         # stored as a solution named at once is: consistent, value, values
