@@ -2,6 +2,7 @@
 answers as a fresh knowledge base would. The exception is raised at every Python call that the
 preparation makes, in turn."""
 
+import collections
 import re
 import sys
 
@@ -101,3 +102,21 @@ def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception, 
         assert program_of(kb) == prepared, k
         # c is in every A_i: top isA A_i
         assert queries.least_degree(kb, "c", question) == pytest.approx(1.0, abs=1e-6), k
+
+
+@pytest.mark.parametrize("mapping", [dict, collections.OrderedDict])
+def test_relations_kept_in_a_mapping_of_its_own_are_put_back(kbm, mapping):
+    class Cut(kbm.KnowledgeBase):
+        def solve_reflexive_roles(self):  # after the inverse edges are made
+            raise KeyboardInterrupt
+
+    kb = Cut()
+    c, e = kb.get_individual("c"), kb.get_individual("e")
+    kb.add_inverse_roles("r", "s")
+    kb.add_relation(c, "r", e, d(0.7))
+    e.role_relations = mapping(e.role_relations)
+    kept = e.role_relations
+    with pytest.raises(KeyboardInterrupt):
+        kb.solve_kb()
+    assert e.role_relations is kept and dict(kept) == {}  # e -s-> c is gone
+    assert [str(r.get_object_individual()) for r in c.role_relations["r"]] == ["e"]

@@ -119,19 +119,20 @@ Checkpoint::Relations::~Relations() {
 
 void Checkpoint::keep_relations(PyObject* individual) {
   Ref relations = getattr(individual, n::role_relations);
+  // a mapping of a class of its own is read as Python reads it, which may run its code
+  Ref items;
   if (!PyDict_CheckExact(relations.get())) {
-    keep_attribute(fields_.get(), individual, n::role_relations, 2);
-    return;
+    if (!PyMapping_Check(relations.get())) {
+      keep_attribute(fields_.get(), individual, n::role_relations, 2);
+      return;
+    }
+    items = check(PyMapping_Items(relations.get()));
   }
   Relations& kept = relations_;
   const std::size_t first = kept.lists.size();
   room_for(kept.individuals, 1);
-  // reading the dict and its lists runs no Python code; room is made before each reference is
-  // taken, so that a failed allocation leaves none untold
-  PyObject* role = nullptr;
-  PyObject* list = nullptr;
-  Py_ssize_t pos = 0;
-  while (PyDict_Next(relations.get(), &pos, &role, &list)) {
+  // room is made before each reference is taken, so that a failed allocation leaves none untold
+  auto keep_list = [&](PyObject* role, PyObject* list) {
     const std::size_t begin = kept.items.size();
     if (PyList_CheckExact(list)) {
       const Py_ssize_t n = PyList_GET_SIZE(list);
@@ -140,17 +141,37 @@ void Checkpoint::keep_relations(PyObject* individual) {
     }
     room_for(kept.lists, 1);
     kept.lists.push_back({Py_NewRef(role), Py_NewRef(list), begin, kept.items.size()});
+  };
+  if (items) {
+    for_each(items.get(), [&](PyObject* pair) {
+      if (!PyTuple_Check(pair) || PyTuple_GET_SIZE(pair) != 2) {
+        PyErr_SetString(PyExc_TypeError, "an individual's relations give (role, relations) pairs");
+        throw_error();
+      }
+      keep_list(PyTuple_GET_ITEM(pair, 0), PyTuple_GET_ITEM(pair, 1));
+    });
+  } else {
+    // reading a plain dict and its lists runs no Python code
+    PyObject* role = nullptr;
+    PyObject* list = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(relations.get(), &pos, &role, &list)) keep_list(role, list);
   }
   kept.individuals.push_back(
       {Py_NewRef(individual), relations.release(), first, kept.lists.size()});
 }
 
-// Each individual gets its own dict back, holding its own lists again, each with what it held.
+// Each individual gets its own mapping back, holding its own lists again, each with what it held.
 void Checkpoint::restore_relations() {
   const Relations& kept = relations_;
   for (const Relations::Individual& r : kept.individuals) {
     setattr(r.individual, n::role_relations, r.relations);
-    PyDict_Clear(r.relations);
+    const bool plain = PyDict_CheckExact(r.relations);
+    if (plain) {
+      PyDict_Clear(r.relations);
+    } else {
+      call_method(r.relations, n::clear);
+    }
     for (std::size_t k = r.begin; k < r.end; ++k) {
       const Relations::List& l = kept.lists[k];
       if (PyList_CheckExact(l.list)) {
@@ -162,7 +183,11 @@ void Checkpoint::restore_relations() {
         }
         check(PyList_SetSlice(l.list, 0, PY_SSIZE_T_MAX, items.get()));
       }
-      check(PyDict_SetItem(r.relations, l.role, l.list));
+      if (plain) {
+        check(PyDict_SetItem(r.relations, l.role, l.list));
+      } else {
+        check(PyObject_SetItem(r.relations, l.role, l.list));
+      }
     }
   }
 }

@@ -32,8 +32,8 @@ class Checkpoint {
   Ref store_;    // the program's store, and its tables as they were
   Ref tables_;
 
-  // Where the preparation only adds relations: each individual's dict of relation lists, and each
-  // list with what it held, to be put back into those very objects. Strong references, held
+  // Where the preparation only adds relations: each individual's mapping of relation lists, and
+  // each list with what it held, to be put back into those very objects. Strong references, held
   // here rather than in copies: a large ABox has one dict and a list or two per individual.
   struct Relations {
     struct List {
