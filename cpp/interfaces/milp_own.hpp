@@ -219,10 +219,51 @@ inline const program_api::Api*& store_api() {
 
 // Takes the package's classes as the module namespace holds them now, and the program store's
 // entry points: called once, when the knowledge base module is made.
+// Undoes a capture cut short (a watcher refused, say), so that the next import captures afresh
+// rather than finding half a capture done.
+inline void forget_capture() noexcept {
+  for (Captured& c : captured()) {
+    Py_CLEAR(c.cls);
+    Py_CLEAR(c.init);
+    Py_CLEAR(c.make);
+    Py_CLEAR(c.init_code);
+  }
+  HelperFunctions& h = helper_functions();
+  for (PyObject** p :
+       {&h.names, &h.functions, &h.globals, &h.builtins, &h.read, &h.read_names, &h.absent}) {
+    Py_CLEAR(*p);
+  }
+  for (const HelperFunctions::Body& b : h.bodies) {
+    for (PyObject* o : {b.function, b.code, b.defaults, b.kwdefaults}) Py_XDECREF(o);
+  }
+  h.bodies.clear();
+  if (h.type_watcher >= 0 && PyType_ClearWatcher(h.type_watcher) < 0) PyErr_Clear();
+  if (h.dict_watcher >= 0 && PyDict_ClearWatcher(h.dict_watcher) < 0) PyErr_Clear();
+  if (h.function_watcher >= 0 && PyFunction_ClearWatcher(h.function_watcher) < 0) PyErr_Clear();
+  h.type_watcher = h.dict_watcher = h.function_watcher = -1;
+  h.verified = false;
+  h.clean_dict = nullptr;
+  h.clean_store = nullptr;
+  store_api() = nullptr;
+}
+
+inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyObject* assertion);
+
 inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expression,
                                 PyObject* assertion) {
+  if (captured()[0].cls) return;
+  try {
+    capture(helper, term, expression, assertion);
+  } catch (...) {
+    PyObject* raised = PyErr_GetRaisedException();
+    forget_capture();
+    PyErr_SetRaisedException(raised);
+    throw;
+  }
+}
+
+inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyObject* assertion) {
   auto& classes = captured();
-  if (classes[0].cls) return;
   auto* api = static_cast<const program_api::Api*>(PyCapsule_Import(program_api::kCapsule, 0));
   if (!api) throw_error();
   if (api->version != program_api::kVersion) {

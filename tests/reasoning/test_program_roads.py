@@ -354,3 +354,41 @@ def test_what_a_caller_attaches_to_variables_and_rows_is_collected(kbm):
     del kb, var, row
     gc.collect()
     assert gone() is None
+
+
+REFUSED_FIRST = """
+import ctypes, sys
+sys.path.insert(0, {tests!r})
+Callback = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+add, clear = ctypes.pythonapi.PyFunction_AddWatcher, ctypes.pythonapi.PyFunction_ClearWatcher
+add.argtypes, add.restype = [Callback], ctypes.c_int
+clear.argtypes, clear.restype = [ctypes.c_int], ctypes.c_int
+quiet = Callback(lambda *args: 0)
+taken = []
+try:
+    while True:  # every function watcher the interpreter has
+        taken.append(add(quiet))
+except RuntimeError:
+    pass
+try:
+    import quorvant.vellix.knowledge_base
+except RuntimeError:
+    print("refused")
+for watcher in taken:
+    clear(watcher)
+import quorvant.vellix.knowledge_base as kbm
+from reasoning.test_program_roads import MILPHelper, in_place, lukasiewicz_ring, milp_helper, program
+
+program(kbm, MILPHelper, lukasiewicz_ring)
+calls = {{}}
+call, code = in_place(calls, "_make", MILPHelper._make)
+milp_helper._in_place__make = call
+MILPHelper._make.__code__ = code
+program(kbm, MILPHelper, lukasiewicz_ring)
+print(calls.get("_make", 0) > 0)
+"""
+
+
+def test_a_module_refused_once_for_want_of_a_watcher_is_whole_when_imported_again(python):
+    tests = str(pathlib.Path(__file__).resolve().parent.parent)
+    assert python(REFUSED_FIRST.format(tests=tests)).split() == ["refused", "True"]
