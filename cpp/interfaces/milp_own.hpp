@@ -35,11 +35,25 @@ namespace kb::milp::own {
 enum class OwnClass : std::uint8_t { Helper, Term, Expression, Assertion };
 inline constexpr std::size_t kOwnClasses = 4;
 
+// A function some code here stands in for, with the code and defaults it had at import:
+// `f.__code__ = ...` changes no namespace, so a function watcher tells of it.
+struct Body {
+  PyObject* function;  // strong references, kept for the process
+  PyObject* code;
+  PyObject* defaults;  // may be null
+  PyObject* kwdefaults;
+};
+
 struct Captured {
   PyObject* cls = nullptr;   // a strong reference, kept for the process
   PyObject* init = nullptr;  // the __init__ and __new__ of its namespace then (may be null)
   PyObject* make = nullptr;
-  PyObject* init_code = nullptr;  // the code __init__ had then (null where it is no function)
+  // What __init__ runs and reads: its code, and the module's functions it calls, with the code
+  // each had; every name that code reads from its module or the builtins, with what it found.
+  std::vector<Body> bodies;
+  PyObject* globals = nullptr;
+  PyObject* builtins = nullptr;
+  PyObject* read = nullptr;  // name -> what it found then
 };
 
 inline std::array<Captured, kOwnClasses>& captured() {
@@ -68,15 +82,7 @@ struct HelperFunctions {
   int function_watcher = -1;
   PyObject* clean_dict = nullptr;   // borrowed: the instance dict last found without overrides
   PyObject* clean_store = nullptr;  // borrowed: the store it holds, until that entry changes
-  // The functions on the road (the methods and the module functions they call) with the code and
-  // defaults each had at import: `f.__code__ = ...` changes none of the namespaces watched, so a
-  // function watcher tells of it.
-  struct Body {
-    PyObject* function;  // strong references, kept for the process
-    PyObject* code;
-    PyObject* defaults;  // may be null
-    PyObject* kwdefaults;
-  };
+  // The functions on the road: the methods and the module functions they call.
   std::vector<Body> bodies;
 };
 
@@ -141,56 +147,75 @@ inline int on_helper_dict_change(PyDict_WatchEvent event, PyObject* dict, PyObje
 }
 
 // Told of every function the interpreter makes, changes or lets go of; only a change of the code
-// or the defaults of a function on the road matters.
+// or the defaults of a function matters: of one on the road, and of any other that a constructor
+// stood in for may run (the epoch moves, and what was found with it is looked at again).
 inline int on_function_change(PyFunction_WatchEvent event, PyFunctionObject* f, PyObject*) {
   if (event == PyFunction_EVENT_CREATE || event == PyFunction_EVENT_DESTROY) return 0;
+  move_epoch();
   HelperFunctions& h = helper_functions();
-  for (const HelperFunctions::Body& b : h.bodies) {
+  for (const Body& b : h.bodies) {
     if (b.function == reinterpret_cast<PyObject*>(f)) h.verified = false;
   }
   return 0;
 }
 
-// What `name` (a text) finds where the helper's functions look it up: their module's namespace,
-// then the builtins; `absent` when neither holds it.
-inline PyObject* found_by_name(const HelperFunctions& h, PyObject* name) {
-  for (PyObject* space : {h.globals, h.builtins}) {
+// What `name` (a text) finds where code of the module `globals` looks it up: the module's
+// namespace, then the builtins; `absent` when neither holds it.
+inline PyObject* found_by_name(PyObject* globals, PyObject* builtins, PyObject* absent,
+                               PyObject* name) {
+  for (PyObject* space : {globals, builtins}) {
     if (!space) continue;
     if (PyObject* found = own_entry(name, space)) return found;
   }
-  return h.absent;
+  return absent;
+}
+inline PyObject* found_by_name(const HelperFunctions& h, PyObject* name) {
+  return found_by_name(h.globals, h.builtins, h.absent, name);
 }
 
-inline HelperFunctions::Body body_of(PyObject* f) {
+// The builtins that code of the module `globals` reads; null where there are none.
+inline PyObject* builtins_of(PyObject* globals) {
+  PyObject* builtins = own_entry(n::dunder_builtins, globals);
+  if (!builtins) return nullptr;
+  PyObject* space = PyModule_Check(builtins) ? PyModule_GetDict(builtins) : builtins;
+  return space && PyDict_Check(space) ? space : nullptr;
+}
+
+inline Body body_of(PyObject* f) {
   return {Py_NewRef(f), Py_NewRef(PyFunction_GET_CODE(f)), Py_XNewRef(PyFunction_GET_DEFAULTS(f)),
           Py_XNewRef(PyFunction_GET_KW_DEFAULTS(f))};
 }
 
-inline bool same_body(const HelperFunctions::Body& b) {
+inline void release_bodies(std::vector<Body>& bodies) noexcept {
+  for (const Body& b : bodies) {
+    for (PyObject* o : {b.function, b.code, b.defaults, b.kwdefaults}) Py_XDECREF(o);
+  }
+  bodies.clear();
+}
+
+inline bool same_body(const Body& b) {
   return PyFunction_GET_CODE(b.function) == b.code &&
          PyFunction_GET_DEFAULTS(b.function) == b.defaults &&
          PyFunction_GET_KW_DEFAULTS(b.function) == b.kwdefaults;
 }
 
-// Every name the code of the road's methods reads, following the class's methods and the
-// module's functions it names (and the code nested in them) to the end; the functions reached
-// go to `h.bodies`.
-inline Ref names_read_on_road(HelperFunctions& h) {
+// Every name the code of `starts` reads, following the functions of `class_functions` (may be
+// null) and of the module `globals` it names (and the code nested in them) to the end; the
+// functions reached go to `bodies`.
+inline Ref names_read(PyObject* globals, PyObject* class_functions,
+                      std::initializer_list<PyObject*> starts, std::vector<Body>& bodies) {
   Ref names = check(PySet_New(nullptr));
   std::vector<PyObject*> seen;  // code objects, held by their functions and by `todo`
   std::vector<Ref> todo;
   auto reach = [&](PyObject* f) {
-    if (!f || !PyFunction_Check(f) || PyFunction_GET_GLOBALS(f) != h.globals) return;
-    for (const HelperFunctions::Body& b : h.bodies) {
+    if (!f || !PyFunction_Check(f) || PyFunction_GET_GLOBALS(f) != globals) return;
+    for (const Body& b : bodies) {
       if (b.function == f) return;
     }
-    h.bodies.push_back(body_of(f));
+    bodies.push_back(body_of(f));
     todo.push_back(Ref::borrow(PyFunction_GET_CODE(f)));
   };
-  for (const char* entry : kOnRoad) {
-    Ref name = check(PyUnicode_InternFromString(entry));
-    reach(own_entry(name.get(), h.functions));
-  }
+  for (PyObject* f : starts) reach(f);
   while (!todo.empty()) {
     Ref code = std::move(todo.back());
     todo.pop_back();
@@ -200,8 +225,8 @@ inline Ref names_read_on_road(HelperFunctions& h) {
     for_each(code_names.get(), [&](PyObject* name) {
       if (!PyUnicode_CheckExact(name)) return;
       check(PySet_Add(names.get(), name));
-      reach(own_entry(name, h.functions));
-      reach(own_entry(name, h.globals));
+      if (class_functions) reach(own_entry(name, class_functions));
+      reach(own_entry(name, globals));
     });
     Ref constants = check(PyObject_GetAttrString(code.get(), "co_consts"));
     for_each(constants.get(), [&](PyObject* c) {
@@ -211,14 +236,61 @@ inline Ref names_read_on_road(HelperFunctions& h) {
   return names;
 }
 
+// Every name the code of the road's methods reads; the functions reached go to `h.bodies`.
+inline Ref names_read_on_road(HelperFunctions& h) {
+  std::vector<Ref> entries;
+  for (const char* entry : kOnRoad) {
+    Ref name = check(PyUnicode_InternFromString(entry));
+    entries.push_back(Ref::borrow(own_entry(name.get(), h.functions)));
+  }
+  static_assert(std::size(kOnRoad) == 5);
+  return names_read(
+      h.globals, h.functions,
+      {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get(), entries[4].get()},
+      h.bodies);
+}
+
+// What the __init__ of a captured class runs and reads, taken as it is now; its module's
+// namespace and builtins are watched from here on, so that a change moves the epoch.
+inline void capture_reads(Captured& c, PyObject* absent) {
+  if (!c.init || !PyFunction_Check(c.init)) return;
+  c.globals = Py_NewRef(PyFunction_GET_GLOBALS(c.init));
+  c.builtins = Py_XNewRef(builtins_of(c.globals));
+  Ref names = names_read(c.globals, nullptr, {c.init}, c.bodies);
+  Ref read = check(PyDict_New());
+  for_each(names.get(), [&](PyObject* name) {
+    check(PyDict_SetItem(read.get(), name, found_by_name(c.globals, c.builtins, absent, name)));
+  });
+  c.read = read.release();
+  for (PyObject* space : {c.globals, c.builtins}) {
+    if (space && !watch_dict(space)) {
+      PyErr_SetString(PyExc_RuntimeError, "no dictionary watcher is to be had");
+      throw_error();
+    }
+  }
+}
+
+// Whether the code __init__ runs and what it reads are still what they were at import.
+inline bool reads_unchanged(const Captured& c, PyObject* absent) {
+  for (const Body& b : c.bodies) {
+    if (!same_body(b)) return false;
+  }
+  if (!c.read) return true;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(c.read, &pos, &key, &value)) {
+    if (found_by_name(c.globals, c.builtins, absent, key) != value) return false;
+  }
+  return true;
+}
+
 // The program store's entry points; null until the knowledge base module is made.
 inline const program_api::Api*& store_api() {
   static const program_api::Api* api = nullptr;
   return api;
 }
 
-// Takes the package's classes as the module namespace holds them now, and the program store's
-// entry points: called once, when the knowledge base module is made.
 // Undoes a capture cut short (a watcher refused, say), so that the next import captures afresh
 // rather than finding half a capture done.
 inline void forget_capture() noexcept {
@@ -226,17 +298,17 @@ inline void forget_capture() noexcept {
     Py_CLEAR(c.cls);
     Py_CLEAR(c.init);
     Py_CLEAR(c.make);
-    Py_CLEAR(c.init_code);
+    release_bodies(c.bodies);
+    Py_CLEAR(c.globals);
+    Py_CLEAR(c.builtins);
+    Py_CLEAR(c.read);
   }
   HelperFunctions& h = helper_functions();
   for (PyObject** p :
        {&h.names, &h.functions, &h.globals, &h.builtins, &h.read, &h.read_names, &h.absent}) {
     Py_CLEAR(*p);
   }
-  for (const HelperFunctions::Body& b : h.bodies) {
-    for (PyObject* o : {b.function, b.code, b.defaults, b.kwdefaults}) Py_XDECREF(o);
-  }
-  h.bodies.clear();
+  release_bodies(h.bodies);
   if (h.type_watcher >= 0 && PyType_ClearWatcher(h.type_watcher) < 0) PyErr_Clear();
   if (h.dict_watcher >= 0 && PyDict_ClearWatcher(h.dict_watcher) < 0) PyErr_Clear();
   if (h.function_watcher >= 0 && PyFunction_ClearWatcher(h.function_watcher) < 0) PyErr_Clear();
@@ -249,6 +321,8 @@ inline void forget_capture() noexcept {
 
 inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyObject* assertion);
 
+// Takes the package's classes as the module namespace holds them now, and the program store's
+// entry points: called once, when the knowledge base module is made.
 inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expression,
                                 PyObject* assertion) {
   if (captured()[0].cls) return;
@@ -277,9 +351,6 @@ inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyOb
     classes[i].cls = Py_NewRef(all[i]);
     classes[i].init = Py_XNewRef(own_entry(n::dunder_init, space.get()));
     classes[i].make = Py_XNewRef(own_entry(n::dunder_new, space.get()));
-    if (classes[i].init && PyFunction_Check(classes[i].init)) {
-      classes[i].init_code = Py_NewRef(PyFunction_GET_CODE(classes[i].init));
-    }
   }
   HelperFunctions& h = helper_functions();
   Ref functions = check(PyDict_New());
@@ -298,11 +369,9 @@ inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyOb
     throw_error();
   }
   h.globals = Py_NewRef(PyFunction_GET_GLOBALS(method));
-  if (PyObject* builtins = own_entry(n::dunder_builtins, h.globals)) {
-    PyObject* space = PyModule_Check(builtins) ? PyModule_GetDict(builtins) : builtins;
-    if (space && PyDict_Check(space)) h.builtins = Py_NewRef(space);
-  }
+  h.builtins = Py_XNewRef(builtins_of(h.globals));
   h.absent = check(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type))).release();
+  for (std::size_t i = 1; i < kOwnClasses; ++i) capture_reads(classes[i], h.absent);
   Ref names = names_read_on_road(h);
   h.bodies.shrink_to_fit();
   Ref read = check(PyDict_New());
@@ -323,19 +392,19 @@ inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyOb
   if (h.function_watcher < 0) throw_error();
 }
 
-// Whether `current` is the captured class `which` with the __init__ and __new__ it had; an answer
-// found so is kept until a watched class changes.
+// Whether `current` is the captured class `which` with the __init__ and __new__ it had, running
+// the code it ran and finding what it found by name; an answer found so is kept until the epoch
+// moves (a watched class, namespace or function changes).
 inline bool pristine(OwnClass which, PyObject* current) {
   const Captured& c = captured()[static_cast<std::size_t>(which)];
   if (!c.cls || current != c.cls) return false;
-  // new code in __init__ changes no class
-  if (c.init_code && PyFunction_GET_CODE(c.init) != c.init_code) return false;
   static std::array<std::uint64_t, kOwnClasses> found_at{};  // 0: not found since
   std::uint64_t& at = found_at[static_cast<std::size_t>(which)];
   if (at == epoch()) return true;
   Ref space = class_namespace(current);
   const bool same = own_entry(n::dunder_init, space.get()) == c.init &&
-                    own_entry(n::dunder_new, space.get()) == c.make;
+                    own_entry(n::dunder_new, space.get()) == c.make &&
+                    reads_unchanged(c, helper_functions().absent);
   at = same && watch_class(reinterpret_cast<PyTypeObject*>(current)) ? epoch() : 0;
   return same;
 }
@@ -357,7 +426,7 @@ inline bool helper_class_verified() {
   while (PyDict_Next(h.read, &pos, &key, &value)) {
     if (found_by_name(h, key) != value) return false;
   }
-  for (const HelperFunctions::Body& b : h.bodies) {
+  for (const Body& b : h.bodies) {
     if (!same_body(b)) return false;
   }
   // a look-up through the class arms the watcher again for the next change

@@ -6,7 +6,9 @@ variables, in the same order with the same numbers and types, and the same rows.
 import builtins
 import functools
 import gc
+import importlib
 import pathlib
+import sys
 import types
 import weakref
 
@@ -392,3 +394,33 @@ print(calls.get("_make", 0) > 0)
 def test_a_module_refused_once_for_want_of_a_watcher_is_whole_when_imported_again(python):
     tests = str(pathlib.Path(__file__).resolve().parent.parent)
     assert python(REFUSED_FIRST.format(tests=tests)).split() == ["refused", "True"]
+
+
+def constructed_by_the_knowledge_base(kbm, helper_class, cls):
+    """How many objects of `cls` the knowledge base made (not the helper's methods) while it
+    filled a helper of `helper_class`."""
+    made = 0
+
+    def count(frame, event, arg):
+        nonlocal made
+        if event == "call" and frame.f_code is cls.__init__.__code__:
+            made += frame.f_back.f_globals.get("__name__") != milp_helper.__name__
+
+    sys.setprofile(count)
+    try:
+        program(kbm, helper_class, lukasiewicz_ring)
+    finally:
+        sys.setprofile(None)
+    return made
+
+
+@pytest.mark.parametrize("module", ["term", "expression"])
+def test_a_name_a_constructor_reads_rebound_after_use_makes_every_object(kbm, monkeypatch, module):
+    space = importlib.import_module(f"quorvant.vellix.milp.{module}")
+    cls = getattr(space, module.capitalize())
+    program(kbm, MILPHelper, lukasiewicz_ring)
+    monkeypatch.setattr(
+        space, "isinstance", counting({}, "isinstance", builtins.isinstance), raising=False
+    )
+    made = constructed_by_the_knowledge_base(kbm, MILPHelper, cls)
+    assert made > 0 and made == constructed_by_the_knowledge_base(kbm, ByMethods, cls)

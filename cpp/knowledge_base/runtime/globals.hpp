@@ -82,6 +82,12 @@ inline std::uint64_t epoch() noexcept {
   return detail::g_epoch;
 }
 
+// Moves the epoch on: something read before may have changed without a watched class or
+// namespace changing (a function given new code, say).
+inline void move_epoch() noexcept {
+  ++detail::g_epoch;
+}
+
 // Whether assertion checks run: the interpreter's __debug__, read once at initialisation.
 bool debug_enabled() noexcept;
 void set_debug_enabled(bool on) noexcept;
