@@ -169,16 +169,25 @@ inline PyObject* found_by_name(PyObject* globals, PyObject* builtins, PyObject* 
   }
   return absent;
 }
-inline PyObject* found_by_name(const HelperFunctions& h, PyObject* name) {
-  return found_by_name(h.globals, h.builtins, h.absent, name);
+
+// name -> what it finds now, for each of `names`.
+inline Ref found_now(PyObject* globals, PyObject* builtins, PyObject* absent, PyObject* names) {
+  Ref read = check(PyDict_New());
+  for_each(names, [&](PyObject* name) {
+    check(PyDict_SetItem(read.get(), name, found_by_name(globals, builtins, absent, name)));
+  });
+  return read;
 }
 
-// The builtins that code of the module `globals` reads; null where there are none.
-inline PyObject* builtins_of(PyObject* globals) {
-  PyObject* builtins = own_entry(n::dunder_builtins, globals);
-  if (!builtins) return nullptr;
-  PyObject* space = PyModule_Check(builtins) ? PyModule_GetDict(builtins) : builtins;
-  return space && PyDict_Check(space) ? space : nullptr;
+// Whether each name of `read` still finds what it found then.
+inline bool still_found(PyObject* read, PyObject* globals, PyObject* builtins, PyObject* absent) {
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(read, &pos, &key, &value)) {
+    if (found_by_name(globals, builtins, absent, key) != value) return false;
+  }
+  return true;
 }
 
 inline Body body_of(PyObject* f) {
@@ -203,7 +212,7 @@ inline bool same_body(const Body& b) {
 // null) and of the module `globals` it names (and the code nested in them) to the end; the
 // functions reached go to `bodies`.
 inline Ref names_read(PyObject* globals, PyObject* class_functions,
-                      std::initializer_list<PyObject*> starts, std::vector<Body>& bodies) {
+                      std::span<PyObject* const> starts, std::vector<Body>& bodies) {
   Ref names = check(PySet_New(nullptr));
   std::vector<PyObject*> seen;  // code objects, held by their functions and by `todo`
   std::vector<Ref> todo;
@@ -238,16 +247,12 @@ inline Ref names_read(PyObject* globals, PyObject* class_functions,
 
 // Every name the code of the road's methods reads; the functions reached go to `h.bodies`.
 inline Ref names_read_on_road(HelperFunctions& h) {
-  std::vector<Ref> entries;
+  std::vector<PyObject*> starts;  // held by the class's functions
   for (const char* entry : kOnRoad) {
     Ref name = check(PyUnicode_InternFromString(entry));
-    entries.push_back(Ref::borrow(own_entry(name.get(), h.functions)));
+    starts.push_back(own_entry(name.get(), h.functions));
   }
-  static_assert(std::size(kOnRoad) == 5);
-  return names_read(
-      h.globals, h.functions,
-      {entries[0].get(), entries[1].get(), entries[2].get(), entries[3].get(), entries[4].get()},
-      h.bodies);
+  return names_read(h.globals, h.functions, starts, h.bodies);
 }
 
 // What the __init__ of a captured class runs and reads, taken as it is now; its module's
@@ -256,12 +261,9 @@ inline void capture_reads(Captured& c, PyObject* absent) {
   if (!c.init || !PyFunction_Check(c.init)) return;
   c.globals = Py_NewRef(PyFunction_GET_GLOBALS(c.init));
   c.builtins = Py_XNewRef(builtins_of(c.globals));
-  Ref names = names_read(c.globals, nullptr, {c.init}, c.bodies);
-  Ref read = check(PyDict_New());
-  for_each(names.get(), [&](PyObject* name) {
-    check(PyDict_SetItem(read.get(), name, found_by_name(c.globals, c.builtins, absent, name)));
-  });
-  c.read = read.release();
+  PyObject* const starts[] = {c.init};
+  Ref names = names_read(c.globals, nullptr, starts, c.bodies);
+  c.read = found_now(c.globals, c.builtins, absent, names.get()).release();
   for (PyObject* space : {c.globals, c.builtins}) {
     if (space && !watch_dict(space)) {
       PyErr_SetString(PyExc_RuntimeError, "no dictionary watcher is to be had");
@@ -275,14 +277,7 @@ inline bool reads_unchanged(const Captured& c, PyObject* absent) {
   for (const Body& b : c.bodies) {
     if (!same_body(b)) return false;
   }
-  if (!c.read) return true;
-  PyObject* key = nullptr;
-  PyObject* value = nullptr;
-  Py_ssize_t pos = 0;
-  while (PyDict_Next(c.read, &pos, &key, &value)) {
-    if (found_by_name(c.globals, c.builtins, absent, key) != value) return false;
-  }
-  return true;
+  return !c.read || still_found(c.read, c.globals, c.builtins, absent);
 }
 
 // The program store's entry points; null until the knowledge base module is made.
@@ -374,12 +369,8 @@ inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyOb
   for (std::size_t i = 1; i < kOwnClasses; ++i) capture_reads(classes[i], h.absent);
   Ref names = names_read_on_road(h);
   h.bodies.shrink_to_fit();
-  Ref read = check(PyDict_New());
-  for_each(names.get(), [&](PyObject* name) {
-    check(PyDict_SetItem(read.get(), name, found_by_name(h, name)));
-  });
+  h.read = found_now(h.globals, h.builtins, h.absent, names.get()).release();
   h.read_names = check(PyFrozenSet_New(names.get())).release();
-  h.read = read.release();
   h.type_watcher = PyType_AddWatcher(on_helper_class_change);
   if (h.type_watcher < 0) throw_error();
   if (PyType_Watch(h.type_watcher, helper) < 0) throw_error();
@@ -422,10 +413,7 @@ inline bool helper_class_verified() {
   while (PyDict_Next(h.functions, &pos, &key, &value)) {
     if (own_entry(key, space.get()) != value) return false;
   }
-  pos = 0;
-  while (PyDict_Next(h.read, &pos, &key, &value)) {
-    if (found_by_name(h, key) != value) return false;
-  }
+  if (!still_found(h.read, h.globals, h.builtins, h.absent)) return false;
   for (const Body& b : h.bodies) {
     if (!same_body(b)) return false;
   }

@@ -20,11 +20,11 @@ PARTS = [AtomicConcept(f"A{i}") for i in range(3)]
 MAPS = ("axioms_A_is_a_C", "axioms_C_is_a_A", "axioms_C_is_a_D", "axioms_A_equiv_C", "t_G")
 
 
-def fill(kb, functional=False):
+def fill(kb, functional=False, logic=FuzzyLogic.CLASSICAL):
     """Every individual is in each A_i; a general inclusion sends the TBox down the absorption
     path, and the role box has an inverse and an inclusion to close. With t functional (c and h
     each have one t-filler), the preparation may merge individuals, and is undone whole."""
-    kb.set_logic(FuzzyLogic.CLASSICAL)
+    kb.set_logic(logic)
     for a in PARTS:
         kb.lukasiewicz_implies(TOP, a, d(1.0))
     kb.lukasiewicz_implies(AllSomeConcept.some("r", B), C, d(1.0))
@@ -63,16 +63,24 @@ def calls_made(kb):
 
 
 @pytest.mark.parametrize("functional", [False, True], ids=["", "functional"])
-@pytest.mark.parametrize("exception", [KeyboardInterrupt, MemoryError])
-def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception, functional):
+@pytest.mark.parametrize(
+    "exception, logic",
+    [
+        (KeyboardInterrupt, FuzzyLogic.CLASSICAL),
+        (MemoryError, FuzzyLogic.CLASSICAL),
+        (KeyboardInterrupt, FuzzyLogic.LUKASIEWICZ),
+        (KeyboardInterrupt, FuzzyLogic.ZADEH),
+    ],
+)
+def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception, logic, functional):
     probe = kbm.KnowledgeBase()
-    fill(probe, functional)
+    fill(probe, functional, logic)
     question = OperatorConcept.and_(*PARTS)
     calls = calls_made(probe)
     prepared = program_of(probe)
     for k in range(calls):
         kb = kbm.KnowledgeBase()
-        fill(kb, functional)
+        fill(kb, functional, logic)
         before = {name: getattr(kb, name) for name in MAPS}
         before = {name: type(v)(v) for name, v in before.items()}
         program = (dict(kb.milp.variables), list(kb.milp.constraints), kb.milp.keys)
@@ -100,7 +108,7 @@ def test_every_cut_leaves_the_knowledge_base_as_it_was(kbm, queries, exception, 
         assert (dict(kb.milp.variables), list(kb.milp.constraints), kb.milp.keys) == program, k
         kb.solve_kb()  # tried again on the same knowledge base
         assert program_of(kb) == prepared, k
-        # c is in every A_i: top isA A_i
+        # c is in every A_i: top implies A_i to degree 1 (Lukasiewicz implication) in every logic
         assert queries.least_degree(kb, "c", question) == pytest.approx(1.0, abs=1e-6), k
 
 

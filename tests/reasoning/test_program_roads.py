@@ -248,9 +248,7 @@ def test_watching_the_helpers_module_runs_no_code_of_a_key(kbm):
         del space[key]
 
 
-@pytest.mark.parametrize(
-    "name", ["get_variable", "add_new_constraint", "get_new_variable", "get_nominal_variable"]
-)
+@pytest.mark.parametrize("name", ROAD_FUNCTIONS[:4])  # the helper's public methods
 def test_a_function_set_on_the_instance_after_use_is_called(kbm, name):
     # set through the attribute, as a caller sets it: the store reaches the instance's
     # namespace even where its attributes are kept beside it

@@ -119,15 +119,13 @@ Checkpoint::Relations::~Relations() {
 
 void Checkpoint::keep_relations(PyObject* individual) {
   Ref relations = getattr(individual, n::role_relations);
-  // a mapping of a class of its own is read as Python reads it, which may run its code
-  Ref items;
-  if (!PyDict_CheckExact(relations.get())) {
-    if (!PyMapping_Check(relations.get())) {
-      keep_attribute(fields_.get(), individual, n::role_relations, 2);
-      return;
-    }
-    items = check(PyMapping_Items(relations.get()));
+  if (!PyDict_Check(relations.get())) {
+    keep_attribute(fields_.get(), individual, n::role_relations, 2);
+    return;
   }
+  // a dict of a class of its own is read as Python reads it, which may run its code
+  Ref items;
+  if (!PyDict_CheckExact(relations.get())) items = check(PyMapping_Items(relations.get()));
   Relations& kept = relations_;
   const std::size_t first = kept.lists.size();
   room_for(kept.individuals, 1);

@@ -164,11 +164,20 @@ bool keep_attributes_in(PyObject* o, PyObject* space) {
   return true;
 }
 
+PyObject* builtins_of(PyObject* globals) {
+  PyObject* builtins = PyDict_GetItemWithError(globals, n::dunder_builtins);
+  if (!builtins) {
+    if (PyErr_Occurred()) throw_error();
+    return nullptr;
+  }
+  PyObject* space = PyModule_Check(builtins) ? PyModule_GetDict(builtins) : builtins;
+  return space && PyDict_Check(space) ? space : nullptr;
+}
+
 bool finds_builtin(PyObject* globals, const char* name, PyObject* original) {
   if (!PyDict_Check(globals) || PyDict_GetItemString(globals, name)) return false;
-  PyObject* builtins = PyDict_GetItemString(globals, "__builtins__");
-  PyObject* space = builtins && PyModule_Check(builtins) ? PyModule_GetDict(builtins) : builtins;
-  if (!space || !PyDict_Check(space) || PyDict_GetItemString(space, name) != original) return false;
+  PyObject* space = builtins_of(globals);
+  if (!space || PyDict_GetItemString(space, name) != original) return false;
   return watch_dict(globals) && watch_dict(space);
 }
 

@@ -71,6 +71,10 @@ bool watch_dict(PyObject* dict);
 // dict back, moves them into it. False where the class's `__dict__` is of another kind.
 bool keep_attributes_in(PyObject* o, PyObject* space);
 
+// The builtins that code whose module namespace is `globals` reads (a dict, borrowed); null where
+// there are none.
+PyObject* builtins_of(PyObject* globals);
+
 // Whether `name`, read by code whose module namespace is `globals`, finds the builtin `original`:
 // the namespace holds nothing of that name, and its builtins hold `original`. Both dictionaries
 // are watched from here on; false where they cannot be.
