@@ -149,6 +149,35 @@ def definition_and_an_inclusion_it_implies(kb):
     definition_beside_a_complex_disjointness(kb, redundant=True)
 
 
+def defined_and_disjoint_with_itself(kb):
+    kb.define_concept("A", or_(E, C))
+    kb.add_atomic_concepts_disjoint(["A", "A"])
+    facts(kb, ("a", X, 0.5))
+
+
+def defined_and_disjoint_with_a_synonym(kb):
+    kb.define_equivalent_concepts(A, B)
+    kb.add_equivalent_concepts([A, or_(E, C)])
+    kb.add_atomic_concepts_disjoint(["B", "A"])
+    facts(kb, ("a", X, 0.5))
+
+
+def defined_conjunction_disjoint_with_itself(kb):
+    kb.define_concept("A", and_(E, C))
+    kb.add_atomic_concepts_disjoint(["A", "A"])
+    facts(kb, ("a", C, 1.0))
+
+
+def synonyms_of_two_defined_concepts_disjoint(kb):
+    g, h = AtomicConcept("G"), AtomicConcept("H")
+    kb.define_concept("A", or_(E, X))
+    kb.define_concept("G", or_(h, D))
+    kb.add_equivalent_concepts([A, B])
+    kb.add_equivalent_concepts([g, C])
+    kb.add_atomic_concepts_disjoint(["B", "C"])
+    facts(kb, ("a", h, 0.7))
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -215,6 +244,27 @@ TABLE = [
         dict.fromkeys((LUK, ZAD, CLA), 0.0),
     ),
     (definition_and_an_inclusion_it_implies, ("least", "a", D), {LUK: 0.4, ZAD: 0.6, CLA: 1.0}),
+    # A shares no individual with itself, so A = 0; E or C <= A, so E = 0 (Luk E + C <= 0,
+    # Zadeh max(E, C), classical alike)
+    (defined_and_disjoint_with_itself, ("greatest", "a", E), dict.fromkeys((LUK, ZAD, CLA), 0.0)),
+    # B = A and B disjoint A: A = 0, and E = 0 as above
+    (
+        defined_and_disjoint_with_a_synonym,
+        ("greatest", "a", E),
+        dict.fromkeys((LUK, ZAD, CLA), 0.0),
+    ),
+    # A = 0 with C = 1: Luk E + 1 - 1, Zadeh min(E, 1), classical alike
+    (
+        defined_conjunction_disjoint_with_itself,
+        ("greatest", "a", E),
+        dict.fromkeys((LUK, ZAD, CLA), 0.0),
+    ),
+    # C = G >= H = 0.7 (Luk H + D, Zadeh max(H, D), classical H = 1), so B = A = 0 and E = 0
+    (
+        synonyms_of_two_defined_concepts_disjoint,
+        ("greatest", "a", E),
+        dict.fromkeys((LUK, ZAD, CLA), 0.0),
+    ),
 ]
 
 

@@ -171,15 +171,18 @@ void transformation_loop(P self) {
   }
 }
 
-// A definition on a cycle is kept as its two inclusions: A isA C, unfolded lazily, and C isA A,
-// applied to every individual.
-void break_cyclic_definitions(P self) {
+// Definitions that lazy unfolding cannot carry are kept as their two inclusions: A isA C,
+// unfolded lazily, and C isA A, applied to every individual. Such is a definition on a cycle, and
+// one whose name is disjoint with a defined concept (below).
+void break_definitions(P self) {
   Ref definitions = getattr(self, n::t_definitions);
   Ref cyclic = cyclic_definitions(self, definitions.get(), false, {n::t_inclusions});
+  Ref disjoint = disjoint_defined(self, definitions.get());
   Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
   Ref names = check(PySequence_List(definitions.get()));
   for_each(names.get(), [&](P a) {
-    if (!has(cyclic.get(), a)) return;
+    const bool on_cycle = has(cyclic.get(), a);
+    if (!on_cycle && !has(disjoint.get(), a)) return;
     Ref c = get_item(definitions.get(), a);
     check(PyObject_DelItem(definitions.get(), a));
     Ref pcd = call(global(n::PrimitiveConceptDefinition).get(), a, c, lukasiewicz, new_float(1.0));
@@ -189,7 +192,8 @@ void break_cyclic_definitions(P self) {
     Ref gci = call(global(n::GeneralConceptInclusion).get(), atomic, c, one, lukasiewicz);
     call_method(self, n::exit_condition_C_is_a_X, gci);
     if (util::debug_print()) {
-      util::debug(util::text("Cyclic definition kept as inclusions: %S = %S", a, c.get()).get());
+      const char* why = on_cycle ? "Cyclic definition" : "Definition disjoint with a definition";
+      util::debug(util::text("%s kept as inclusions: %S = %S", why, a, c.get()).get());
     }
   });
 }
@@ -232,7 +236,7 @@ void absorption_path(P self) {
   if (!equal(inverse_pairs(self).get(), inverses_before.get())) {
     call_method(self, n::form_inv_role_relations);
   }
-  break_cyclic_definitions(self);
+  break_definitions(self);
   call_method(self, n::exit_condition);
   apply_inclusions(self);
   call_method(self, n::solve_domain_and_range_axioms);
@@ -330,6 +334,29 @@ bool synonym_has_inclusion(P self, P a) {
   return any_of(names.get(), [&](P name) { return !equal(name, a) && has(kept.get(), name); });
 }
 
+// A disjointness is posted only where one of its two concepts (or a synonym) is unfolded, and a
+// defined concept is unfolded only where it is asserted, never where its definition alone puts an
+// individual in it. So a defined name's synonym class may be disjoint neither with itself (it is
+// then empty, which the definition does not say) nor with another class that holds a definition.
+Ref disjoint_defined(P self, P defined) {
+  Ref synonyms = getattr(self, n::t_synonyms);
+  Ref disjoints = getattr(self, n::t_disjoints);
+  Ref found = new_set();
+  for_each(defined, [&](P a) {
+    Ref names = synonym_class(synonyms.get(), a);
+    const bool disjoint = any_of(names.get(), [&](P name) {
+      Ref others = get_or_none(disjoints.get(), name);
+      return !is_none(others) && any_of(others.get(), [&](P b) {
+        if (has(names.get(), b)) return true;
+        Ref theirs = synonym_class(synonyms.get(), b);
+        return any_of(theirs.get(), [&](P c) { return has(defined, c); });
+      });
+    });
+    if (disjoint) set_add(found.get(), a);
+  });
+  return found;
+}
+
 namespace {
 
 // The individual named by every has-value concept and negated nominal inside c.
@@ -410,12 +437,7 @@ Ref is_lazy_unfoldable(P self) {
     });
   });
   if (not_unique) return py_bool(false);
-  Ref disjoints = getattr(self, n::t_disjoints);
-  const bool both_defined = any_of(disjoints.get(), [&](P a) {
-    return any_of(get_item(disjoints.get(), a).get(),
-                  [&](P b) { return has(equivalences.get(), a) && has(equivalences.get(), b); });
-  });
-  if (both_defined) return py_bool(false);
+  if (size(disjoint_defined(self, equivalences.get()).get()) != 0) return py_bool(false);
   Ref cyclic =
       cyclic_definitions(self, equivalences.get(), true, {n::axioms_A_is_a_B, n::axioms_A_is_a_C});
   return py_bool(size(cyclic.get()) == 0);
