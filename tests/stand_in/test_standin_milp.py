@@ -917,3 +917,38 @@ def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own
                 minimum(h, objective)
     finally:
         signal.signal(signal.SIGINT, previous)
+
+
+def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatch) -> None:
+    """The solver's presolve fails on some models that it solves without it."""
+    import highspy
+
+    from quorvant.vellix.milp import milp_helper
+
+    class FailingPresolve:
+        """A solver that reports an error whenever its presolve is on."""
+
+        def __init__(self, highs, presolve: bool) -> None:
+            self.highs, self.presolve = highs, presolve
+
+        def __getattr__(self, name: str):
+            return getattr(self.highs, name)
+
+        def getModelStatus(self):  # noqa: N802
+            if self.presolve:
+                return highspy.HighsModelStatus.kSolveError
+            return self.highs.getModelStatus()
+
+    loaded: list[bool] = []
+    load = milp_helper.load_model
+
+    def failing(model, objective=True, presolve=True):
+        loaded.append(presolve)
+        return FailingPresolve(load(model, objective, presolve), presolve)
+
+    monkeypatch.setattr(milp_helper, "load_model", failing)
+    # the least 3x + 5y + 4z with 2x + 3y + 3z >= 4 over binaries: 7 (x and y)
+    xs = [h.get_new_variable(VariableType.BINARY) for _ in range(3)]
+    h.add_new_constraint(e(*zip((2.0, 3.0, 3.0), xs), constant=-4.0), GE)
+    assert minimum(h, e(*zip((3.0, 5.0, 4.0), xs))) == pytest.approx(7.0)
+    assert loaded == [True, False]

@@ -687,12 +687,24 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
         return model
     if not model.names and len(model.lower) == 0:
         return Solution(True, model.offset, {})
-    highs = load_model(model)
     names = model.names
+    highs = load_model(model)
     del model  # the solver holds its own copy: ours goes before it runs
     _run(highs)
     codes = highspy.HighsModelStatus
     status = highs.getModelStatus()
+    if status == codes.kSolveError:
+        # The solver's presolve fails on some models that it solves without it: the same model,
+        # solved once more without presolve, decides.
+        del highs
+        model = build_model(helper, objective)
+        if isinstance(model, Solution):
+            return model
+        names = model.names
+        highs = load_model(model, presolve=False)
+        del model
+        _run(highs)
+        status = highs.getModelStatus()
     if status in (codes.kOptimal, codes.kModelEmpty):
         optimum = float(highs.getInfo().objective_function_value)
         col_value = highs.getSolution().col_value
