@@ -922,7 +922,6 @@ def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own
 def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatch) -> None:
     """The solver's presolve fails on some models that it solves without it."""
     import highspy
-
     from quorvant.vellix.milp import milp_helper
 
     class FailingPresolve:
