@@ -178,6 +178,13 @@ def synonyms_of_two_defined_concepts_disjoint(kb):
     facts(kb, ("a", h, 0.7))
 
 
+def synonym_of_a_defined_concept_in_an_inclusion(kb):
+    kb.define_concept("A", or_(E, X))
+    kb.define_concept("B", A)
+    kb.lukasiewicz_implies(and_(B, C), D, d(1.0))
+    facts(kb, ("a", E, 1.0), ("a", C, 1.0))
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -264,6 +271,12 @@ TABLE = [
         synonyms_of_two_defined_concepts_disjoint,
         ("greatest", "a", E),
         dict.fromkeys((LUK, ZAD, CLA), 0.0),
+    ),  # E = 1 makes A = E or X = 1 (Luk, Zadeh, classical alike), so its synonym B = 1 and
+    # B and C = 1 <= D
+    (
+        synonym_of_a_defined_concept_in_an_inclusion,
+        ("least", "a", D),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
     ),
 ]
 

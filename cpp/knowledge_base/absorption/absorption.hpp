@@ -84,9 +84,9 @@ Ref synonym_class(P synonyms, P name);
 // the defining concept alone puts an individual in it, and that inclusion would be lost there.
 bool synonym_has_inclusion(P self, P a);
 
-// The names with an entry in `defined` whose synonym class is disjoint with itself or with another
-// class holding such an entry: their definitions lazy unfolding cannot carry.
-Ref disjoint_defined(P self, P defined);
+// The names with an entry in `defined` whose definitions lazy unfolding cannot carry, for an
+// inclusion of a synonym or a disjointness of their synonym class (preprocess.cpp).
+Ref uncarried_definitions(P self, P defined);
 
 // A degree number that compares equal to 1.0 exactly.
 inline bool is_one(P number) {

@@ -171,31 +171,38 @@ void transformation_loop(P self) {
   }
 }
 
-// Definitions that lazy unfolding cannot carry are kept as their two inclusions: A isA C,
-// unfolded lazily, and C isA A, applied to every individual. Such is a definition on a cycle, and
-// one whose name is disjoint with a defined concept (below).
+// The definition of `a` kept as its two inclusions instead: A isA C, unfolded lazily, and C isA A,
+// applied to every individual.
+void keep_as_inclusions(P self, P definitions, P a, const char* what) {
+  Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
+  Ref c = get_item(definitions, a);
+  check(PyObject_DelItem(definitions, a));
+  Ref pcd = call(global(n::PrimitiveConceptDefinition).get(), a, c, lukasiewicz, new_float(1.0));
+  call_method(self, n::add_axiom_to_inc, a, pcd);
+  Ref one = call(global_attr(n::DegreeNumeric, n::get_one).get());
+  Ref atomic = call_method(self, n::get_concept, a);
+  Ref gci = call(global(n::GeneralConceptInclusion).get(), atomic, c, one, lukasiewicz);
+  call_method(self, n::exit_condition_C_is_a_X, gci);
+  if (util::debug_print()) {
+    util::debug(util::text("%s kept as inclusions: %S = %S", what, a, c.get()).get());
+  }
+}
+
+// Definitions that lazy unfolding cannot carry are kept as inclusions: one on a cycle, and one of
+// `uncarried_definitions`. Keeping one as inclusions files an inclusion under its name, which can
+// leave a definition of a synonym uncarried in turn.
 void break_definitions(P self) {
   Ref definitions = getattr(self, n::t_definitions);
   Ref cyclic = cyclic_definitions(self, definitions.get(), false, {n::t_inclusions});
-  Ref disjoint = disjoint_defined(self, definitions.get());
-  Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
-  Ref names = check(PySequence_List(definitions.get()));
-  for_each(names.get(), [&](P a) {
-    const bool on_cycle = has(cyclic.get(), a);
-    if (!on_cycle && !has(disjoint.get(), a)) return;
-    Ref c = get_item(definitions.get(), a);
-    check(PyObject_DelItem(definitions.get(), a));
-    Ref pcd = call(global(n::PrimitiveConceptDefinition).get(), a, c, lukasiewicz, new_float(1.0));
-    call_method(self, n::add_axiom_to_inc, a, pcd);
-    Ref one = call(global_attr(n::DegreeNumeric, n::get_one).get());
-    Ref atomic = call_method(self, n::get_concept, a);
-    Ref gci = call(global(n::GeneralConceptInclusion).get(), atomic, c, one, lukasiewicz);
-    call_method(self, n::exit_condition_C_is_a_X, gci);
-    if (util::debug_print()) {
-      const char* why = on_cycle ? "Cyclic definition" : "Definition disjoint with a definition";
-      util::debug(util::text("%s kept as inclusions: %S = %S", why, a, c.get()).get());
-    }
+  for_each(check(PySequence_List(definitions.get())).get(), [&](P a) {
+    if (has(cyclic.get(), a)) keep_as_inclusions(self, definitions.get(), a, "Cyclic definition");
   });
+  while (true) {
+    Ref uncarried = uncarried_definitions(self, definitions.get());
+    if (size(uncarried.get()) == 0) break;
+    for_each(uncarried.get(),
+             [&](P a) { keep_as_inclusions(self, definitions.get(), a, "Definition"); });
+  }
 }
 
 // The inverse roles recorded, as (role, inverse) pairs.
@@ -334,27 +341,65 @@ bool synonym_has_inclusion(P self, P a) {
   return any_of(names.get(), [&](P name) { return !equal(name, a) && has(kept.get(), name); });
 }
 
-// A disjointness is posted only where one of its two concepts (or a synonym) is unfolded, and a
-// defined concept is unfolded only where it is asserted, never where its definition alone puts an
-// individual in it. So a defined name's synonym class may be disjoint neither with itself (it is
-// then empty, which the definition does not say) nor with another class that holds a definition.
-Ref disjoint_defined(P self, P defined) {
+// A defined concept is unfolded only where it or a synonym is asserted, never where its definition
+// alone puts an individual in it; and what is filed under a name of its synonym class is posted
+// only where that class is unfolded. So a definition is carried only while
+// - no synonym of its name has an inclusion kept for lazy unfolding;
+// - its class is disjoint neither with itself (it is then empty, which the definition does not say)
+//   nor with another class holding a definition kept before it (a disjointness is posted only where
+//   one of its two classes is unfolded).
+// The names with an entry in `defined`, in its order, whose definitions are not carried. Each
+// synonym class is found once, and stands for its members by the name it was found from.
+Ref uncarried_definitions(P self, P defined) {
   Ref synonyms = getattr(self, n::t_synonyms);
+  Ref representative = new_dict();  // name -> the name its class was found from
+  auto class_of = [&](P name) {
+    Ref found = get_or_none(representative.get(), name);
+    if (!is_none(found)) return found;
+    Ref names = synonym_class(synonyms.get(), name);
+    for_each(names.get(), [&](P member) { set_item(representative.get(), member, name); });
+    return Ref::borrow(name);
+  };
+  Ref with_definition = new_set();
+  for_each(defined, [&](P a) { set_add(with_definition.get(), class_of(a).get()); });
+  // class -> the classes it is disjoint with, whichever side recorded the pair; only between
+  // classes that hold a definition
+  Ref disjoint = new_dict();
+  auto link = [&](P x, P y) {
+    Ref linked = get_or_none(disjoint.get(), x);
+    if (is_none(linked)) {
+      linked = new_set();
+      set_item(disjoint.get(), x, linked.get());
+    }
+    set_add(linked.get(), y);
+  };
   Ref disjoints = getattr(self, n::t_disjoints);
-  Ref found = new_set();
-  for_each(defined, [&](P a) {
-    Ref names = synonym_class(synonyms.get(), a);
-    const bool disjoint = any_of(names.get(), [&](P name) {
-      Ref others = get_or_none(disjoints.get(), name);
-      return !is_none(others) && any_of(others.get(), [&](P b) {
-        if (has(names.get(), b)) return true;
-        Ref theirs = synonym_class(synonyms.get(), b);
-        return any_of(theirs.get(), [&](P c) { return has(defined, c); });
-      });
+  for_each(disjoints.get(), [&](P x) {
+    Ref cx = class_of(x);
+    if (!has(with_definition.get(), cx.get())) return;
+    for_each(get_item(disjoints.get(), x).get(), [&](P y) {
+      Ref cy = class_of(y);
+      if (!has(with_definition.get(), cy.get())) return;
+      link(cx.get(), cy.get());
+      link(cy.get(), cx.get());
     });
-    if (disjoint) set_add(found.get(), a);
   });
-  return found;
+  Ref kept = new_set();  // the classes that hold a definition kept
+  Ref uncarried = new_list();
+  for_each(defined, [&](P a) {
+    Ref own = class_of(a);
+    Ref others = get_or_none(disjoint.get(), own.get());
+    const bool carried = !synonym_has_inclusion(self, a) &&
+                         (is_none(others) || !any_of(others.get(), [&](P other) {
+                            return equal(other, own.get()) || has(kept.get(), other);
+                          }));
+    if (carried) {
+      set_add(kept.get(), own.get());
+    } else {
+      list_append(uncarried.get(), a);
+    }
+  });
+  return uncarried;
 }
 
 namespace {
@@ -437,7 +482,7 @@ Ref is_lazy_unfoldable(P self) {
     });
   });
   if (not_unique) return py_bool(false);
-  if (size(disjoint_defined(self, equivalences.get()).get()) != 0) return py_bool(false);
+  if (size(uncarried_definitions(self, equivalences.get()).get()) != 0) return py_bool(false);
   Ref cyclic =
       cyclic_definitions(self, equivalences.get(), true, {n::axioms_A_is_a_B, n::axioms_A_is_a_C});
   return py_bool(size(cyclic.get()) == 0);
