@@ -919,7 +919,8 @@ def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own
         signal.signal(signal.SIGINT, previous)
 
 
-def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatch) -> None:
+@pytest.mark.parametrize("error", ["kSolveError", "kPresolveError", "kPostsolveError"])
+def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatch, error) -> None:
     """The solver's presolve fails on some models that it solves without it."""
     import highspy
     from quorvant.vellix.milp import milp_helper
@@ -935,7 +936,7 @@ def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatc
 
         def getModelStatus(self):  # noqa: N802
             if self.presolve:
-                return highspy.HighsModelStatus.kSolveError
+                return getattr(highspy.HighsModelStatus, error)
             return self.highs.getModelStatus()
 
     loaded: list[bool] = []

@@ -693,7 +693,7 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     _run(highs)
     codes = highspy.HighsModelStatus
     status = highs.getModelStatus()
-    if status == codes.kSolveError:
+    if status in (codes.kSolveError, codes.kPresolveError, codes.kPostsolveError):
         # The solver's presolve fails on some models that it solves without it: the same model,
         # solved once more without presolve, decides.
         del highs
