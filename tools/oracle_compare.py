@@ -23,7 +23,9 @@ imp = limp/kdimp/gimp/zimp, restr = some/all, nom = value/self, agg = w/wsum/wma
 thr = pthr/nthr, mod = lmod/tmod) and axiom kinds (gcis defs disj equivs; gcis may be narrowed to
 types with gci:L, gci:G, gci:KD, gci:Z, gci:I). Constructor kinds are then the only ones used
 above the atoms (one of them is put at the top of most generated concepts); axiom kinds are then
-the only axioms generated. Role assertions are always allowed.
+the only axioms generated. Role assertions are always allowed. The kind roles adds a role box to
+some knowledge bases (a role inclusion, inverse roles, a transitive or a symmetric role); the
+checker then keeps an answer only when it is stable under a larger domain.
 """
 from __future__ import annotations
 
@@ -266,6 +268,17 @@ class ModuleSide:
                 kb.define_equivalent_concepts(C(c1), C(c2))
             else:
                 kb.add_equivalent_concepts([C(c1), C(c2)])
+        for r, s, n in kbj.get("rincl", []):
+            if n is None:
+                kb.role_implies(r, s)
+            else:
+                kb.role_implies(r, s, n)
+        for r, s in kbj.get("inverses", []):
+            kb.add_inverse_roles(r, s)
+        for r in kbj.get("transitive", []):
+            kb.role_is_transitive(r)
+        for r in kbj.get("symmetric", []):
+            kb.role_is_symmetric(r)
         for a, c, deg in kbj["cas"]:
             kb.add_assertion(kb.get_individual(a), C(c), d(deg))
         for a, r, b, deg in kbj["ras"]:
@@ -426,6 +439,7 @@ def individuals_of(kb):
 class Gen:
     def __init__(self, rng, kinds):
         self.rng = rng
+        self.role_box = False
         ops, axioms, gtypes, other = set(), set(), set(), []
         for k in kinds:
             if k in GROUPS:
@@ -439,6 +453,8 @@ class Gen:
                 gtypes.add(k[4:])
             elif k in ("atom", "atoms"):
                 pass
+            elif k == "roles":
+                self.role_box = True
             else:
                 other.append(k)
         if other:
@@ -582,7 +598,24 @@ class Gen:
         kb["questions"] = qs
         if api:
             kb["api"] = api
+        if self.role_box:
+            self.add_role_box(kb)
         return kb
+
+    def add_role_box(self, kb):
+        """One role axiom, or one of each, on the roles of the knowledge base and a fresh one."""
+        r = self.rng
+        roles = sorted({ra[1] for ra in kb["ras"]} | set(self.roles) | {"t"})
+        pick = r.choice(["rincl", "inverses", "transitive", "symmetric", "all"])
+        if pick in ("rincl", "all"):
+            sub, sup = r.sample(roles, 2)
+            kb["rincl"] = [[sub, sup, r.choice([None, 0.8])]]
+        if pick in ("inverses", "all"):
+            kb["inverses"] = [r.sample(roles, 2)]
+        if pick in ("transitive", "all"):
+            kb["transitive"] = [r.choice(roles)]
+        if pick in ("symmetric", "all"):
+            kb["symmetric"] = [r.choice(roles)]
 
     def _reaches(self, c, name, kb, depth=0):
         if depth > 30:
