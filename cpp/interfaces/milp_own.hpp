@@ -202,10 +202,13 @@ inline void release_bodies(std::vector<Body>& bodies) noexcept {
   bodies.clear();
 }
 
-inline bool same_body(const Body& b) {
-  return PyFunction_GET_CODE(b.function) == b.code &&
-         PyFunction_GET_DEFAULTS(b.function) == b.defaults &&
-         PyFunction_GET_KW_DEFAULTS(b.function) == b.kwdefaults;
+// Whether each function still has the code and defaults it had when taken.
+inline bool same_bodies(const std::vector<Body>& bodies) {
+  return std::all_of(bodies.begin(), bodies.end(), [](const Body& b) {
+    return PyFunction_GET_CODE(b.function) == b.code &&
+           PyFunction_GET_DEFAULTS(b.function) == b.defaults &&
+           PyFunction_GET_KW_DEFAULTS(b.function) == b.kwdefaults;
+  });
 }
 
 // Every name the code of `starts` reads, following the functions of `class_functions` (may be
@@ -274,10 +277,7 @@ inline void capture_reads(Captured& c, PyObject* absent) {
 
 // Whether the code __init__ runs and what it reads are still what they were at import.
 inline bool reads_unchanged(const Captured& c, PyObject* absent) {
-  for (const Body& b : c.bodies) {
-    if (!same_body(b)) return false;
-  }
-  return !c.read || still_found(c.read, c.globals, c.builtins, absent);
+  return same_bodies(c.bodies) && (!c.read || still_found(c.read, c.globals, c.builtins, absent));
 }
 
 // The program store's entry points; null until the knowledge base module is made.
@@ -413,9 +413,8 @@ inline bool helper_class_verified() {
   while (PyDict_Next(h.functions, &pos, &key, &value)) {
     if (own_entry(key, space.get()) != value) return false;
   }
-  if (!still_found(h.read, h.globals, h.builtins, h.absent)) return false;
-  for (const Body& b : h.bodies) {
-    if (!same_body(b)) return false;
+  if (!still_found(h.read, h.globals, h.builtins, h.absent) || !same_bodies(h.bodies)) {
+    return false;
   }
   // a look-up through the class arms the watcher again for the next change
   Ref probe = getattr(cls, n::get_variable);

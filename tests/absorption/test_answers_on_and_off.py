@@ -271,7 +271,8 @@ TABLE = [
         synonyms_of_two_defined_concepts_disjoint,
         ("greatest", "a", E),
         dict.fromkeys((LUK, ZAD, CLA), 0.0),
-    ),  # E = 1 makes A = E or X = 1 (Luk, Zadeh, classical alike), so its synonym B = 1 and
+    ),
+    # E = 1 makes A = E or X = 1 (Luk, Zadeh, classical alike), so its synonym B = 1 and
     # B and C = 1 <= D
     (
         synonym_of_a_defined_concept_in_an_inclusion,
