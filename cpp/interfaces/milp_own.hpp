@@ -488,8 +488,9 @@ inline Ref store_of(PyObject* m) {
 // every function it had at import, on the class and on the instance. Empty otherwise.
 inline Ref road(PyObject* m) {
   const Captured& helper = captured()[0];
+  // a class whose attribute access is its own reaches the methods through that code
   if (!store_api() || !helper.cls || reinterpret_cast<PyObject*>(Py_TYPE(m)) != helper.cls ||
-      !helper_class_verified()) {
+      Py_TYPE(m)->tp_getattro != PyObject_GenericGetAttr || !helper_class_verified()) {
     return {};
   }
   Ref own = namespace_of(m);
@@ -646,18 +647,22 @@ inline bool move_right(Row& row, PyObject* right) {
     row.constant -= as_double(right);
     return true;
   }
-  if (exactly(right, n::DegreeNumeric)) {
-    Ref value = getattr(right, n::value);
+  if (!exactly(right, n::DegreeNumeric) && !exactly(right, n::DegreeVariable)) return false;
+  // The helper asks the degree is_numeric(), then get_numerical_value() or get_variable(): read
+  // here only where those are the package's own methods, so that nothing runs twice.
+  Ref numeric = accessors::get(right, n::is_numeric);
+  if (!numeric) return false;
+  if (numeric.get() == Py_True) {
+    Ref value = accessors::get(right, n::get_numerical_value);
+    if (!value) return false;
     row.constant -= as_double(value.get());
     return true;
   }
-  if (exactly(right, n::DegreeVariable)) {
-    Ref var = getattr(right, n::variable);
-    if (!own_variable(var.get())) return false;
-    row.add(-1.0, var.get());
-    return true;
-  }
-  return false;
+  if (numeric.get() != Py_False || !exactly(right, n::DegreeVariable)) return false;
+  Ref var = accessors::get(right, n::get_variable);
+  if (!var || !own_variable(var.get())) return false;
+  row.add(-1.0, var.get());
+  return true;
 }
 
 inline int kind_of(PyObject* type) {

@@ -106,9 +106,11 @@ void append_column(StoreObject* st, VarObject* v) {
 }
 
 void note_number(StoreObject* st, PyObject* number) {
-  Store& s = of(st);
-  if (check_int(PyObject_RichCompareBool(number, s.max_number.get(), Py_GT))) {
-    s.max_number = Ref::borrow(number);
+  // both held: the comparison may run Python code of either, which can let go of them
+  Ref held_number = Ref::borrow(number);
+  Ref current = of(st).max_number.copy();
+  if (check_int(PyObject_RichCompareBool(held_number.get(), current.get(), Py_GT))) {
+    Ref old = std::exchange(of(st).max_number, std::move(held_number));
   }
 }
 
@@ -1421,12 +1423,14 @@ void store_restore(StoreObject* st, PyObject* capsule) {
   // From here on nothing fails (but for memory running out) and no Python code runs until the
   // program is whole.
   std::vector<Ref> dropped;
+  dropped.reserve(snap->cols.size() + 1);
   truncate_columns(st, same, dropped);
   for (std::size_t i = same; i < snap->cols.size(); ++i) append_column(st, snap->cols[i]);
   for (std::size_t i = 0; i < snap->cols.size(); ++i) {
     VarObject* v = snap->cols[i];
     const ColumnData& d = snap->data[i];
-    Py_XSETREF(v->owner_text, Py_XNewRef(d.owner_text));
+    // the owner let go of with the rest, once the program is whole
+    dropped.push_back(Ref::steal(std::exchange(v->owner_text, Py_XNewRef(d.owner_text))));
     v->lower = d.lower;
     v->upper = d.upper;
     v->type = d.type;
@@ -1435,15 +1439,14 @@ void store_restore(StoreObject* st, PyObject* capsule) {
     v->unkeyed = d.unkeyed;
   }
   ++s.epoch;
-  Ref old_keys = std::move(s.keys);
-  s.keys = std::move(keys);
-  s.max_number = snap->max_number.copy();
+  Ref old_keys = std::exchange(s.keys, std::move(keys));
+  Ref old_max_number = std::exchange(s.max_number, snap->max_number.copy());
   s.start.swap(start);
   s.index.swap(index);
   s.coef.swap(coef);
   s.constant.swap(constant);
   s.kind.swap(kind);
-  // `dropped` and `old_keys` let go of what the program no longer holds, last
+  // `dropped`, `old_keys` and `old_max_number` let go of what the program no longer holds, last
 }
 
 }  // namespace program

@@ -7,7 +7,9 @@ import os
 import pickle
 import shutil
 import stat
+import sys
 import tempfile
+import types
 
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -259,6 +261,12 @@ CRAFTED = [
         lambda kb: setattr(kb.milp, "max_number", math.inf),
         "the largest variable number of a program must be an integer from -1 up, got inf",
     ),
+    (
+        # every later fresh variable of the process would be named after it
+        lambda kb: setattr(kb.milp, "max_number", 10**5000),
+        "the largest variable number of a program must be an integer from -1 up that can be "
+        "written out, got one of 16610 bits",
+    ),
 ]
 
 
@@ -353,6 +361,8 @@ def test_a_dotted_name_cannot_leave_its_module(kbm, tmp_path):
         ("collections", "__builtins__.get"),
         ("quorvant.vellix.knowledge_base", "KnowledgeBase.save_to_file"),
         ("quorvant.vellix.knowledge_base", "pickle.Unpickler"),  # a class of another module
+        ("builtins", "type"),  # classes that make classes
+        ("quorvant.vellix.milp.variable", "_Numbered"),
     ],
 )
 def test_refused_names(kbm, module, name):
@@ -385,6 +395,49 @@ def test_the_prefixes_are_read_at_each_call(kbm, monkeypatch):
     monkeypatch.setattr(kbm, "_PICKLE_ALLOWED_MODULE_PREFIXES", ("quorvant.",))
     with pytest.raises(pickle.UnpicklingError):
         unpickler.find_class("builtins", "set")
+
+
+def test_a_stored_attribute_named_after_a_method_is_refused(kbm, kb, tmp_path, monkeypatch):
+    filled(kb)
+    kb.get_logic = int  # int() is 0: as the process's logic it would change every answer
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    constants.KNOWLEDGE_BASE_SEMANTICS = FuzzyLogic.ZADEH
+    with pytest.raises(pickle.UnpicklingError, match="'get_logic'"):
+        kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert constants.KNOWLEDGE_BASE_SEMANTICS is FuzzyLogic.ZADEH
+
+
+class EmptyingKey:
+    """A counter's key whose text empties the counts it is read from."""
+
+    def __init__(self, counts):
+        self.counts = counts
+
+    def __repr__(self):
+        self.counts.clear()
+        return "EmptyingKey()"
+
+    def __reduce__(self):
+        return (EmptyingKey, (self.counts,))
+
+
+def test_a_bad_counter_is_named_whatever_its_key_does(kbm, kb, tmp_path, monkeypatch):
+    # the key's class must be one the store admits
+    monkeypatch.setattr(EmptyingKey, "__module__", "quorvant.probe")
+    monkeypatch.setitem(
+        sys.modules, "quorvant.probe", types.SimpleNamespace(EmptyingKey=EmptyingKey)
+    )
+    counts = {}
+    counts[EmptyingKey(counts)] = -(10**30)
+    kb.rules_applied = counts
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    del kb, counts
+    with pytest.raises(
+        ValueError, match=r"\[EmptyingKey\(\)\].* got -1000000000000000000000000000000$"
+    ):
+        kbm.KnowledgeBase.read_object_from_file(str(path))
 
 
 def test_only_the_first_pickle_is_read(kbm, kb, tmp_path):

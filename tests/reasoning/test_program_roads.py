@@ -16,11 +16,13 @@ import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.degree.degree import Degree
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.milp import milp_helper
 from quorvant.vellix.milp.milp_helper import MILPHelper
 from quorvant.vellix.milp.variable import Variable
-from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.util.constants import FuzzyLogic, VariableType
 
 A, B, C, D = (AtomicConcept(n) for n in "ABCD")
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
@@ -174,6 +176,53 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
 
     assert program(kbm, MILPHelper, lukasiewicz_ring, wrap) == direct
     assert calls.get(name, 0) > 0
+
+
+def test_attribute_access_of_the_helpers_class_is_run(kbm, monkeypatch):
+    direct = program(kbm, MILPHelper, lukasiewicz_ring)
+    calls = {}
+    monkeypatch.setattr(
+        MILPHelper,
+        "__getattribute__",
+        counting(calls, "__getattribute__", object.__getattribute__),
+        raising=False,
+    )
+    assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
+    assert calls["__getattribute__"] > 0
+
+
+@pytest.mark.parametrize(
+    "cls, name, replacement",
+    [
+        (DegreeNumeric, "get_numerical_value", lambda self: 0.25),
+        (DegreeNumeric, "is_numeric", lambda self: False),
+        (Degree, "is_numeric", lambda self: True),
+        (DegreeVariable, "get_variable", lambda self: self.variable),
+    ],
+    ids=["numeric-value", "numeric-not-numeric", "variable-numeric", "variable"],
+)
+def test_a_degree_method_replaced_is_asked_as_the_helper_asks_it(
+    kbm, monkeypatch, cls, name, replacement
+):
+    calls = {}
+    monkeypatch.setattr(cls, name, counting(calls, name, replacement))
+
+    def fill(kb):
+        lukasiewicz_ring(kb)
+        q = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
+        kb.add_assertion(kb.get_individual("a0"), B, DegreeVariable(q))
+
+    def outcome(helper_class):
+        try:
+            return program(kbm, helper_class, fill)
+        except Exception as e:  # a degree that is no number nor variable is refused alike
+            return type(e)
+
+    direct = outcome(MILPHelper)
+    by_methods_calls = dict(calls)
+    calls.clear()
+    assert outcome(ByMethods) == direct
+    assert by_methods_calls == calls and calls
 
 
 def in_place(calls, name, function):

@@ -317,3 +317,52 @@ def test_a_snapshot_that_a_variable_holds_is_collected():
     del h, v
     gc.collect()
     assert gone() is None
+
+
+class Watching:
+    """A largest number whose release reads the program it was let go of by."""
+
+    def __init__(self, store, seen):
+        self.store, self.seen = store, seen
+
+    def __del__(self):
+        rows = [row.names for row in self.store.rows()]
+        self.seen.append((rows, list(self.store.variables)))
+
+
+def test_what_a_restore_lets_go_of_finds_the_program_whole():
+    store = store_with("x")
+    snapshot = store.snapshot()
+    for name in ("y0", "y1"):
+        store.make(name, SEMI)
+    store.post(0.0, ["y1"], [1.0], GE)
+    seen = []
+    store.max_number = Watching(store, seen)
+    store.restore(snapshot)
+    # let go of after the rows came back: no row names a column that left
+    assert seen == [([], ["x"])]
+
+
+class Resetting:
+    """A largest number whose comparison lets go of the number being compared with it."""
+
+    def __init__(self, variables):
+        self.variables = variables
+
+    def __lt__(self, other):
+        for v in self.variables():
+            v.number = 0
+        return True
+
+    def __gt__(self, other):
+        return NotImplemented
+
+
+def test_a_number_let_go_of_while_it_is_compared_is_kept_whole():
+    h = MILPHelper()
+    v = h.get_new_variable(VariableType.CONTINUOUS)
+    v.number = int("123456789012345678901234567890")  # held by v and by the copy alone
+    store = _program.Store()
+    store.max_number = Resetting(lambda: (v, store.variables[v.name]))
+    store.take_in(v)
+    assert store.max_number == 123456789012345678901234567890

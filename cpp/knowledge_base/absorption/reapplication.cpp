@@ -20,7 +20,7 @@ Ref id_of(PyObject* o) {
 Reapplication::Reapplication(PyObject* kb) : kb_(kb), outer_(current) {
   if (truth(getattr(kb, n::KB_LOADED).get())) {
     individuals_ = new_set();
-    for_each(check(PyDict_Values(getattr(kb, n::individuals).get())).get(),
+    for_each(check(PyMapping_Values(getattr(kb, n::individuals).get())).get(),
              [&](PyObject* ind) { set_add(individuals_.get(), id_of(ind).get()); });
     inclusions_ = new_set();
     for_each(getattr(kb, n::t_G).get(),

@@ -32,7 +32,7 @@ void retype_string_features(P self, long m) {
   Ref string_type = global_attr(n::ConcreteFeatureType, n::STRING);
   Ref integer_type = global_attr(n::ConcreteFeatureType, n::INTEGER);
   Ref copier = check(PyImport_ImportModule("copy"));
-  Ref items = check(PyDict_Items(features.get()));
+  Ref items = check(PyMapping_Items(features.get()));
   for_each(items.get(), [&](P item) {
     Ref feature = item_at(item, 1);
     if (!equal(call_method(feature.get(), n::get_type).get(), string_type.get())) return;

@@ -26,6 +26,27 @@ void dump(P self, P file) {
                             keywords.get()));
 }
 
+// A stored attribute under the name of a method (or any other callable) of the class would be
+// what every call of that method on the knowledge base reaches.
+void refuse_shadowed_methods(P loaded) {
+  Ref own = check(PyObject_GenericGetDict(loaded, nullptr));
+  if (!PyDict_Check(own.get())) return;
+  Ref names = check(PyDict_Keys(own.get()));
+  P cls = reinterpret_cast<P>(Py_TYPE(loaded));
+  for_each(names.get(), [&](P name) {
+    if (!PyUnicode_Check(name)) return;
+    PyObject* found = nullptr;
+    if (check(PyObject_GetOptionalAttr(cls, name, &found)) == 0) return;
+    const bool callable = PyCallable_Check(found) != 0;
+    Py_DECREF(found);
+    if (!callable) return;
+    Ref message = check(PyUnicode_FromFormat(
+        "the stored knowledge base holds an attribute named after its method %R", name));
+    PyErr_SetObject(global_attr(n::pickle, n::UnpicklingError).get(), message.get());
+    throw_error();
+  });
+}
+
 }  // namespace
 
 Ref write_object_to_file(P self, P file_path) {
@@ -42,8 +63,11 @@ Ref read_object_from_file(P cls, P file_path) {
     file.close();
   }
   if (!is_instance(loaded.get(), cls)) refuse_root(loaded.get());
+  refuse_shadowed_methods(loaded.get());
   check_stored_numbers(loaded.get());
-  Ref logic = call_method(loaded.get(), n::get_logic);
+  // the class's own method, whatever the stored object holds
+  Ref get_logic = getattr(reinterpret_cast<P>(Py_TYPE(loaded.get())), n::get_logic);
+  Ref logic = call(get_logic.get(), loaded);
   setattr(global(n::constants).get(), n::KNOWLEDGE_BASE_SEMANTICS, logic);
   return loaded;
 }

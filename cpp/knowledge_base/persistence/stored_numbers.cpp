@@ -50,8 +50,11 @@ void check_counters(P kb) {
   PyObject* count = nullptr;
   while (PyDict_Next(counts.get(), &pos, &rule, &count)) {
     if (is_counter(count)) continue;
-    Ref what = check(PyUnicode_FromFormat("%U[%R]", n::rules_applied, rule));
-    refuse(what.get(), "an integer from 0 up", count);
+    // held: the key's repr is Python code, which may change the dict
+    Ref held_rule = Ref::borrow(rule);
+    Ref held_count = Ref::borrow(count);
+    Ref what = check(PyUnicode_FromFormat("%U[%R]", n::rules_applied, held_rule.get()));
+    refuse(what.get(), "an integer from 0 up", held_count.get());
   }
 }
 
@@ -142,7 +145,13 @@ class FloatWalk {
             .release();
     Ref defined = getattr(reinterpret_cast<PyObject*>(Py_TYPE(o)), n::dunder_getstate);
     if (defined.get() == plain) return {};
-    Ref state = check(PyObject_CallMethodNoArgs(o, n::dunder_getstate));
+    // the class's own, bound as attribute access binds it: an attribute of the object's own
+    // does not stand in for it
+    Ref found = Ref::borrow(class_entry(Py_TYPE(o), n::dunder_getstate));
+    descrgetfunc bind = found ? Py_TYPE(found.get())->tp_descr_get : nullptr;
+    Ref method = bind ? check(bind(found.get(), o, reinterpret_cast<P>(Py_TYPE(o)))) : found.copy();
+    if (!method) return {};
+    Ref state = check(PyObject_CallNoArgs(method.get()));
     return PyDict_Check(state.get()) ? std::move(state) : Ref();
   }
 

@@ -1,5 +1,6 @@
 // The allow-list unpickler's class lookup. A store may name classes only: a named function (or any
-// other callable that is not a class) would let a crafted file run it during the read.
+// other callable that is not a class) would let a crafted file run it during the read, and a
+// metaclass would let it make classes.
 #include "persistence/persistence.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
@@ -58,6 +59,11 @@ Ref find_class(Function& fn, std::span<PyObject* const> args) {
     found = getattr(found.get(), item_at(path.get(), i).get());
   }
   if (!PyType_Check(found.get()) || !defined_as(found.get(), name)) refuse(module, name);
+  // a class whose instances are classes (type, a metaclass) would let the file make classes of
+  // its own, with any methods that admitted objects can be
+  if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(found.get()), &PyType_Type)) {
+    refuse(module, name);
+  }
   return found;
 }
 

@@ -82,8 +82,9 @@ Checkpoint::Checkpoint(PyObject* kb) : kb_(kb) {
       }
     }
   }
-  keep_each(objects_.get(), check(PyDict_Values(getattr(kb, n::concrete_features).get())).get(), 1);
-  Ref individuals = check(PyDict_Values(getattr(kb, n::individuals).get()));
+  keep_each(objects_.get(), check(PyMapping_Values(getattr(kb, n::concrete_features).get())).get(),
+            1);
+  Ref individuals = check(PyMapping_Values(getattr(kb, n::individuals).get()));
   // Without functional roles the preparation only adds edges to the individuals; with them, a
   // merge changes individuals, their relations and the pending assertions in place.
   if (size(getattr(kb, n::functional_roles).get()) == 0) {
@@ -93,7 +94,7 @@ Checkpoint::Checkpoint(PyObject* kb) : kb_(kb) {
   for_each(individuals.get(), [&](PyObject* ind) {
     keep(objects_.get(), ind, 3);
     for (PyObject* map : {n::role_relations, n::concrete_role_restrictions}) {
-      for_each(check(PyDict_Values(getattr(ind, map).get())).get(),
+      for_each(check(PyMapping_Values(getattr(ind, map).get())).get(),
                [&](PyObject* list) { keep_each(objects_.get(), list, 1); });
     }
   });

@@ -12,18 +12,22 @@ namespace kb::accessors {
 
 namespace {
 
+// What a getter's body gives: an attribute of `self`, or a constant.
+enum class Gives : unsigned char { Attribute, True, False };
+
 struct Accessor {
-  PyObject* const* cls;          // the module global naming the class that defines it
-  PyObject* const* method;       // `__str__` or the getter's name
-  PyObject* const* attr;         // the attribute its body reads on `self`
-  PyObject* const* then;         // an attribute its body reads on that in turn, or null
+  PyObject* const* cls;     // the module global naming the class that defines it
+  PyObject* const* method;  // `__str__` or the getter's name
+  PyObject* const* attr;    // the attribute its body reads on `self`, or null
+  PyObject* const* then;    // an attribute its body reads on that in turn, or null
+  Gives gives = Gives::Attribute;
   PyObject* function = nullptr;  // strong references, kept for the process
   PyObject* code = nullptr;
 };
 
-// Each body here is `return self.<attr>`, or `return self.<attr>.<then>`; but for
-// Individual.add_concept, whose body is `self.label.setdefault(str(concept), concept)`.
-std::array<Accessor, 14> g_accessors = {{
+// Each body here is `return self.<attr>`, `return self.<attr>.<then>`, or `return True` (False);
+// but for Individual.add_concept, whose body is `self.label.setdefault(str(concept), concept)`.
+std::array<Accessor, 18> g_accessors = {{
     {&n::Concept, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::add_concept, &n::label, nullptr},
@@ -38,6 +42,10 @@ std::array<Accessor, 14> g_accessors = {{
     {&n::Restriction, &n::get_role_name, &n::role_name, nullptr},
     {&n::Restriction, &n::get_concept, &n::concept_kind, nullptr},
     {&n::Restriction, &n::get_degree, &n::degree, nullptr},
+    {&n::Degree, &n::is_numeric, nullptr, nullptr, Gives::False},
+    {&n::DegreeNumeric, &n::is_numeric, nullptr, nullptr, Gives::True},
+    {&n::DegreeNumeric, &n::get_numerical_value, &n::value, nullptr},
+    {&n::DegreeVariable, &n::get_variable, &n::variable, nullptr},
 }};
 
 // The methods above that take no argument but `self`: the getters.
@@ -90,7 +98,9 @@ bool is_data_descriptor(PyObject* entry) noexcept {
 
 Seen look_up(PyTypeObject* type, PyObject* method) {
   Seen fresh{type, method, accessor_of(class_entry(type, method), method), nullptr, epoch()};
-  if (fresh.accessor) fresh.attr_entry = class_entry(type, *fresh.accessor->attr);
+  if (fresh.accessor && fresh.accessor->attr) {
+    fresh.attr_entry = class_entry(type, *fresh.accessor->attr);
+  }
   return fresh;
 }
 
@@ -174,6 +184,8 @@ Ref get(PyObject* o, PyObject* method) {
   // where the namespace holds the method's name, that attribute is what `o.method` reaches
   Ref own = check(PyObject_GenericGetDict(o, nullptr));
   if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
+  if (a->gives != Gives::Attribute)
+    return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
   // self.<attr>, read as the body reads it
   Ref value;
   PyObject* found = nullptr;

@@ -520,6 +520,13 @@ class MILPHelper:
                 f"the largest variable number of a program must be an integer from -1 up, "
                 f"got {number!r}"
             )
+        try:
+            str(number + 1)  # fresh variables are named after the counter
+        except ValueError:
+            raise ValueError(
+                "the largest variable number of a program must be an integer from -1 up that "
+                f"can be written out, got one of {number.bit_length()} bits"
+            ) from None
         store = _program.Store()
         store.load(
             state.pop("variables", {}),
