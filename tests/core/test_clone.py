@@ -1,6 +1,7 @@
 """Cloning with and without the ABox: what each attribute of the copy is."""
 
 import pytest
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp.variable import Variable
@@ -8,7 +9,6 @@ from sortedcontainers import SortedSet
 
 SAME = "same object"
 NEW = "new container, same elements"
-INNER_SHARED = "new dict, inner containers shared"
 INNER_NEW = "new dict of new containers"
 
 WITHOUT_ABOX = {
@@ -34,13 +34,13 @@ WITHOUT_ABOX = {
     "concrete_features": NEW,
     "concrete_fuzzy_concepts": SAME,
     "concrete_roles": NEW,
-    "disjoint_variables": INNER_SHARED,
+    "disjoint_variables": INNER_NEW,
     "domain_restrictions": INNER_NEW,
     "exist_assertions": NEW,
     "functional_roles": NEW,
     "fuzzy_numbers": NEW,
     "inverse_functional_roles": NEW,
-    "inverse_roles": INNER_SHARED,
+    "inverse_roles": INNER_NEW,
     "KB_LOADED": SAME,
     "KB_UNSAT": SAME,
     "language": SAME,
@@ -53,21 +53,21 @@ WITHOUT_ABOX = {
     "processed_assertions": NEW,
     "range_restrictions": INNER_NEW,
     "reflexive_roles": NEW,
-    "roles_with_all_parents": INNER_SHARED,
-    "roles_with_parents": INNER_SHARED,
-    "roles_with_trans_children": INNER_SHARED,
+    "roles_with_all_parents": INNER_NEW,
+    "roles_with_parents": INNER_NEW,
+    "roles_with_trans_children": INNER_NEW,
     "rule_acyclic_tbox": SAME,
     "show_language": SAME,
     "similarity_relations": NEW,
     "subsumption_flags": NEW,
     "symmetric_roles": NEW,
     "t_definitions": NEW,
-    "t_disjoints": INNER_SHARED,
+    "t_disjoints": INNER_NEW,
     "temp_relations_list": INNER_NEW,
     "t_G": NEW,
     "t_inclusions": INNER_NEW,
     "transitive_roles": NEW,
-    "t_synonyms": INNER_SHARED,
+    "t_synonyms": INNER_NEW,
     "temp_string_concept_list": NEW,
     "temp_string_list": NEW,
 }
@@ -76,12 +76,12 @@ WITH_ABOX = {
     "labels_with_nodes": INNER_NEW,
     "blocked_assertions": INNER_NEW,
     "blocked_exist_assertions": INNER_NEW,
-    "directly_blocked_children": INNER_SHARED,
+    "directly_blocked_children": INNER_NEW,
     "num_defined_concepts": SAME,
     "num_defined_individuals": SAME,
-    "r_successors": INNER_SHARED,
-    "x_prime_individuals": INNER_SHARED,
-    "y_prime_individuals": INNER_SHARED,
+    "r_successors": INNER_NEW,
+    "x_prime_individuals": INNER_NEW,
+    "y_prime_individuals": INNER_NEW,
     "max_depth": SAME,
     "num_assertions": SAME,
     "num_relations": SAME,
@@ -149,12 +149,9 @@ def check_copy(kind, original, copied):
     if kind == NEW:
         return
     for key, inner in original.items():
-        if kind == INNER_SHARED:
-            assert copied[key] is inner
-        else:
-            assert copied[key] is not inner and list(copied[key]) == list(inner)
-            assert type(copied[key]) is type(inner)
-            assert all(a is b for a, b in zip(copied[key], inner))
+        assert copied[key] is not inner and list(copied[key]) == list(inner)
+        assert type(copied[key]) is type(inner)
+        assert all(a is b for a, b in zip(copied[key], inner))
 
 
 @pytest.mark.parametrize("attr, kind", WITHOUT_ABOX.items())
@@ -285,3 +282,63 @@ def test_source_and_copy_rank_shared_string_values_alike(kbm, first):
         for sign in (1.0, -1.0):
             solution = reasoner.optimize(Expression(Term(sign, x)))
             assert sign * solution.get_solution() == pytest.approx(2.0)
+
+
+def disjoint_a_b(kb, A, B, C, d):
+    kb.add_concepts_disjoint(A, B)
+    kb.add_assertion(kb.get_individual("a"), A, d(0.7))
+
+
+def inverse_r_s(kb, A, B, C, d):
+    kb.add_inverse_roles("r", "s")
+    kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("b"), d(0.7))
+    kb.add_assertion(kb.get_individual("b"), AllSomeConcept.all("t", A), d(0.9))
+
+
+def r_below_s(kb, A, B, C, d):
+    kb.role_implies("r", "s")
+    kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("b"), d(0.7))
+    kb.add_assertion(kb.get_individual("a"), AllSomeConcept.all("t", A), d(0.9))
+
+
+def a_equivalent_b(kb, A, B, C, d):
+    kb.add_equivalent_concepts([A, B])
+    kb.add_assertion(kb.get_individual("a"), A, d(0.7))
+
+
+# (what the source holds, what is added to its copy, the source's question, its answer)
+COPY_EDITS = [
+    # nothing makes a C: a : C can be 1 (the copy's A, C disjointness is not the source's)
+    (disjoint_a_b, lambda kb, A, B, C: kb.add_concepts_disjoint(A, C), ("greatest", "a", "C"), 1.0),
+    # a has no t-edge to b in the source: a : A can be 0
+    (inverse_r_s, lambda kb, A, B, C: kb.add_inverse_roles("r", "t"), ("least", "a", "A"), 0.0),
+    # no t-edge from a: b : A can be 0
+    (r_below_s, lambda kb, A, B, C: kb.role_implies("r", "t"), ("least", "b", "A"), 0.0),
+    # C is no synonym of A in the source: a : C can be 0
+    (
+        a_equivalent_b,
+        lambda kb, A, B, C: kb.add_equivalent_concepts([A, C]),
+        ("least", "a", "C"),
+        0.0,
+    ),
+]
+
+
+@pytest.mark.parametrize(
+    "fill, edit, question, expected", COPY_EDITS, ids=lambda x: getattr(x, "__name__", None)
+)
+def test_an_axiom_added_to_a_copy_leaves_the_source_alone(
+    kbm, answer, matches, fill, edit, question, expected
+):
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    A, B, C = (AtomicConcept(n) for n in "ABC")
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    fill(kb, A, B, C, DegreeNumeric.get_degree)
+    for copy in (kb.clone(), kb.clone_without_abox()):
+        edit(copy, A, B, C)
+    kind, ind, concept = question
+    assert answer(kb, (kind, ind, AtomicConcept(concept))) == matches(expected)

@@ -180,15 +180,15 @@ def test_a_function_set_on_the_instance_is_called_and_builds_the_same_program(kb
 
 def test_attribute_access_of_the_helpers_class_is_run(kbm, monkeypatch):
     direct = program(kbm, MILPHelper, lukasiewicz_ring)
-    calls = {}
-    monkeypatch.setattr(
-        MILPHelper,
-        "__getattribute__",
-        counting(calls, "__getattribute__", object.__getattribute__),
-        raising=False,
-    )
+    read = set()
+
+    def reading(self, name):
+        read.add(name)
+        return object.__getattribute__(self, name)
+
+    monkeypatch.setattr(MILPHelper, "__getattribute__", reading, raising=False)
     assert program(kbm, MILPHelper, lukasiewicz_ring) == direct
-    assert calls["__getattribute__"] > 0
+    assert {"get_variable", "add_new_constraint"} <= read
 
 
 @pytest.mark.parametrize(

@@ -1,5 +1,6 @@
-// Cloning with and without the ABox: a fixed copy depth per attribute. Containers are copied,
-// their elements (and, for some maps, the inner containers) are shared with the source.
+// Cloning with and without the ABox: a fixed copy depth per attribute. Containers are copied
+// down to the containers that reasoning writes in place; their elements are shared with the
+// source.
 #include "core/core.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
@@ -13,7 +14,8 @@ enum class Copy {
   Same,              // the source's value itself
   Set,               // set(value)
   List,              // list(value)
-  Dict,              // dict(value): inner containers stay shared
+  Dict,              // dict(value)
+  DictOfCopies,      // {k: a copy of v}: each list, set or dict value copied, any other shared
   DictOfSets,        // {k: set(v)}
   DictOfLists,       // {k: list(v)}
   DictOfSortedSets,  // {k: SortedSet(v)}
@@ -51,13 +53,13 @@ const Step kWithoutABox[] = {
     {&n::concrete_features, Copy::Dict},
     {&n::concrete_fuzzy_concepts, Copy::Same},
     {&n::concrete_roles, Copy::Set},
-    {&n::disjoint_variables, Copy::Dict},
+    {&n::disjoint_variables, Copy::DictOfCopies},
     {&n::domain_restrictions, Copy::DictOfSets},
     {&n::exist_assertions, Copy::List},
     {&n::functional_roles, Copy::Set},
     {&n::fuzzy_numbers, Copy::Dict},
     {&n::inverse_functional_roles, Copy::Set},
-    {&n::inverse_roles, Copy::Dict},
+    {&n::inverse_roles, Copy::DictOfCopies},
     {&n::KB_LOADED, Copy::Same},
     {&n::KB_UNSAT, Copy::Same},
     {&n::language, Copy::Same},
@@ -71,21 +73,21 @@ const Step kWithoutABox[] = {
     {&n::processed_assertions, Copy::Set},
     {&n::range_restrictions, Copy::DictOfSets},
     {&n::reflexive_roles, Copy::Set},
-    {&n::roles_with_all_parents, Copy::Dict},
-    {&n::roles_with_parents, Copy::Dict},
-    {&n::roles_with_trans_children, Copy::Dict},
+    {&n::roles_with_all_parents, Copy::DictOfCopies},
+    {&n::roles_with_parents, Copy::DictOfCopies},
+    {&n::roles_with_trans_children, Copy::DictOfCopies},
     {&n::rule_acyclic_tbox, Copy::Same},
     {&n::show_language, Copy::Same},
     {&n::similarity_relations, Copy::Set},
     {&n::subsumption_flags, Copy::Dict},
     {&n::symmetric_roles, Copy::Set},
     {&n::t_definitions, Copy::Dict},
-    {&n::t_disjoints, Copy::Dict},
+    {&n::t_disjoints, Copy::DictOfCopies},
     {&n::temp_relations_list, Copy::DictOfLists},
     {&n::t_G, Copy::List},
     {&n::t_inclusions, Copy::DictOfSets},
     {&n::transitive_roles, Copy::Set},
-    {&n::t_synonyms, Copy::Dict},
+    {&n::t_synonyms, Copy::DictOfCopies},
     // string values still waiting to be ranked: without them a copy would reason with raw texts
     {&n::temp_string_concept_list, Copy::PendingList},
     {&n::temp_string_list, Copy::PendingList},
@@ -98,12 +100,12 @@ const Step kABox[] = {
     {&n::milp, Copy::Program},
     {&n::blocked_assertions, Copy::DictOfLists},
     {&n::blocked_exist_assertions, Copy::DictOfLists},
-    {&n::directly_blocked_children, Copy::Dict},
+    {&n::directly_blocked_children, Copy::DictOfCopies},
     {&n::num_defined_concepts, Copy::Same},
     {&n::num_defined_individuals, Copy::Same},
-    {&n::r_successors, Copy::Dict},
-    {&n::x_prime_individuals, Copy::Dict},
-    {&n::y_prime_individuals, Copy::Dict},
+    {&n::r_successors, Copy::DictOfCopies},
+    {&n::x_prime_individuals, Copy::DictOfCopies},
+    {&n::y_prime_individuals, Copy::DictOfCopies},
     {&n::max_depth, Copy::Same},
     {&n::num_assertions, Copy::Same},
     {&n::num_relations, Copy::Same},
@@ -140,6 +142,19 @@ Ref copied(PyObject* value, Copy copy) {
       return call(type_object(PyList_Type), value);
     case Copy::Dict:
       return call(type_object(PyDict_Type), value);
+    case Copy::DictOfCopies:
+      // the writers of these maps add to an inner container in place: shared, a write to the
+      // copy would show in the source
+      return map_values(value, [](PyObject* v) {
+        if (PyList_CheckExact(v)) return call(type_object(PyList_Type), v);
+        if (PySet_CheckExact(v)) return call(type_object(PySet_Type), v);
+        if (PyDict_CheckExact(v)) return call(type_object(PyDict_Type), v);
+        if (PyList_Check(v) || PyAnySet_Check(v) || PyDict_Check(v)) {
+          Ref copier = check(PyImport_ImportModule("copy"));
+          return check(PyObject_CallMethod(copier.get(), "copy", "O", v));  // of its own class
+        }
+        return Ref::borrow(v);
+      });
     case Copy::DictOfSets:
       return map_values(value, [](PyObject* v) { return call(type_object(PySet_Type), v); });
     case Copy::DictOfLists:
