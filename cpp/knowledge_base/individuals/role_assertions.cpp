@@ -96,6 +96,21 @@ P solver_of_logic(P kb) {
   return nullptr;
 }
 
+// Takes `rel` out of the subject's relations again (the last entry that is it), and its count.
+void take_back(P ind, P role_name, const Ref& rel, P kb) {
+  Ref relations = getattr(ind, n::role_relations);
+  Ref rels = get_or_none(relations.get(), role_name);
+  if (is_none(rels)) return;
+  for (Py_ssize_t i = size(rels.get()) - 1; i >= 0; --i) {
+    if (item_at(rels.get(), i).get() != rel.get()) continue;
+    check(PySequence_DelItem(rels.get(), i));
+    // a role is held only with relations
+    if (size(rels.get()) == 0) check(PyObject_DelItem(relations.get(), role_name));
+    core::raise_counter(kb, n::num_relations, -1);
+    return;
+  }
+}
+
 }  // namespace
 
 Ref add_relation(P ind, P role_name, P b, P degree, P kb) {
@@ -107,10 +122,19 @@ Ref add_relation(P ind, P role_name, P b, P degree, P kb) {
   core::raise_counter(kb, n::num_relations, 1);
   append(rels.get(), rel.get());
   set_item(relations.get(), role_name, rels.get());
-  post_edge_bounds(ind, role_name, b, degree, kb, rel);
-  if (truth(call_method(kb, n::is_loaded).get())) apply_role_axioms(ind, role_name, b, kb, rel);
-  Ref restricts = list_of(getattr(ind, n::role_restrictions).get(), role_name);
-  for_each(restricts.get(), [&](P r) { call_handler(n::solve_relation_restriction, rel, r, kb); });
+  // Stored, the relation makes the same one a duplicate: should what it brings fail half way,
+  // it leaves again, so that the rule run again adds it whole.
+  undone_on_failure(
+      [&] {
+        post_edge_bounds(ind, role_name, b, degree, kb, rel);
+        if (truth(call_method(kb, n::is_loaded).get())) {
+          apply_role_axioms(ind, role_name, b, kb, rel);
+        }
+        Ref restricts = list_of(getattr(ind, n::role_restrictions).get(), role_name);
+        for_each(restricts.get(),
+                 [&](P r) { call_handler(n::solve_relation_restriction, rel, r, kb); });
+      },
+      [&] { take_back(ind, role_name, rel, kb); });
   if (equal(b, ind) && has(getattr(ind, n::not_self_roles).get(), role_name)) {
     call_handler(n::solve_not_self_rule, ind, role_name, kb);
   }

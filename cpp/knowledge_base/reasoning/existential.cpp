@@ -2,6 +2,7 @@
 // that reasoning creates.
 #include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
+#include "reasoning/services.hpp"
 
 namespace kb::reasoning::driver {
 
@@ -115,9 +116,18 @@ Ref get_new_individual_common_code(P self, P parent, P f_name) {
   return b;
 }
 
-Ref check_trans_role_applied(P self, P rel, P restrict) {
+namespace {
+
+// The text by which the record names the propagation of `restrict` along `rel`.
+Ref trans_rule(P rel, P restrict) {
   Ref name = call_method(restrict, n::get_name_without_degree);
-  Ref rule = util::text("%S %S", rel, name.get());
+  return util::text("%S %S", rel, name.get());
+}
+
+}  // namespace
+
+Ref check_trans_role_applied(P self, P rel, P restrict) {
+  Ref rule = trans_rule(rel, restrict);
   Ref applied = getattr(self, n::applied_trans_role_rules);
   const bool already_applied = AppliedRules::check_and_add(self, applied.get(), rule.get());
   if (util::debug_print()) {
@@ -129,3 +139,19 @@ Ref check_trans_role_applied(P self, P rel, P restrict) {
 }
 
 }  // namespace kb::reasoning::driver
+
+namespace kb::reasoning {
+
+void forget_trans_role_applied(P self, P rel, P restrict) {
+  Ref rule = driver::trans_rule(rel, restrict);
+  Ref applied = getattr(self, n::applied_trans_role_rules);
+  // the last entry of the text: the one just made
+  for (Py_ssize_t i = size(applied.get()) - 1; i >= 0; --i) {
+    if (equal(item_at(applied.get(), i).get(), rule.get())) {
+      check(PySequence_DelItem(applied.get(), i));
+      return;
+    }
+  }
+}
+
+}  // namespace kb::reasoning

@@ -8,6 +8,10 @@ namespace kb::reasoning {
 
 using P = PyObject*;
 
+// Takes back the record that check_trans_role_applied made of the propagation of `restrict`
+// along `rel`, when the propagation itself failed.
+void forget_trans_role_applied(P self, P rel, P restrict);
+
 // Sigma-count cardinalities
 Ref solve_cardinality_list(P self);
 Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C);

@@ -36,6 +36,24 @@ inline void answer_signals() {
   if (PyErr_CheckSignals() < 0) throw_error();
 }
 
+// Runs `body`; should it fail, runs `undo` before the failure goes on, as it is: a step that must
+// not stay half made, so that doing it again makes it whole. A failure of `undo` is dropped.
+template <class Body, class Undo>
+void undone_on_failure(Body&& body, Undo&& undo) {
+  try {
+    body();
+  } catch (...) {
+    PyObject* raised = PyErr_GetRaisedException();
+    try {
+      undo();
+    } catch (...) {
+    }
+    PyErr_Clear();
+    PyErr_SetRaisedException(raised);
+    throw;
+  }
+}
+
 // Adds a traceback entry for a C++ frame, as the interpreter does for a Python one.
 void add_traceback(PyObject* code) noexcept;
 void add_traceback(const char* funcname, int lineno) noexcept;

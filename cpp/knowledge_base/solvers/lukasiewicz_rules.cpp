@@ -87,21 +87,16 @@ Ref filler_variable(P b, P restrict, P kb) {
   return x;
 }
 
-bool trans_role_applied(P rel, P restrict, P kb) {
-  return truth(call_method(kb, n::check_trans_role_applied, rel, restrict).get());
-}
-
 // A transitive R carries the restriction on to b, weakened by the edge's degree.
 void propagate_over_transitive_role(P rel, P restrict, P kb, P b, const Ref& x_rel,
                                     const Ref& x_for_all) {
-  if (!has(getattr(kb, n::transitive_roles).get(), role_of(restrict).get()) ||
-      trans_role_applied(rel, restrict, kb)) {
-    return;
-  }
-  Ref for_all = restriction_concept(role_of(restrict).get(), restrict);
-  Ref x_for_all_b = milp::get_variable(program(kb).get(), b, for_all);
-  assert_with_variable(kb, b, for_all.get(), x_for_all_b);
-  encode(n::and_geq_equation, x_for_all_b, x_for_all, x_rel, program(kb));
+  if (!has(getattr(kb, n::transitive_roles).get(), role_of(restrict).get())) return;
+  propagate_once(kb, rel, restrict, [&] {
+    Ref for_all = restriction_concept(role_of(restrict).get(), restrict);
+    Ref x_for_all_b = milp::get_variable(program(kb).get(), b, for_all);
+    assert_with_variable(kb, b, for_all.get(), x_for_all_b);
+    encode(n::and_geq_equation, x_for_all_b, x_for_all, x_rel, program(kb));
+  });
 }
 
 // S below R with degree n, S transitive, (a, b): S. For every S-successor c of b,
@@ -136,8 +131,9 @@ void propagate_to_sub_roles(P restrict, P kb, P a, P b, const Ref& x_for_all) {
   }
   for_each(get_item(by_role.get(), role.get()).get(), [&](P tc) {
     Ref edge = edge_to(a, tc, b);
-    if (!edge || trans_role_applied(edge.get(), restrict, kb)) return;
-    propagate_to_sub_role(kb, b, restrict, tc, edge.get(), x_for_all);
+    if (!edge) return;
+    propagate_once(kb, edge.get(), restrict,
+                   [&] { propagate_to_sub_role(kb, b, restrict, tc, edge.get(), x_for_all); });
   });
 }
 

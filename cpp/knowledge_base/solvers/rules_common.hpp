@@ -12,6 +12,15 @@
 
 namespace kb::solvers {
 
+// The propagation of `restrict` along `rel` over a transitive role, made once: recorded through
+// check_trans_role_applied, the record taken back should `propagate` fail, so that the rule run
+// again makes it.
+template <class F>
+void propagate_once(PyObject* kb, PyObject* rel, PyObject* restrict, F&& propagate) {
+  if (truth(call_method(kb, n::check_trans_role_applied, rel, restrict).get())) return;
+  undone_on_failure(propagate, [&] { reasoning::forget_trans_role_applied(kb, rel, restrict); });
+}
+
 // kb.add_assertion(ind, c, DegreeVariable.get_degree(var))
 inline void assert_with_variable(PyObject* kb, PyObject* ind, PyObject* c, const Ref& var) {
   call_method(kb, n::add_assertion, ind, c, degrees::of_variable(var));

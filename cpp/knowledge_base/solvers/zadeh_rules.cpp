@@ -72,8 +72,9 @@ void propagate_to_sub_roles(P kb, P rel, P restrict, P b, P role) {
   for_each(children.get(), [&](P tc) {
     Ref edge = edge_to(a.get(), tc, b);
     if (!edge) return;
-    if (truth(call_method(kb, n::check_trans_role_applied, edge, restrict).get())) return;
-    propagate(kb, rel, edge.get(), restrict, b, restriction_concept(tc, restrict));
+    propagate_once(kb, edge.get(), restrict, [&] {
+      propagate(kb, rel, edge.get(), restrict, b, restriction_concept(tc, restrict));
+    });
   });
 }
 
@@ -146,8 +147,10 @@ Ref solve_all(P rel, P restrict, P kb) {
   }
   Ref role = call_method(restrict, n::get_role_name);
   const bool transitive = has(getattr(kb, n::transitive_roles).get(), role.get());
-  if (transitive && !truth(call_method(kb, n::check_trans_role_applied, rel, restrict).get())) {
-    propagate(kb, rel, rel, restrict, b.get(), restriction_concept(role.get(), restrict));
+  if (transitive) {
+    propagate_once(kb, rel, restrict, [&] {
+      propagate(kb, rel, rel, restrict, b.get(), restriction_concept(role.get(), restrict));
+    });
   }
   // a transitive role's own propagation already covers its transitive sub-roles
   if (!transitive && has(getattr(kb, n::roles_with_trans_children).get(), role.get())) {
