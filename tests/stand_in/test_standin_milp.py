@@ -919,6 +919,56 @@ def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own
         signal.signal(signal.SIGINT, previous)
 
 
+def test_what_another_signals_handler_raises_during_a_solve_stops_it(h) -> None:
+    """The handler runs in the solver's callbacks; what it raises comes out of the solve."""
+    import random
+    import signal
+    import threading
+
+    # a market split: five equations over forty binaries, a long search for any solver
+    rnd = random.Random(1)
+    xs = [h.get_new_variable(VariableType.BINARY) for _ in range(40)]
+    for _ in range(5):
+        coefs = [rnd.randint(0, 99) for _ in xs]
+        h.add_new_constraint(
+            Expression(-(sum(coefs) // 2), *(Term(float(c), x) for c, x in zip(coefs, xs))), EQ
+        )
+
+    def late(signum: int, frame) -> None:
+        raise TimeoutError("time is up")
+
+    previous = signal.signal(signal.SIGUSR1, late)
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGUSR1))
+    timer.start()
+    try:
+        with pytest.raises(TimeoutError, match="time is up"):
+            minimum(h, e((1.0, xs[0])))
+        assert signal.getsignal(signal.SIGUSR1) is late
+        assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    finally:
+        timer.cancel()
+        signal.signal(signal.SIGUSR1, previous)
+
+
+def test_a_failure_as_the_solve_takes_ctrl_c_leaves_pythons_handler(h, monkeypatch) -> None:
+    import signal
+
+    install = signal.signal
+
+    def failing(signum, handler):
+        previous = install(signum, handler)
+        if handler is not signal.default_int_handler:
+            raise KeyboardInterrupt  # arriving just after the solve's own handler is in place
+        return previous
+
+    xs = [h.get_new_variable(VariableType.BINARY) for _ in range(2)]
+    monkeypatch.setattr(signal, "signal", failing)
+    with pytest.raises(KeyboardInterrupt):
+        minimum(h, e(*zip((1.0, 1.0), xs)))
+    monkeypatch.undo()
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+
+
 @pytest.mark.parametrize("error", ["kSolveError", "kPresolveError", "kPostsolveError"])
 def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatch, error) -> None:
     """The solver's presolve fails on some models that it solves without it."""

@@ -756,13 +756,27 @@ def _run(highs: Any) -> None:
     import highspy
 
     interrupted: list[Any] = []
+    raised: list[BaseException] = []
 
     def note(signum: int, frame: Any) -> None:
         interrupted.append((signum, frame))
 
     def check(kind: Any, message: str, data_out: Any, data_in: Any, user_data: Any) -> None:
-        if interrupted and data_in is not None:
+        if (interrupted or raised) and data_in is not None:
             data_in.user_interrupt = True
+
+    # The handlers of other signals run in the solver's callbacks, where what they raise would be
+    # lost: while the solver runs, it stops the solve instead, and is raised once it has returned.
+    def kept(handler: Any) -> Any:
+        def keeping(signum: int, frame: Any) -> None:
+            try:
+                handler(signum, frame)
+            except BaseException as e:
+                raised.append(e)
+
+        return keeping
+
+    own: dict[int, Any] = {}
 
     highs.setCallback(check, None)
     kinds = highspy.cb.HighsCallbackType
@@ -772,11 +786,21 @@ def _run(highs: Any) -> None:
         kinds.kCallbackMipInterrupt,
     ):
         highs.startCallback(kind)
-    signal.signal(signal.SIGINT, note)
     try:
+        signal.signal(signal.SIGINT, note)
+        for signum in signal.valid_signals():
+            handler = signal.getsignal(signum)
+            if signum != signal.SIGINT and callable(handler):
+                own[signum] = (handler, kept(handler))
+                signal.signal(signum, own[signum][1])
         highs.run()
     finally:
         signal.signal(signal.SIGINT, signal.default_int_handler)
+        for signum, (handler, keeping) in own.items():
+            if signal.getsignal(signum) is keeping:
+                signal.signal(signum, handler)
+    if raised:
+        raise raised[0]
     if interrupted:
         signal.default_int_handler(*interrupted[0])  # KeyboardInterrupt
 
