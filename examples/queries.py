@@ -30,9 +30,13 @@ def _greatest_bound(kb, ind_name: str, concept: Concept) -> float | Solution:
     kb = copy.deepcopy(kb)
     q = DegreeVariable.get_degree(kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS))
     if ind_name in kb.individuals:
+        expanded = kb.ABOX_EXPANDED
         kb.add_assertion(kb.get_individual(ind_name), concept, q)
         kb.solve_kb()
         kb.solve_abox()
+        if expanded:
+            # an expanded ABox is not expanded again: the question is taken up on its own
+            kb.solve_assertions()
     else:
         kb.solve_kb()
         kb.solve_abox()

@@ -59,3 +59,27 @@ def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizat
         kb.solve_kb()
         kb.solve_abox()
     assert size(kb) == once
+
+
+@pytest.mark.parametrize(
+    "question, expected",
+    [
+        # a : A and B >= 0.7 (x) 0.6: Lukasiewicz 0.3, Zadeh 0.6, classical 1
+        (
+            ("least", "a", OperatorConcept.and_(A, B)),
+            {"LUKASIEWICZ": 0.3, "ZADEH": 0.6, "CLASSICAL": 1.0},
+        ),
+        # a : not A is at most 1 - 0.7 (classical: A is 1)
+        (("greatest", "a", -A), {"LUKASIEWICZ": 0.3, "ZADEH": 0.3, "CLASSICAL": 0.0}),
+    ],
+    ids=["least-and", "greatest-not"],
+)
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+def test_a_question_on_an_expanded_knowledge_base(kbm, answer, matches, question, expected, logic):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    facts(kb, ("a", A, 0.7), ("a", B, 0.6))
+    kb.solve_kb()
+    kb.solve_abox()
+    assert answer(kb, question) == matches(expected[logic.name])
+    assert answer(kb, question) == matches(expected[logic.name])  # asked again
