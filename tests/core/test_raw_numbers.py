@@ -3,6 +3,7 @@ call, by name, before the knowledge base holds anything of it."""
 
 import math
 import pickle
+from decimal import Decimal
 
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -12,6 +13,14 @@ from quorvant.vellix.util.constants import LogicOperatorType, RestrictionType
 B = AtomicConcept("B")
 NAN, INF = math.nan, math.inf
 AT_MOST = RestrictionType.AT_MOST_VALUE
+
+
+class NaNOnConversion(float):
+    """A float whose conversion gives a NaN."""
+
+    def __float__(self):
+        return NAN
+
 
 BAD = [
     # (the call, the name in the error)
@@ -34,6 +43,15 @@ BAD = [
     (
         lambda kb: kb.define_integer_concrete_feature("g", 0, INF),
         "the high end of the range of feature g",
+    ),
+    # a NaN that only its conversion shows
+    (
+        lambda kb: kb.define_real_concrete_feature("g", Decimal("NaN"), 1.0),
+        "the low end of the range of feature g",
+    ),
+    (
+        lambda kb: kb.define_real_concrete_feature("g", NaNOnConversion(0.0), 1.0),
+        "the low end of the range of feature g",
     ),
     (
         lambda kb: kb.add_datatype_restriction(AT_MOST, -INF, "f"),
@@ -60,3 +78,12 @@ def test_a_bad_number_is_refused_by_name_and_leaves_nothing(kb, call, name):
     with pytest.raises(ValueError, match=f"^{name} must be a finite number, got "):
         call(kb)
     assert pickle.dumps(kb) == before
+
+
+def test_a_bound_that_converts_to_a_nan_is_refused_as_a_failed_conversion(kb):
+    with pytest.raises(
+        ValueError, match="^the high end of the range of feature g must be a finite"
+    ):
+        kb.define_real_concrete_feature("g", 0.0, "nan")
+    # as for a bound that does not convert, the feature's roles are defined, no feature stored
+    assert "g" in kb.concrete_roles and "g" not in kb.concrete_features

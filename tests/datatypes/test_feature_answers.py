@@ -3,6 +3,9 @@ the filler that a value restriction creates, a value restriction binds the fille
 far as its own degree is up, and a negated fuzzy-number restriction is at most 1 minus the
 greatest membership of a value its filler admits. Answers derived by hand."""
 
+from fractions import Fraction
+
+import numpy as np
 import pytest
 from answer_tables import asked, facts, rows
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
@@ -156,6 +159,10 @@ TABLE = [
     (valued(EQ, 70.0, all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
     # the universal's degree is the concept's degree at 70
     (valued(EQ, 70, None, "integer"), ("greatest", "a", all_("f", LINEAR)), fuzzy(0.6)),
+    # a number of another class is the value it stands for
+    (valued(EQ, np.int64(70), None, "integer"), ("greatest", "a", all_("f", LINEAR)), fuzzy(0.6)),
+    (valued(EQ, np.float32(70), all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
+    (valued(EQ, Fraction(70), all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
     (valued(EQ, 70.0, None), ("greatest", "a", all_("f", TRAPEZOID)), fuzzy(0.5)),
     (valued(EQ, 70.0, None), ("greatest", "a", all_("f", MODIFIED)), fuzzy(0.2)),
     (valued(EQ, 70.0, all_("f", TRAPEZOID)), ("least", "a", B), fuzzy(I)),

@@ -37,10 +37,18 @@ class Quantifier:
         return "Q"
 
 
+class NaNOnConversion(float):
+    """A float whose conversion gives a NaN."""
+
+    def __float__(self):
+        return NAN
+
+
 BAD = [
     # (the concept to assert, the degree of the assertion, the name in the error)
     (lambda: A, lambda: NAN, "a numeric degree"),
     (lambda: A, lambda: -INF, "a numeric degree"),
+    (lambda: A, lambda: NaNOnConversion(0.5), "a numeric degree"),
     (lambda: WeightedConcept(NAN, A), lambda: 1.0, "the weight of a weighted concept"),
     (lambda: WeightedSumConcept([0.5, INF], [A, B]), lambda: 1.0, "weight 2 of a weighted sum"),
     (lambda: WeightedMaxConcept([NAN, 1.0], [A, B]), lambda: 1.0, "weight 1 of a weighted max"),

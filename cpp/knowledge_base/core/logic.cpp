@@ -20,15 +20,21 @@ Ref define_feature(P self, P fun_role, Make&& make) {
   return {};
 }
 
-// Integer bounds are truncated toward zero, real ones made floats. A NaN or an infinite bound is
-// refused before the feature's roles are defined.
+// Integer bounds are truncated toward zero, real ones made floats. A NaN or an infinite number is
+// refused before the feature's roles are defined; one that only the conversion gives, after.
 template <PyObject* (*Convert)(PyObject*)>
 Ref define_ranged_feature(P self, P fun_role, P d1, P d2) {
-  util::finite(d1, util::text("the low end of the range of feature %S", fun_role).get());
-  util::finite(d2, util::text("the high end of the range of feature %S", fun_role).get());
+  Ref low = util::text("the low end of the range of feature %S", fun_role);
+  Ref high = util::text("the high end of the range of feature %S", fun_role);
+  util::finite(d1, low.get());
+  util::finite(d2, high.get());
   return define_feature(self, fun_role, [&](P feature_class) {
+    // the bounds as converted too, failing as a conversion fails: a value's conversion (a
+    // text's) can give what the value did not look like
     Ref k1 = check(Convert(d1));
+    util::finite(k1.get(), low.get());
     Ref k2 = check(Convert(d2));
+    util::finite(k2.get(), high.get());
     return call(feature_class, fun_role, k1, k2);
   });
 }

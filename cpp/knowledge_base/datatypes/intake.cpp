@@ -53,6 +53,18 @@ bool fits_number_feature(P o) {
          is_a(o, n::TriangularFuzzyNumber);
 }
 
+// A number of a class of its own (numpy's, a fraction) as the int or float it stands for; the
+// value itself otherwise.
+Ref plain_number(P o) {
+  if (PyLong_Check(o) || PyFloat_Check(o)) return Ref::borrow(o);
+  Ref numbers = check(PyImport_ImportModule("numbers"));
+  Ref integral = check(PyObject_GetAttrString(numbers.get(), "Integral"));
+  if (check(PyObject_IsInstance(o, integral.get()))) return check(PyNumber_Index(o));
+  Ref real = check(PyObject_GetAttrString(numbers.get(), "Real"));
+  if (check(PyObject_IsInstance(o, real.get()))) return check(PyNumber_Float(o));
+  return Ref::borrow(o);
+}
+
 Ref value_concept(P restriction_type, P f_name, P o) {
   P constructor = n::exact_value;
   if (equal(restriction_type, global_attr(n::RestrictionType, n::AT_MOST_VALUE).get())) {
@@ -86,6 +98,7 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
       if (!PyUnicode_Check(value.get())) return bottom();
       append(getattr(self, n::temp_string_list).get(), value.get());
     } else if (type_is(n::INTEGER) || type_is(n::REAL)) {
+      value = plain_number(value.get());
       if (!fits_number_feature(value.get())) return bottom();
     } else if (type_is(n::BOOLEAN)) {
       value = boolean_value(restriction_type, value.get());

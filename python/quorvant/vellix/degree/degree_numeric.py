@@ -14,7 +14,8 @@ class DegreeNumeric(Degree):
     def __init__(self, value: float) -> None:
         if not isinstance(value, constants.NUMBER):
             raise TypeError(f"a numeric degree needs a number, got {value!r}")
-        self.value = float(finite(value, "a numeric degree"))
+        # checked as converted: a float subclass's own conversion may give a NaN
+        self.value = finite(float(value), "a numeric degree")
 
     @staticmethod
     def get_degree(value: float) -> DegreeNumeric:

@@ -43,11 +43,17 @@ def finite(value: Any, what: str) -> Any:
     """``value`` itself, unless it is a NaN or an infinite number: such a number would reach
     the program as a coefficient or a bound and leave the solver without an answer that means
     anything, so it is refused where it is given, with the name of what it was meant to be."""
-    if isinstance(value, numbers.Real) and not isinstance(value, bool):
+    if isinstance(value, numbers.Number) and not isinstance(value, (bool, complex)):
+        # as the number reads and as it converts: a subclass's own conversion may differ, and
+        # a decimal is no real number to the math module
         try:
-            ok = math.isfinite(value)
+            ok = math.isfinite(float(value)) and (
+                not isinstance(value, numbers.Real) or math.isfinite(value)
+            )
         except OverflowError:
             ok = False
+        except (TypeError, ValueError):
+            ok = True  # no float: refused, if at all, where it is used
         if not ok:
             raise ValueError(f"{what} must be a finite number, got {value!r}")
     return value
