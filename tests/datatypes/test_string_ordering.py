@@ -78,3 +78,40 @@ def test_a_variable_value_is_left_to_the_program(strings):
     assert unranked.value is x and kb.told == [("a", 0)]
     assert features(kb)["s"] == (ConcreteFeatureType.INTEGER, 0, 2)
     assert kb.temp_string_list is None and kb.temp_string_concept_list is None
+
+
+def named_ann(kb):
+    """name a string feature, a : (name = "ann") >= 1, the strings ranked by solve_kb."""
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import RestrictionType
+
+    kb.define_string_concrete_feature("name")
+    ann = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "ann", "name")
+    kb.add_assertion(kb.get_individual("a"), ann, DegreeNumeric.get_degree(1.0))
+    kb.solve_kb()
+
+
+@pytest.mark.parametrize("copy", ["itself", "clone", "clone_without_abox"])
+def test_a_string_ranked_already_is_its_rank(kbm, answer, matches, copy):
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import RestrictionType
+
+    kb = kbm.KnowledgeBase()
+    named_ann(kb)
+    if copy != "itself":
+        kb = getattr(kb, copy)()
+    ann = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "ann", "name")
+    kb.add_assertion(kb.get_individual("b"), ann, DegreeNumeric.get_degree(1.0))
+    # b's name can be "ann", so b need not be an A
+    assert answer(kb, ("least", "b", AtomicConcept("A"))) == matches(0.0)
+
+
+def test_a_string_after_the_ranking_is_refused(kbm):
+    from quorvant.vellix.util.constants import RestrictionType
+
+    kb = kbm.KnowledgeBase()
+    kb.define_string_concrete_feature("name")
+    kb.solve_kb()
+    with pytest.raises(ValueError, match="'bob' of feature name comes after"):
+        kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "bob", "name")
