@@ -212,6 +212,9 @@ void Checkpoint::restore() noexcept {
     setattr(global(n::constants).get(), n::KNOWLEDGE_BASE_SEMANTICS, logic_.get());
   } catch (...) {
     // what could not be put back is reported; the solve's own error goes on
+    if (!PyErr_Occurred()) {
+      PyErr_SetString(PyExc_MemoryError, "the knowledge base could not be put back whole");
+    }
     PyErr_WriteUnraisable(kb_);
   }
   PyErr_SetRaisedException(raised);
