@@ -83,3 +83,29 @@ def test_a_question_on_an_expanded_knowledge_base(kbm, answer, matches, question
     kb.solve_abox()
     assert answer(kb, question) == matches(expected[logic.name])
     assert answer(kb, question) == matches(expected[logic.name])  # asked again
+
+
+@pytest.mark.parametrize("solved_before", [False, True], ids=["once", "solved-before"])
+def test_a_sigma_count_counts_the_edges_there_are_at_each_solve(kbm, solved_before):
+    from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+    from quorvant.vellix.concept.sigma_concept import SigmaConcept
+    from quorvant.vellix.milp.expression import Expression
+
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    a, b, c = (kb.get_individual(n) for n in "abc")
+    # the count of a's r-successors among b and c that are C, read through a right shoulder from
+    # 0 to 2
+    count = SigmaConcept(C, "r", [b, c], RightConcreteConcept("R", 0, 10, 0, 2))
+    facts(kb, ("a", count, 0.1), relations=[("a", "r", "b", 1.0)])
+    kb.solve_kb()
+    kb.solve_abox()
+    if solved_before:
+        kb.optimize(Expression())
+        rows = len(kb.milp.constraints)
+        kb.optimize(Expression())
+        assert len(kb.milp.constraints) == rows  # a second solve posts nothing for good
+    facts(kb, ("b", C, 1.0), ("c", C, 1.0), relations=[("a", "r", "c", 1.0)])
+    kb.solve_assertions()
+    # b and c are both r-successors in C now: the count is 2, fully in the shoulder, >= 0.1
+    assert kb.optimize(Expression()).is_consistent_kb()
