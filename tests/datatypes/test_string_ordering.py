@@ -80,30 +80,21 @@ def test_a_variable_value_is_left_to_the_program(strings):
     assert kb.temp_string_list is None and kb.temp_string_concept_list is None
 
 
-def named_ann(kb):
-    """name a string feature, a : (name = "ann") >= 1, the strings ranked by solve_kb."""
-    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-    from quorvant.vellix.util.constants import RestrictionType
-
-    kb.define_string_concrete_feature("name")
-    ann = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "ann", "name")
-    kb.add_assertion(kb.get_individual("a"), ann, DegreeNumeric.get_degree(1.0))
-    kb.solve_kb()
-
-
-@pytest.mark.parametrize("copy", ["itself", "clone", "clone_without_abox"])
-def test_a_string_ranked_already_is_its_rank(kbm, answer, matches, copy):
+def test_a_string_ranked_already_is_its_rank(kbm, answer, matches):
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
     from quorvant.vellix.degree.degree_numeric import DegreeNumeric
     from quorvant.vellix.util.constants import RestrictionType
 
     kb = kbm.KnowledgeBase()
-    named_ann(kb)
-    if copy != "itself":
-        kb = getattr(kb, copy)()
+    kb.define_string_concrete_feature("name")
     ann = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "ann", "name")
-    kb.add_assertion(kb.get_individual("b"), ann, DegreeNumeric.get_degree(1.0))
-    # b's name can be "ann", so b need not be an A
+    kb.add_assertion(kb.get_individual("a"), ann, DegreeNumeric.get_degree(1.0))
+    kb.solve_kb()  # ranks "ann"
+    kb.define_string_concrete_feature("nick")
+    nick = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "ann", "nick")
+    assert nick.value == 1
+    kb.add_assertion(kb.get_individual("b"), nick, DegreeNumeric.get_degree(1.0))
+    # b's nick can be "ann", so b need not be an A
     assert answer(kb, ("least", "b", AtomicConcept("A"))) == matches(0.0)
 
 

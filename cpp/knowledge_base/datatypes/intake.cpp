@@ -94,22 +94,20 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
   };
   const bool is_string = type_is(n::STRING);
   Ref pending = getattr(self, n::temp_string_list);
-  if (PyUnicode_Check(value.get()) && (type_is(n::INTEGER) || (is_string && is_none(pending)))) {
-    // The strings of this knowledge base were ranked already (its string features are integer
-    // ones now): a string among them is its rank, which the program learns.
+  if (is_string && is_none(pending) && PyUnicode_Check(value.get())) {
+    // The strings of this knowledge base were ranked already: a string among them is its rank,
+    // which the program learns; another one would need the ranks made again.
     Ref rank = get_or_none(getattr(self, n::order).get(), value.get());
-    if (!is_none(rank)) {
-      Ref code = check(PyNumber_Subtract(rank.get(), new_int(1).get()));
-      call_method(milp::of(self).get(), n::add_string_value, value, code);
-      return value_concept(restriction_type, f_name, rank.get());
-    }
-    if (is_string) {
+    if (is_none(rank)) {
       Ref message = util::text(
           "the string value %R of feature %S comes after the knowledge base ranked its strings",
           value.get(), f_name);
       PyErr_SetObject(PyExc_ValueError, message.get());
       throw_error();
     }
+    Ref code = check(PyNumber_Subtract(rank.get(), new_int(1).get()));
+    call_method(milp::of(self).get(), n::add_string_value, value, code);
+    return value_concept(restriction_type, f_name, rank.get());
   }
   if (!is_a(value.get(), n::Variable)) {
     if (is_string) {
