@@ -114,6 +114,9 @@ extern PyType_Spec variable_spec;
 extern PyType_Spec store_spec;
 extern PyType_Spec rows_spec;
 extern PyType_Spec snapshot_spec;
+
+// watch.cpp
+extern PyType_Spec watch_spec;
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp);
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp);
 Ref store_nominal(StoreObject* st, PyObject* a, PyObject* b);

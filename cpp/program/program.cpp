@@ -259,6 +259,8 @@ int exec_module(PyObject* module) {
         check_int(
             PyModule_AddObjectRef(module, "Store", reinterpret_cast<PyObject*>(gl.store_type)));
         check_int(PyModule_AddObjectRef(module, "Rows", reinterpret_cast<PyObject*>(gl.rows_type)));
+        Ref watch = check(PyType_FromSpec(&watch_spec));
+        check_int(PyModule_AddObjectRef(module, "SolveWatch", watch.get()));
         program_api::Api& table = api();
         table = program_api::Api{program_api::kVersion,
                                  gl.store_type,

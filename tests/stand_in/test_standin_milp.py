@@ -950,23 +950,18 @@ def test_what_another_signals_handler_raises_during_a_solve_stops_it(h) -> None:
         signal.signal(signal.SIGUSR1, previous)
 
 
-def test_a_failure_as_the_solve_takes_ctrl_c_leaves_pythons_handler(h, monkeypatch) -> None:
+def test_a_solve_leaves_the_signal_handlers_alone(h, monkeypatch) -> None:
+    """Installing a handler, even to put it back, would reset what the caller set for it (a
+    restarting signal)."""
     import signal
 
+    installed = []
     install = signal.signal
-
-    def failing(signum, handler):
-        previous = install(signum, handler)
-        if handler is not signal.default_int_handler:
-            raise KeyboardInterrupt  # arriving just after the solve's own handler is in place
-        return previous
-
+    monkeypatch.setattr(signal, "signal", lambda *a: (installed.append(a), install(*a))[1])
     xs = [h.get_new_variable(VariableType.BINARY) for _ in range(2)]
-    monkeypatch.setattr(signal, "signal", failing)
-    with pytest.raises(KeyboardInterrupt):
-        minimum(h, e(*zip((1.0, 1.0), xs)))
-    monkeypatch.undo()
-    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    h.add_new_constraint(e(*zip((1.0, 1.0), xs), constant=-1.0), GE)
+    assert minimum(h, e(*zip((1.0, 2.0), xs))) == pytest.approx(1.0)
+    assert installed == []
 
 
 @pytest.mark.parametrize("error", ["kSolveError", "kPresolveError", "kPostsolveError"])

@@ -740,12 +740,14 @@ def _run(highs: Any) -> None:
     """Run the solver so that Ctrl-C still stops it.
 
     The solver runs with the interpreter lock released, so a Ctrl-C is only taken up when the
-    solver calls back into Python. While it runs, an interrupt is therefore only noted, the
-    solver's interrupt checks ask it to stop, and the interrupt is raised once it has returned.
-    The model belongs to this solve alone, so the program is left as it was. This is done only
-    for Python's own Ctrl-C handling, in the main thread, which alone receives signals: a handler
-    of the caller's is left in place, and runs once the solver has returned, as it would for any
-    other call into native code.
+    solver calls back into Python. Its interrupt callback (``_program.SolveWatch``, no Python
+    function, so that no handler runs before it can catch what the handler raises) runs the
+    handlers of the signals that arrived; the first thing one raises (KeyboardInterrupt, a
+    caller's timeout) asks the solver to stop, and is raised once it has returned. The model
+    belongs to this solve alone, so the program is left as it was. This is done only for
+    Python's own Ctrl-C handling, in the main thread, which alone receives signals: with a
+    handler of the caller's for Ctrl-C, the handlers run once the solver has returned, as they
+    would for any other call into native code. No handler is installed or changed.
     """
     if (
         signal.getsignal(signal.SIGINT) is not signal.default_int_handler
@@ -755,30 +757,8 @@ def _run(highs: Any) -> None:
         return
     import highspy
 
-    interrupted: list[Any] = []
-    raised: list[BaseException] = []
-
-    def note(signum: int, frame: Any) -> None:
-        interrupted.append((signum, frame))
-
-    def check(kind: Any, message: str, data_out: Any, data_in: Any, user_data: Any) -> None:
-        if (interrupted or raised) and data_in is not None:
-            data_in.user_interrupt = True
-
-    # The handlers of other signals run in the solver's callbacks, where what they raise would be
-    # lost: while the solver runs, it stops the solve instead, and is raised once it has returned.
-    def kept(handler: Any) -> Any:
-        def keeping(signum: int, frame: Any) -> None:
-            try:
-                handler(signum, frame)
-            except BaseException as e:
-                raised.append(e)
-
-        return keeping
-
-    own: dict[int, Any] = {}
-
-    highs.setCallback(check, None)
+    watch = _program.SolveWatch()
+    highs.setCallback(watch, None)
     kinds = highspy.cb.HighsCallbackType
     for kind in (
         kinds.kCallbackSimplexInterrupt,
@@ -787,22 +767,11 @@ def _run(highs: Any) -> None:
     ):
         highs.startCallback(kind)
     try:
-        signal.signal(signal.SIGINT, note)
-        for signum in signal.valid_signals():
-            handler = signal.getsignal(signum)
-            if signum != signal.SIGINT and callable(handler):
-                own[signum] = (handler, kept(handler))
-                signal.signal(signum, own[signum][1])
         highs.run()
     finally:
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        for signum, (handler, keeping) in own.items():
-            if signal.getsignal(signum) is keeping:
-                signal.signal(signum, handler)
-    if raised:
-        raise raised[0]
-    if interrupted:
-        signal.default_int_handler(*interrupted[0])  # KeyboardInterrupt
+        caught = watch.caught()
+    if caught is not None:
+        raise caught
 
 
 def _extra_columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
