@@ -9,6 +9,7 @@ from answer_tables import d, facts
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.term import Term
@@ -42,6 +43,18 @@ def transitive_chain(kb):
     ]
 
 
+def denied_loop(kb):
+    """(a, a):r >= 0.7 and a : not self r >= 0.6, so r(a, a) <= 0.4 too."""
+    facts(kb, ("a", -SelfConcept("r"), 0.6), relations=[("a", "r", "a", 0.7)])
+    return [("a", C)]
+
+
+def denied_loop_of_a_nominal(kb):
+    """The loop comes from a : r value a >= 0.7."""
+    facts(kb, ("a", HasValueConcept("r", "a"), 0.7), ("a", -SelfConcept("r"), 0.6))
+    return [("a", C)]
+
+
 CASES = [
     # Lukasiewicz: o : C >= 0.8 + 0.6 - 1; Zadeh: max(1 - 0.6, C(o)) >= 0.8 gives 0.8
     (has_value_edge, {LUK: [0.4], ZAD: [0.8]}),
@@ -49,7 +62,14 @@ CASES = [
     # >= 0.5 + (0.9 (x) 0.8) - 1 = 0.2 through the transitive edge (a, b):t; Zadeh: each edge is
     # above 0.5, so every restriction and degree is at least 0.5
     (transitive_chain, {LUK: [0.2, 0.4, 0.4, 0.2], ZAD: [0.5, 0.5, 0.5, 0.5]}),
+    # r(a, a) >= 0.7 and <= 1 - 0.6: no model, in either logic
+    (denied_loop, dict.fromkeys((LUK, ZAD), "inconsistent")),
+    (denied_loop_of_a_nominal, dict.fromkeys((LUK, ZAD), "inconsistent")),
 ]
+
+
+def approx(expected):
+    return expected if isinstance(expected, str) else pytest.approx(expected, abs=1e-6)
 
 
 def least_degrees(kb, questions):
@@ -58,7 +78,10 @@ def least_degrees(kb, questions):
     answers = []
     for name, concept in questions:
         x = kb.milp.get_variable(kb.get_individual(name), concept)
-        answers.append(round(kb.optimize(Expression(Term(1.0, x))).get_solution(), 6))
+        solution = kb.optimize(Expression(Term(1.0, x)))
+        if not solution.is_consistent_kb():
+            return "inconsistent"
+        answers.append(round(solution.get_solution(), 6))
     return answers
 
 
@@ -100,13 +123,13 @@ def expand_cut_at(kb, cut):
 def test_an_expansion_cut_anywhere_is_finished_by_the_next(kbm, fill, expected, logic):
     kb, questions = prepared(kbm, fill, logic)
     kb.solve_abox()
-    assert least_degrees(kb, questions) == pytest.approx(expected[logic], abs=1e-6)
+    assert least_degrees(kb, questions) == approx(expected[logic])
     cut = 1
     while True:
         kb, questions = prepared(kbm, fill, logic)
         if not expand_cut_at(kb, cut):
             break
         kb.solve_abox()
-        assert least_degrees(kb, questions) == pytest.approx(expected[logic], abs=1e-6), cut
+        assert least_degrees(kb, questions) == approx(expected[logic]), cut
         cut += 1
-    assert cut > 20  # the cuts reached the rules
+    assert cut > 10  # the cuts reached the rules

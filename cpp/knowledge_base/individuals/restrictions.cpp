@@ -38,12 +38,25 @@ Ref add_not_self_restriction(P ind, P role, P kb) {
   Ref roles = getattr(ind, n::not_self_roles);
   if (has(roles.get(), role)) return {};
   add(roles.get(), role);
-  Ref rels = list_of(getattr(ind, n::role_relations).get(), role);
-  any_of(rels.get(), [&](P r) {
-    if (!equal(call_method(r, n::get_object_individual).get(), ind)) return false;
-    call_handler(n::solve_not_self_rule, ind, role, kb);
-    return true;
-  });
+  // recorded, the role makes the restriction a repeat: should its rule fail, the record goes
+  // again, so that the restriction stored again posts it
+  undone_on_failure(
+      [&] {
+        Ref rels = list_of(getattr(ind, n::role_relations).get(), role);
+        any_of(rels.get(), [&](P r) {
+          if (!equal(call_method(r, n::get_object_individual).get(), ind)) return false;
+          call_handler(n::solve_not_self_rule, ind, role, kb);
+          return true;
+        });
+      },
+      [&] {
+        if (PyAnySet_Check(roles.get())) {
+          check(PySet_Discard(roles.get(), role));
+        } else {
+          Ref discard = check(PyObject_GetAttrString(roles.get(), "discard"));
+          call(discard.get(), role);
+        }
+      });
   return {};
 }
 

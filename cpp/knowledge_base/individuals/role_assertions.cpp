@@ -133,11 +133,11 @@ Ref add_relation(P ind, P role_name, P b, P degree, P kb) {
         Ref restricts = list_of(getattr(ind, n::role_restrictions).get(), role_name);
         for_each(restricts.get(),
                  [&](P r) { call_handler(n::solve_relation_restriction, rel, r, kb); });
+        if (equal(b, ind) && has(getattr(ind, n::not_self_roles).get(), role_name)) {
+          call_handler(n::solve_not_self_rule, ind, role_name, kb);
+        }
       },
       [&] { take_back(ind, role_name, rel, kb); });
-  if (equal(b, ind) && has(getattr(ind, n::not_self_roles).get(), role_name)) {
-    call_handler(n::solve_not_self_rule, ind, role_name, kb);
-  }
   return rel;
 }
 
