@@ -53,6 +53,7 @@ BAD = [
         lambda kb: kb.define_real_concrete_feature("g", NaNOnConversion(0.0), 1.0),
         "the low end of the range of feature g",
     ),
+    (lambda kb: kb.set_truth_constants("t", Decimal("sNaN")), "the truth constant t"),
     (
         lambda kb: kb.add_datatype_restriction(AT_MOST, -INF, "f"),
         "the value of a restriction on f",

@@ -408,6 +408,17 @@ def test_a_stored_attribute_named_after_a_method_is_refused(kbm, kb, tmp_path, m
     assert constants.KNOWLEDGE_BASE_SEMANTICS is FuzzyLogic.ZADEH
 
 
+def test_an_attribute_of_a_stored_part_named_after_a_method_is_refused(kbm, kb, tmp_path):
+    from quorvant.vellix.milp.solution import Solution
+
+    filled(kb)
+    kb.milp.optimize = Solution  # every solve would answer "consistent"
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    with pytest.raises(pickle.UnpicklingError, match="named after a method: milp.optimize$"):
+        kbm.KnowledgeBase.read_object_from_file(str(path))
+
+
 class EmptyingKey:
     """A counter's key whose text empties the counts it is read from."""
 

@@ -73,6 +73,7 @@ class FloatWalk {
         stack_.pop_back();
         continue;
       }
+      if (step == Step::Attribute) check_not_a_method(key.get());
       if (PyFloat_Check(child.get())) {
         check_float(child.get(), step, key.get());
       } else {
@@ -198,6 +199,23 @@ class FloatWalk {
         return true;
     }
     return false;
+  }
+
+  // A stored attribute under the name of a method of its object's class would be what every
+  // call of that method reaches.
+  void check_not_a_method(P key) {
+    if (!PyUnicode_Check(key)) return;
+    PyObject* entry = class_entry(Py_TYPE(stack_.back().object.get()), key);
+    if (!entry ||
+        !(PyFunction_Check(entry) || Py_IS_TYPE(entry, &PyClassMethod_Type) ||
+          Py_IS_TYPE(entry, &PyStaticMethod_Type) || Py_IS_TYPE(entry, &PyMethodDescr_Type))) {
+      return;
+    }
+    Ref where = place(Step::Attribute, key);
+    Ref message = check(PyUnicode_FromFormat(
+        "the stored knowledge base holds an attribute named after a method: %U", where.get()));
+    PyErr_SetObject(global_attr(n::pickle, n::UnpicklingError).get(), message.get());
+    throw_error();
   }
 
   void check_float(P value, Step step, P key) {

@@ -50,9 +50,9 @@ def finite(value: Any, what: str) -> Any:
             ok = math.isfinite(float(value)) and (
                 not isinstance(value, numbers.Real) or math.isfinite(value)
             )
-        except OverflowError:
-            ok = False
-        except (TypeError, ValueError):
+        except (OverflowError, ValueError):
+            ok = False  # too large, or a NaN that refuses to convert (a signalling one)
+        except TypeError:
             ok = True  # no float: refused, if at all, where it is used
         if not ok:
             raise ValueError(f"{what} must be a finite number, got {value!r}")
