@@ -842,8 +842,21 @@ def test_an_objective_that_grows_the_program_while_read(h: MILPHelper) -> None:
     assert minimum(h, objective) == pytest.approx(0.3)
 
 
-def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> None:
+def market_split(m: MILPHelper) -> list[Variable]:
+    """Five equations over forty binaries: a long search for any solver. Its variables."""
     import random
+
+    rnd = random.Random(1)
+    xs = [m.get_new_variable(VariableType.BINARY) for _ in range(40)]
+    for _ in range(5):
+        coefs = [rnd.randint(0, 99) for _ in xs]
+        m.add_new_constraint(
+            Expression(-(sum(coefs) // 2), *(Term(float(c), x) for c, x in zip(coefs, xs))), EQ
+        )
+    return xs
+
+
+def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> None:
     import signal
     import threading
 
@@ -854,14 +867,7 @@ def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> N
     kb.solve_kb()
     kb.solve_abox()
     held = len(kb.milp.constraints)
-    # a market split: five equations over forty binaries, a long search for any solver
-    rnd = random.Random(1)
-    xs = [kb.milp.get_new_variable(VariableType.BINARY) for _ in range(40)]
-    for _ in range(5):
-        coefs = [rnd.randint(0, 99) for _ in xs]
-        kb.milp.add_new_constraint(
-            Expression(-(sum(coefs) // 2), *(Term(float(c), x) for c, x in zip(coefs, xs))), EQ
-        )
+    market_split(kb.milp)
     timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     try:
@@ -921,18 +927,10 @@ def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own
 
 def test_what_another_signals_handler_raises_during_a_solve_stops_it(h) -> None:
     """The handler runs in the solver's callbacks; what it raises comes out of the solve."""
-    import random
     import signal
     import threading
 
-    # a market split: five equations over forty binaries, a long search for any solver
-    rnd = random.Random(1)
-    xs = [h.get_new_variable(VariableType.BINARY) for _ in range(40)]
-    for _ in range(5):
-        coefs = [rnd.randint(0, 99) for _ in xs]
-        h.add_new_constraint(
-            Expression(-(sum(coefs) // 2), *(Term(float(c), x) for c, x in zip(coefs, xs))), EQ
-        )
+    xs = market_split(h)
 
     def late(signum: int, frame) -> None:
         raise TimeoutError("time is up")

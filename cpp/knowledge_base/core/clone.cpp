@@ -146,14 +146,9 @@ Ref copied(PyObject* value, Copy copy) {
       // the writers of these maps add to an inner container in place: shared, a write to the
       // copy would show in the source
       return map_values(value, [](PyObject* v) {
-        if (PyList_CheckExact(v)) return call(type_object(PyList_Type), v);
-        if (PySet_CheckExact(v)) return call(type_object(PySet_Type), v);
-        if (PyDict_CheckExact(v)) return call(type_object(PyDict_Type), v);
-        if (PyList_Check(v) || PyAnySet_Check(v) || PyDict_Check(v)) {
-          Ref copier = check(PyImport_ImportModule("copy"));
-          return check(PyObject_CallMethod(copier.get(), "copy", "O", v));  // of its own class
-        }
-        return Ref::borrow(v);
+        if (!PyList_Check(v) && !PyAnySet_Check(v) && !PyDict_Check(v)) return Ref::borrow(v);
+        Ref copier = check(PyImport_ImportModule("copy"));
+        return check(PyObject_CallMethod(copier.get(), "copy", "O", v));  // of its own class
       });
     case Copy::DictOfSets:
       return map_values(value, [](PyObject* v) { return call(type_object(PySet_Type), v); });

@@ -49,14 +49,7 @@ Ref add_not_self_restriction(P ind, P role, P kb) {
           return true;
         });
       },
-      [&] {
-        if (PyAnySet_Check(roles.get())) {
-          check(PySet_Discard(roles.get(), role));
-        } else {
-          Ref discard = check(PyObject_GetAttrString(roles.get(), "discard"));
-          call(discard.get(), role);
-        }
-      });
+      [&] { discard(roles.get(), role); });
   return {};
 }
 

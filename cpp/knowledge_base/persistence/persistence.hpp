@@ -26,6 +26,10 @@ Ref find_class(Function& fn, std::span<PyObject* const> args);
 // up and every float it holds is finite (a program variable's bounds may be infinite).
 void check_stored_numbers(P kb);
 
+// Whether instances of `type` find a method (a function, a class or static method, or any other
+// callable but a class) under `name`: a stored attribute of that name would stand in for it.
+bool names_a_method(PyTypeObject* type, P name);
+
 // A built-in of the interpreter (open, print), read at use.
 Ref builtin(PyObject* name);
 

@@ -26,20 +26,15 @@ void dump(P self, P file) {
                             keywords.get()));
 }
 
-// A stored attribute under the name of a method (or any other callable) of the class would be
-// what every call of that method on the knowledge base reaches.
+// A stored attribute under the name of a method of the class would be what every call of that
+// method on the knowledge base reaches. (The walk of the stored numbers refuses one on any part
+// of it; the knowledge base's own is refused first, by the method's name.)
 void refuse_shadowed_methods(P loaded) {
   Ref own = check(PyObject_GenericGetDict(loaded, nullptr));
   if (!PyDict_Check(own.get())) return;
   Ref names = check(PyDict_Keys(own.get()));
-  P cls = reinterpret_cast<P>(Py_TYPE(loaded));
   for_each(names.get(), [&](P name) {
-    if (!PyUnicode_Check(name)) return;
-    PyObject* found = nullptr;
-    if (check(PyObject_GetOptionalAttr(cls, name, &found)) == 0) return;
-    const bool callable = PyCallable_Check(found) != 0;
-    Py_DECREF(found);
-    if (!callable) return;
+    if (!names_a_method(Py_TYPE(loaded), name)) return;
     Ref message = check(PyUnicode_FromFormat(
         "the stored knowledge base holds an attribute named after its method %R", name));
     PyErr_SetObject(global_attr(n::pickle, n::UnpicklingError).get(), message.get());

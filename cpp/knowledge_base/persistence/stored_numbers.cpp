@@ -204,13 +204,7 @@ class FloatWalk {
   // A stored attribute under the name of a method of its object's class would be what every
   // call of that method reaches.
   void check_not_a_method(P key) {
-    if (!PyUnicode_Check(key)) return;
-    PyObject* entry = class_entry(Py_TYPE(stack_.back().object.get()), key);
-    if (!entry ||
-        !(PyFunction_Check(entry) || Py_IS_TYPE(entry, &PyClassMethod_Type) ||
-          Py_IS_TYPE(entry, &PyStaticMethod_Type) || Py_IS_TYPE(entry, &PyMethodDescr_Type))) {
-      return;
-    }
+    if (!names_a_method(Py_TYPE(stack_.back().object.get()), key)) return;
     Ref where = place(Step::Attribute, key);
     Ref message = check(PyUnicode_FromFormat(
         "the stored knowledge base holds an attribute named after a method: %U", where.get()));
@@ -270,6 +264,14 @@ class FloatWalk {
 };
 
 }  // namespace
+
+bool names_a_method(PyTypeObject* type, P name) {
+  if (!PyUnicode_Check(name)) return false;
+  PyObject* entry = class_entry(type, name);  // as found along the MRO, before any binding
+  if (!entry) return false;
+  return (PyCallable_Check(entry) && !PyType_Check(entry)) ||
+         Py_IS_TYPE(entry, &PyClassMethod_Type) || Py_IS_TYPE(entry, &PyStaticMethod_Type);
+}
 
 void check_stored_numbers(P kb) {
   check_counters(kb);

@@ -48,6 +48,13 @@ inline void add(PyObject* o, PyObject* item) {
     call_method(o, n::add, item);
   }
 }
+inline void discard(PyObject* o, PyObject* item) {
+  if (PySet_CheckExact(o)) {
+    check(PySet_Discard(o, item));
+  } else {
+    call_method(o, n::discard, item);
+  }
+}
 inline Ref str(PyObject* o) {
   if (Ref text = accessors::text(o)) return text;
   return check(PyObject_Str(o));
