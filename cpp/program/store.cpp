@@ -503,6 +503,72 @@ void column_arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_ro
   }
 }
 
+// The solver's rows, in compressed form, with the bounds of the columns they bound.
+struct SolverRows {
+  std::vector<std::int64_t> start{0};
+  std::vector<std::int32_t> index;
+  std::vector<double> value;
+  std::vector<double> lower;
+  std::vector<double> upper;
+};
+
+// A row of one term, with coefficient 1 or -1, on a continuous column is that column's bound:
+// the solver is handed the bound in its place (about half the rows of an ABox are such degree
+// bounds, and each row costs the solver memory through every copy of the model it keeps). With
+// coefficient 1 or -1 the bound is the row's bound exactly, and the solver measures a bound's
+// violation with the tolerance it gives a row's. Where a column's bounds would cross, its rows
+// stay rows, so that the solver decides that infeasibility as it would have.
+void fold_bounds(std::vector<double>& col_lower, std::vector<double>& col_upper,
+                 const std::vector<int>& integral, SolverRows& rows) {
+  const std::size_t n = rows.lower.size();
+  std::vector<double> lower = col_lower;
+  std::vector<double> upper = col_upper;
+  std::vector<char> bound(n, 0);
+  bool any = false;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (rows.start[r + 1] - rows.start[r] != 1) continue;
+    const std::int64_t k = rows.start[r];
+    const std::int32_t c = rows.index[k];
+    const double v = rows.value[k];
+    if (integral[c] != 0 || (v != 1.0 && v != -1.0)) continue;
+    const double lo = v > 0 ? rows.lower[r] : -rows.upper[r];
+    const double hi = v > 0 ? rows.upper[r] : -rows.lower[r];
+    lower[c] = std::max(lower[c], lo);
+    upper[c] = std::min(upper[c], hi);
+    bound[r] = 1;
+    any = true;
+  }
+  if (!any) return;
+  std::size_t kept = 0;
+  std::int64_t taken = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::int64_t begin = rows.start[r];
+    const std::int64_t end = rows.start[r + 1];
+    if (bound[r]) {
+      const std::int32_t c = rows.index[begin];
+      if (lower[c] <= upper[c]) continue;
+    }
+    for (std::int64_t k = begin; k < end; ++k, ++taken) {
+      rows.index[taken] = rows.index[k];
+      rows.value[taken] = rows.value[k];
+    }
+    rows.lower[kept] = rows.lower[r];
+    rows.upper[kept] = rows.upper[r];
+    rows.start[++kept] = taken;
+  }
+  rows.start.resize(kept + 1);
+  rows.index.resize(static_cast<std::size_t>(taken));
+  rows.value.resize(static_cast<std::size_t>(taken));
+  rows.lower.resize(kept);
+  rows.upper.resize(kept);
+  for (std::size_t c = 0; c < col_lower.size(); ++c) {
+    if (lower[c] <= upper[c]) {
+      col_lower[c] = lower[c];
+      col_upper[c] = upper[c];
+    }
+  }
+}
+
 Ref as_bytes(const void* data, std::size_t bytes) {
   return check(
       PyBytes_FromStringAndSize(static_cast<const char*>(data), static_cast<Py_ssize_t>(bytes)));
@@ -559,11 +625,12 @@ PyObject* arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_role
   }
   if (constant_rows == Constant::Violated) Py_RETURN_NONE;
 
-  std::vector<std::int64_t> start{0};
-  std::vector<std::int32_t> index;
-  std::vector<double> value;
-  std::vector<double> row_lower;
-  std::vector<double> row_upper;
+  SolverRows out;
+  std::vector<std::int64_t>& start = out.start;
+  std::vector<std::int32_t>& index = out.index;
+  std::vector<double>& value = out.value;
+  std::vector<double>& row_lower = out.lower;
+  std::vector<double>& row_upper = out.upper;
   start.reserve(kept.size() + 1);
   index.reserve(s.index.size());
   value.reserve(s.index.size());
@@ -604,6 +671,7 @@ PyObject* arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_role
     }
     start.push_back(static_cast<std::int64_t>(index.size()));
   }
+  fold_bounds(lower, upper, integral, out);
   Ref names = check(PyList_New(static_cast<Py_ssize_t>(s.cols.size())));
   for (std::size_t i = 0; i < s.cols.size(); ++i) {
     PyList_SET_ITEM(names.get(), static_cast<Py_ssize_t>(i), Py_NewRef(s.cols[i]->name));
