@@ -419,6 +419,25 @@ def test_an_attribute_of_a_stored_part_named_after_a_method_is_refused(kbm, kb, 
         kbm.KnowledgeBase.read_object_from_file(str(path))
 
 
+def test_an_expanded_knowledge_base_with_created_individuals_reads_back(kbm, kb, queries, tmp_path):
+    """The blocking maps then hold sorted sets, which keep their inner set's methods as
+    attributes of their own: no store's doing, and no reason to refuse it."""
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    some = AllSomeConcept.some("r", A)
+    kb.add_assertion(kb.get_individual("a"), some, DegreeNumeric.get_degree(0.7))
+    kb.solve_kb()
+    kb.solve_abox()
+    assert any(type(s).__name__ == "SortedSet" for s in kb.concept_individual_list.values())
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    back = kbm.KnowledgeBase.read_object_from_file(str(path))
+    # the least degree of a : some r.A is the asserted 0.7
+    for source in (kb, back):
+        assert queries.least_degree(source, "a", some) == pytest.approx(0.7, abs=1e-6)
+
+
 class EmptyingKey:
     """A counter's key whose text empties the counts it is read from."""
 

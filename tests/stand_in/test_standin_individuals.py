@@ -1,6 +1,8 @@
 """Named and created individuals: depth, creation order, blocking state, representatives,
 clone and prune."""
 
+import pickle
+
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.concrete.fuzzy_number.triangular_fuzzy_number import (
@@ -170,6 +172,42 @@ def test_clone_shares_elements_but_not_containers(make):
     assert ind.concrete_role_restrictions["f"] == ["negated value assertion"]
     assert ind.not_self_roles == {"r"} and ind.get_concepts() == [A]
     assert ind.nominal_list == ["a"] and ind.concept_list == {3}
+
+
+STORED_ORDER = [
+    "name",
+    "role_relations",
+    "role_restrictions",
+    "not_self_roles",
+    "concrete_role_restrictions",
+    "label",
+    "nominal_list",
+    "representatives",
+    "depth",
+    "concept_list",
+]
+
+
+@pytest.mark.parametrize(
+    "make", [lambda: Individual("a"), lambda: CreatedIndividual("i1", None, None)]
+)
+def test_containers_made_when_first_read_are_each_individuals_own_and_stored_as_before(make):
+    first, second = make(), make()
+    first.not_self_roles.add("r")
+    first.concrete_role_restrictions.setdefault("f", []).append("x")
+    assert second.not_self_roles == set() and second.concrete_role_restrictions == {}
+    copy = second.clone()
+    copy.nominal_list.append("o")
+    copy.concept_list.add(3)
+    assert second.nominal_list == [] and second.concept_list == set()
+
+    # never read or not, every attribute is stored, in the order an individual always had
+    state = make().__reduce_ex__(4)[2]
+    assert list(state)[: len(STORED_ORDER)] == STORED_ORDER
+    assert state["not_self_roles"] == set() and state["representatives"] == []
+    back = pickle.loads(pickle.dumps(first))
+    assert list(vars(back))[: len(STORED_ORDER)] == STORED_ORDER
+    assert back.not_self_roles == {"r"} and back.concrete_role_restrictions == {"f": ["x"]}
 
 
 def test_clone_of_created_individual_keeps_tree_and_blocking_state(tree):

@@ -23,6 +23,14 @@ PyObject* const* const kCounters[] = {
     &n::num_relations, &n::old_01_variables, &n::old_binary_variables,
 };
 
+// Whether `value` is a method bound to an object (not a module's function).
+bool bound_method(P value) {
+  if (PyMethod_Check(value)) return true;
+  if (!PyCFunction_Check(value)) return false;
+  PyObject* self = PyCFunction_GET_SELF(value);
+  return self && !PyModule_Check(self);
+}
+
 [[noreturn]] void refuse(P what, const char* must, P value) {
   Ref message = check(PyUnicode_FromFormat("%U of the stored knowledge base must be %s, got %R",
                                            what, must, value));
@@ -73,7 +81,7 @@ class FloatWalk {
         stack_.pop_back();
         continue;
       }
-      if (step == Step::Attribute) check_not_a_method(key.get());
+      if (step == Step::Attribute) check_not_a_method(key.get(), child.get());
       if (PyFloat_Check(child.get())) {
         check_float(child.get(), step, key.get());
       } else {
@@ -202,8 +210,11 @@ class FloatWalk {
   }
 
   // A stored attribute under the name of a method of its object's class would be what every
-  // call of that method reaches.
-  void check_not_a_method(P key) {
+  // call of that method reaches. A method bound to an object is let through: a store cannot
+  // spell one (the read admits classes only, and no admitted class is a binder), so it is what
+  // the class's own constructor made, as a sorted set keeps the methods of its inner set.
+  void check_not_a_method(P key, P value) {
+    if (bound_method(value)) return;
     if (!names_a_method(Py_TYPE(stack_.back().object.get()), key)) return;
     Ref where = place(Step::Attribute, key);
     Ref message = check(PyUnicode_FromFormat(

@@ -14,6 +14,51 @@ if TYPE_CHECKING:
     from quorvant.vellix.util.constants import RepresentativeIndividualType
 
 
+class _Empty:
+    """An attribute that starts as a new empty container of `kind`, made the first time it is
+    read and then kept on the instance like any other attribute. Most individuals never read
+    these: made up front, they took about 600 bytes per individual."""
+
+    def __init__(self, kind: type) -> None:
+        self.kind = kind
+
+    def __set_name__(self, owner: type, name: str) -> None:
+        self.name = name
+
+    def __get__(self, obj: object, owner: type | None = None) -> Any:
+        if obj is None:
+            return self
+        value = self.kind()
+        object.__setattr__(obj, self.name, value)
+        return value
+
+
+# The attributes in the order in which an individual has always been stored, the ones made on
+# first read included: a stored individual keeps its form.
+_STORED_ORDER = (
+    "name",
+    "role_relations",
+    "role_restrictions",
+    "not_self_roles",
+    "concrete_role_restrictions",
+    "label",
+    "nominal_list",
+    "representatives",
+    "depth",
+    "concept_list",
+)
+
+
+# How a copy copies each container made on first read.
+_COPIES: dict[str, Any] = {
+    "concrete_role_restrictions": lambda v: {f: list(items) for f, items in v.items()},
+    "not_self_roles": set,
+    "nominal_list": list,
+    "representatives": list,
+    "concept_list": set,
+}
+
+
 class Individual:
     """A named individual; equality and hash are identity, the text is the name.
 
@@ -22,6 +67,14 @@ class Individual:
     code that looks an individual up by name reads them from whatever object it finds.
     """
 
+    not_self_roles: set[str] = _Empty(set)  # type: ignore[assignment]
+    # feature name -> negated value assertions, in the order first recorded
+    concrete_role_restrictions: dict[str, list[Any]] = _Empty(dict)  # type: ignore[assignment]
+    nominal_list: list[str] = _Empty(list)  # type: ignore[assignment]
+    representatives: list[RepresentativeIndividual] = _Empty(list)  # type: ignore[assignment]
+    # concept numbers of the label, as blocking compares them
+    concept_list: set[int] = _Empty(set)  # type: ignore[assignment]
+
     def __init__(self, name: str) -> None:
         self.name = name
         # role name -> relations with this individual as subject, oldest first; a key is
@@ -29,16 +82,9 @@ class Individual:
         self.role_relations: dict[str, list[Relation]] = {}
         # role name -> restrictions stored on this individual
         self.role_restrictions: dict[str, list[Any]] = {}
-        self.not_self_roles: set[str] = set()
-        # feature name -> negated value assertions, in the order first recorded
-        self.concrete_role_restrictions: dict[str, list[Any]] = {}
         # concept label: text -> concept, insertion ordered
         self.label: dict[str, Concept] = {}
-        self.nominal_list: list[str] = []
-        self.representatives: list[RepresentativeIndividual] = []
         self.depth = 0
-        # concept numbers of the label, as blocking compares them
-        self.concept_list: set[int] = set()
 
     def add_concrete_restriction(self, f_name: str, ass: Any) -> None:
         self.concrete_role_restrictions.setdefault(f_name, []).append(ass)
@@ -82,18 +128,30 @@ class Individual:
         are shared, so changing one copy's lists never shows in the other.
         """
         new = object.__new__(type(self))
-        new.__dict__.update(self.__dict__)
+        own = self.__dict__
+        new.__dict__.update(own)
         new.role_relations = {r: list(v) for r, v in self.role_relations.items()}
         new.role_restrictions = {r: list(v) for r, v in self.role_restrictions.items()}
-        new.concrete_role_restrictions = {
-            f: list(v) for f, v in self.concrete_role_restrictions.items()
-        }
-        new.not_self_roles = set(self.not_self_roles)
         new.label = dict(self.label)
-        new.nominal_list = list(self.nominal_list)
-        new.representatives = list(self.representatives)
-        new.concept_list = set(self.concept_list)
+        # a container never read is made empty for the copy when the copy first reads it
+        for name, copy in _COPIES.items():
+            if name in own:
+                setattr(new, name, copy(own[name]))
         return new
+
+    def __getstate__(self) -> dict[str, Any]:
+        """The attributes in the order of ``_STORED_ORDER``, then the others in theirs; a
+        container never read is stored empty, as it always was."""
+        own = self.__dict__
+        state: dict[str, Any] = {}
+        for name in _STORED_ORDER:
+            if name in own:
+                state[name] = own[name]
+            elif isinstance(made := getattr(type(self), name, None), _Empty):
+                state[name] = made.kind()
+        for name, value in own.items():
+            state.setdefault(name, value)
+        return state
 
     def prune(self) -> None:
         """Drop the edges and restrictions of an individual merged into another one.
