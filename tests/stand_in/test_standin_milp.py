@@ -842,6 +842,70 @@ def test_an_objective_that_grows_the_program_while_read(h: MILPHelper) -> None:
     assert minimum(h, objective) == pytest.approx(0.3)
 
 
+@pytest.mark.parametrize(
+    "rows, binary, least, greatest, handed",
+    [
+        # a row of one term, coefficient 1 or -1, on a continuous column is handed as its bound
+        ([(1.0, GE, 0.3), (1.0, LE, 0.8)], False, 0.3, 0.8, 0),
+        ([(-1.0, GE, -0.6)], False, 0.0, 0.6, 0),
+        ([(1.0, EQ, 0.25)], False, 0.25, 0.25, 0),
+        # bounds that would cross stay rows, and the solver finds no value
+        ([(1.0, GE, 0.7), (1.0, LE, 0.4)], False, None, None, 2),
+        # another coefficient, or an integer column, keeps its row
+        ([(2.0, GE, 1.0)], False, 0.5, 1.0, 1),
+        ([(1.0, GE, 0.5)], True, 1.0, 1.0, 1),
+    ],
+)
+def test_a_row_of_one_term(h: MILPHelper, rows, binary, least, greatest, handed) -> None:
+    x = h.get_new_variable(VariableType.BINARY) if binary else h.get_variable(a, A)
+    for coefficient, kind, right in rows:
+        h.add_new_constraint(e((coefficient, x)), kind, right)
+    assert len(build_model(h, e((1.0, x))).row_lower) == handed
+    assert minimum(h, e((1.0, x))) == (None if least is None else pytest.approx(least))
+    highest = minimum(h, e((-1.0, x)))
+    assert (None if highest is None else -highest) == (
+        None if greatest is None else pytest.approx(greatest)
+    )
+
+
+INF = float("inf")
+
+
+@pytest.mark.parametrize(
+    "kind, bounds, consistent",
+    [
+        (VariableType.CONTINUOUS, (0.0, 1.0), True),
+        (VariableType.CONTINUOUS, (-INF, 5.0), True),
+        (VariableType.CONTINUOUS, (-INF, INF), True),
+        (VariableType.INTEGER, (-2.0, 3.0), True),
+        (VariableType.INTEGER, (0.5, 2.5), True),
+        # no value lies within: the program has none either
+        (VariableType.CONTINUOUS, (2.0, 1.0), False),
+        (VariableType.INTEGER, (0.5, 0.7), False),
+    ],
+)
+def test_a_column_that_no_row_holds(h: MILPHelper, kind, bounds, consistent) -> None:
+    x = h.get_variable(a, A)
+    h.add_new_constraint(e((1.0, x)), GE, 0.3)
+    z = h.get_new_variable(kind)
+    z.lower, z.upper = bounds
+    solution = h.optimize(e((1.0, x)))
+    assert solution.is_consistent_kb() is consistent
+    if consistent:
+        value = solution.values[z.name]
+        assert solution.get_solution() == pytest.approx(0.3)
+        assert bounds[0] <= value <= bounds[1]
+        assert kind is VariableType.CONTINUOUS or value == int(value)
+
+
+def test_a_program_whose_columns_no_row_holds_is_its_objectives_constant(h: MILPHelper) -> None:
+    z = h.get_new_variable(VariableType.CONTINUOUS)
+    y = h.get_new_variable(VariableType.BINARY)
+    solution = h.optimize(e((0.0, z), (0.0, y), constant=0.4))
+    assert solution.is_consistent_kb() and solution.get_solution() == pytest.approx(0.4)
+    assert set(solution.values) == {z.name, y.name}
+
+
 def market_split(m: MILPHelper) -> list[Variable]:
     """Five equations over forty binaries: a long search for any solver. Its variables."""
     import random

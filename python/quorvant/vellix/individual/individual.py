@@ -17,7 +17,7 @@ if TYPE_CHECKING:
 class _Empty:
     """An attribute that starts as a new empty container of `kind`, made the first time it is
     read and then kept on the instance like any other attribute. Most individuals never read
-    these: made up front, they took about 600 bytes per individual."""
+    these: made up front, they took about 500 bytes per individual."""
 
     def __init__(self, kind: type) -> None:
         self.kind = kind
@@ -51,9 +51,7 @@ _STORED_ORDER = (
 
 # How a copy copies each container made on first read.
 _COPIES: dict[str, Any] = {
-    "concrete_role_restrictions": lambda v: {f: list(items) for f, items in v.items()},
     "not_self_roles": set,
-    "nominal_list": list,
     "representatives": list,
     "concept_list": set,
 }
@@ -67,10 +65,10 @@ class Individual:
     code that looks an individual up by name reads them from whatever object it finds.
     """
 
+    # Made when first read. Reasoning reads the others of every individual; a created
+    # individual reads its concept list, and an individual's attributes stay in place (no dict
+    # of their own) while at most one is added after it was made.
     not_self_roles: set[str] = _Empty(set)  # type: ignore[assignment]
-    # feature name -> negated value assertions, in the order first recorded
-    concrete_role_restrictions: dict[str, list[Any]] = _Empty(dict)  # type: ignore[assignment]
-    nominal_list: list[str] = _Empty(list)  # type: ignore[assignment]
     representatives: list[RepresentativeIndividual] = _Empty(list)  # type: ignore[assignment]
     # concept numbers of the label, as blocking compares them
     concept_list: set[int] = _Empty(set)  # type: ignore[assignment]
@@ -82,8 +80,11 @@ class Individual:
         self.role_relations: dict[str, list[Relation]] = {}
         # role name -> restrictions stored on this individual
         self.role_restrictions: dict[str, list[Any]] = {}
+        # feature name -> negated value assertions, in the order first recorded
+        self.concrete_role_restrictions: dict[str, list[Any]] = {}
         # concept label: text -> concept, insertion ordered
         self.label: dict[str, Concept] = {}
+        self.nominal_list: list[str] = []
         self.depth = 0
 
     def add_concrete_restriction(self, f_name: str, ass: Any) -> None:
@@ -132,7 +133,11 @@ class Individual:
         new.__dict__.update(own)
         new.role_relations = {r: list(v) for r, v in self.role_relations.items()}
         new.role_restrictions = {r: list(v) for r, v in self.role_restrictions.items()}
+        new.concrete_role_restrictions = {
+            f: list(v) for f, v in self.concrete_role_restrictions.items()
+        }
         new.label = dict(self.label)
+        new.nominal_list = list(self.nominal_list)
         # a container never read is made empty for the copy when the copy first reads it
         for name, copy in _COPIES.items():
             if name in own:

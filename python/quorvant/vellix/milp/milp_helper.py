@@ -591,6 +591,10 @@ class SolverModel:
         self.lower, self.upper, self.integral = column_data
         self.start, self.index, self.value, self.row_lower, self.row_upper = rows
         self.cost, self.offset = objective
+        # where columns were set aside: the positions of the solver's columns among `names`,
+        # and the value of every column that the solver does not hold
+        self.columns: Any = None
+        self.fill: Any = None
 
 
 def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel | Solution:
@@ -647,8 +651,39 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
             (start, index, value, row_lower, row_upper), (np.int64, np.int32, float, float, float)
         )
     )
-    return SolverModel(
+    model = SolverModel(
         names, (lower, upper, integral), (start, index, value, row_lower, row_upper), (cost, offset)
+    )
+    _set_aside_free_columns(model, np)
+    return model
+
+
+def _set_aside_free_columns(model: SolverModel, np: Any) -> None:
+    """Takes out of the solver's arrays the columns that no row holds and the objective does
+    not weigh: each takes a bound of its own, the lower where finite, else the upper, else 0,
+    as the solver leaves such a column. A column whose bounds admit no value (crossed, or an
+    integer one between integers) stays, for the solver to find the program infeasible."""
+    lower, upper = model.lower, model.upper
+    free = np.ones(len(lower), dtype=bool)
+    free[model.index] = False
+    free &= model.cost == 0
+    free &= lower <= upper
+    integral = model.integral != 0
+    whole = (np.floor(lower) == lower) | np.isinf(lower)
+    whole &= (np.floor(upper) == upper) | np.isinf(upper)
+    free &= ~integral | whole
+    if not free.any():
+        return
+    model.fill = np.where(np.isfinite(lower), lower, np.where(np.isfinite(upper), upper, 0.0))
+    kept = ~free
+    model.columns = np.flatnonzero(kept)
+    position = np.cumsum(kept, dtype=np.int64) - 1
+    model.index = position[model.index].astype(np.int32)
+    model.lower, model.upper, model.integral, model.cost = (
+        model.lower[kept],
+        model.upper[kept],
+        model.integral[kept],
+        model.cost[kept],
     )
 
 
@@ -694,7 +729,10 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
         return model
     if not model.names and len(model.lower) == 0:
         return Solution(True, model.offset, {})
-    names = model.names
+    names, columns, fill = model.names, model.columns, model.fill
+    if columns is not None and len(columns) == 0:
+        # every column is set aside: no row is left, and the objective is its constant
+        return Solution.named_when_read(model.offset, names, fill.tolist())
     highs = load_model(model)
     del model  # the solver holds its own copy: ours goes before it runs
     _run(highs)
@@ -707,7 +745,7 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
         model = build_model(helper, objective)
         if isinstance(model, Solution):
             return model
-        names = model.names
+        names, columns, fill = model.names, model.columns, model.fill
         highs = load_model(model, presolve=False)
         del model
         _run(highs)
@@ -716,7 +754,12 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
         optimum = float(highs.getInfo().objective_function_value)
         col_value = highs.getSolution().col_value
         del highs  # and the solver's memory goes before the solution is made
-        if type(col_value) is not list or (col_value and type(col_value[0]) is not float):
+        if columns is not None:
+            # the solver's columns among the ones set aside: plain floats all
+            full = fill.copy()
+            full[columns] = col_value
+            col_value = full.tolist()
+        elif type(col_value) is not list or (col_value and type(col_value[0]) is not float):
             # plain floats: a Solution must pickle without naming numpy
             col_value = list(map(float, col_value))
         return Solution.named_when_read(optimum, names, col_value)
