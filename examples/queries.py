@@ -27,7 +27,9 @@ from quorvant.vellix.util.constants import VariableType
 
 def _greatest_bound(kb, ind_name: str, concept: Concept) -> float | Solution:
     """The greatest q with ind_name : concept >= q, or the inconsistent solution."""
-    kb = copy.deepcopy(kb)
+    # copied together, so that what preparing the copy does to its concepts (a string value
+    # ranked, say) reaches the question's concept too
+    kb, concept = copy.deepcopy((kb, concept))
     q = DegreeVariable.get_degree(kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS))
     if ind_name in kb.individuals:
         expanded = kb.ABOX_EXPANDED

@@ -21,6 +21,7 @@ from quorvant.vellix.util.constants import (
     KnowledgeBaseRules,
     VariableType,
 )
+from quorvant.vellix.util.constants import RepresentativeIndividualType as Rep
 from quorvant.vellix.util.constants import RestrictionType as R
 from quorvant.vellix.util.util import ReasoningError, Util
 
@@ -137,15 +138,27 @@ def test_fuzzy_number_value(kbm, kind, degree, expected):
     assert lowest == (None if expected is None else pytest.approx(expected))
 
 
-def test_fuzzy_number_representative_is_shared(kbm):
-    """A positive and a negated restriction with one fuzzy number work on one representative."""
+@pytest.mark.parametrize(
+    "restrictions, kinds",
+    [
+        # a restriction and the negation of the same kind work on one representative
+        ([(R.AT_LEAST_VALUE, False), (R.AT_LEAST_VALUE, True)], [Rep.GREATER_EQUAL]),
+        # each kind on its own: one value may lie below the filler's, another above it
+        (
+            [(R.AT_LEAST_VALUE, False), (R.AT_MOST_VALUE, True), (R.EXACT_VALUE, False)],
+            [Rep.GREATER_EQUAL, Rep.LESS_EQUAL, Rep.EQUAL],
+        ),
+    ],
+)
+def test_fuzzy_number_representatives(kbm, restrictions, kinds):
     kb = fuzzy_kb(kbm, 0.4, 7.0)
     n = TriangularFuzzyNumber("about7", 5.0, 7.0, 9.0)
-    assert_value(kb, R.AT_LEAST_VALUE, n, "h", degree=DegreeNumeric.get_degree(0.3))
-    assert_value(kb, R.AT_MOST_VALUE, n, "h", negated=True, degree=DegreeNumeric.get_degree(0.2))
+    for kind, negated in restrictions:
+        assert_value(kb, kind, n, "h", negated=negated, degree=DegreeNumeric.get_degree(0.2))
     least_value(kb, "h", VariableType.CONTINUOUS)
     filler = kb.individuals["a"].role_relations["h"][0].get_object_individual()
-    assert len(filler.representatives) == 1
+    made = [record.get_type() for record in filler.representatives]
+    assert sorted(made, key=str) == sorted(kinds, key=str)
 
 
 @pytest.mark.parametrize(

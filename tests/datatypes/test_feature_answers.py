@@ -151,6 +151,23 @@ def negated_number(value, kind, degree):
     return fill
 
 
+def numbered(value, *restrictions):
+    """f = value and a : (f <kind> about 30) >= degree, negated where asked, for each one."""
+
+    def fill(kb):
+        kb.define_real_concrete_feature("f", 0, 100)
+        facts(kb, ("a", kb.add_datatype_restriction(EQ, value, "f"), 1.0))
+        for kind, degree in restrictions:
+            facts(kb, ("a", kb.add_datatype_restriction(kind, about_30(), "f"), degree))
+
+    fill.__name__ = f"f_{value}_" + "_".join(f"{k.name}_{d}" for k, d in restrictions)
+    return fill
+
+
+def about_30_restriction(kind):
+    return {GE: ValueConcept.at_least_value, LE: ValueConcept.at_most_value}[kind]("f", about_30())
+
+
 TABLE = [
     # a's one f-value is 70, outside [20, 60]: all f.c, and not (some f (not c)), fail
     (valued(EQ, 70.0, all_("f", CRISP_20_60)), ("least", "a", B), every(I)),
@@ -194,6 +211,15 @@ TABLE = [
         ("greatest", "a", -ValueConcept.at_least_value("f", about_30())),
         fuzzy(0.5),
     ),
+    # restrictions of several kinds on one filler each take their own value v: at f = 35,
+    # f >= n reaches n(30) = 1 and f <= n only n(35) = 0.5; at f = 25 the other way round
+    (numbered(35.0, (LE, 0.5)), ("greatest", "a", about_30_restriction(GE)), fuzzy(1.0)),
+    (numbered(35.0, (EQ, 0.5)), ("greatest", "a", about_30_restriction(GE)), fuzzy(1.0)),
+    (numbered(35.0, (GE, 1.0)), ("greatest", "a", about_30_restriction(LE)), fuzzy(0.5)),
+    (numbered(25.0, (GE, 0.5)), ("greatest", "a", about_30_restriction(LE)), fuzzy(1.0)),
+    (numbered(25.0, (EQ, 0.5), (LE, 1.0)), ("greatest", "a", about_30_restriction(GE)), fuzzy(0.5)),
+    # not (f >= n) is 1 - 0.5 beside f <= n at 1
+    (numbered(25.0, (LE, 1.0)), ("greatest", "a", -about_30_restriction(GE)), fuzzy(0.5)),
 ]
 
 
@@ -201,3 +227,25 @@ TABLE = [
 def test_answer(kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations):
     got = asked(kbm, answer, monkeypatch, fill, question, logic, optimizations)
     assert got == matches(expected)
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
+@pytest.mark.parametrize(
+    "given, question, expected",
+    [
+        # name(a) = "bob": not "ann", and at most "carl" in code-point order
+        ([(EQ, "bob")], ("greatest", EQ, "ann"), 0.0),
+        ([(EQ, "bob")], ("least", LE, "carl"), 1.0),
+        # at least and at most "bob" leave "bob" alone
+        ([(GE, "bob"), (LE, "bob")], ("least", EQ, "bob"), 1.0),
+    ],
+)
+def test_a_question_about_a_string_value(kbm, answer, matches, logic, given, question, expected):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kb.define_string_concrete_feature("name")
+    for kind, text in given:
+        facts(kb, ("a", kb.add_datatype_restriction(kind, text, "name"), 1.0))
+    which, kind, text = question
+    concept = kb.add_datatype_restriction(kind, text, "name")
+    assert answer(kb, (which, "a", concept)) == matches(expected)

@@ -28,14 +28,14 @@ Ref rule_simple_restriction(P n, P kb, P x_b, P x_is_c, P x_f, P k, P type);
 Ref rule_feature_function(P ind, P t, P fun, P kb, P x_b, P x_is_c, P x_f, P k, P type);
 Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P kb);
 Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P type);
-// The filler's representative for a feature and a fuzzy number, with its value and membership
-// variables, once the number's membership is encoded on it.
+// The filler's representative for a feature, a fuzzy number and a restriction's inequality
+// type, with its value and membership variables, once the number's membership is encoded on it.
 struct Representative {
   Ref b_prime;
   Ref x_b_prime;
   Ref x_b_prime_is_f;
 };
-Representative representative_of(P b, P kb, P f_name, P n);
+Representative representative_of(P b, P kb, P f_name, P n, P type);
 Ref write_fuzzy_number_equation(P x_f, P x_b, P x_b_prime, P type, P kb);
 
 // Negated value rules and their encoders.

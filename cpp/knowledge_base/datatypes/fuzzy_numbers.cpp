@@ -5,9 +5,24 @@
 
 namespace kb::datatypes {
 
-Representative representative_of(P b, P kb, P f_name, P n) {
+namespace {
+
+// One representative per kind of restriction: an at-least, an at-most and an exact restriction
+// on one filler each need a value of their own (below, above or at the filler's), and one value
+// shared among them was forced to the filler's own, bounding every such restriction by the
+// membership there. A negated restriction works on its positive form's.
+Ref representative_kind(P type) {
+  P kind = n::GREATER_EQUAL;
+  if (equal(type, milp::inequality(n::LESS_THAN).get())) kind = n::LESS_EQUAL;
+  if (equal(type, milp::inequality(n::EQUAL).get())) kind = n::EQUAL;
+  return global_attr(n::RepresentativeIndividualType, kind);
+}
+
+}  // namespace
+
+Representative representative_of(P b, P kb, P f_name, P n, P type) {
   Ref b_prime = call(global_attr(n::CreatedIndividualHandler, n::get_representative).get(), b,
-                     global_attr(n::RepresentativeIndividualType, n::GREATER_EQUAL), f_name, n, kb);
+                     representative_kind(type), f_name, n, kb);
   Ref m = milp::of(kb);
   Ref x_b_prime = milp::get_variable(m.get(), b_prime, milp::variable_type(n::CONTINUOUS));
   Ref x_b_prime_is_f = milp::get_variable(m.get(), b_prime, n);
@@ -16,7 +31,7 @@ Representative representative_of(P b, P kb, P f_name, P n) {
 }
 
 Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P type) {
-  const Representative r = representative_of(b, kb, f_name, n);
+  const Representative r = representative_of(b, kb, f_name, n, type);
   Ref m = milp::of(kb);
   milp::le(m.get(),
            milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, r.x_b_prime_is_f)));

@@ -74,7 +74,7 @@ void bound_by_membership(P m, P n, P x_b, P x_f, P x_is_c, P type) {
 
 Ref rule_not_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P k,
                                      P type) {
-  const Representative r = representative_of(b, kb, f_name, n);
+  const Representative r = representative_of(b, kb, f_name, n, type);
   Ref m = milp::of(kb);
   Ref x_is_f = milp::get_variable(m.get(), r.b_prime, n);
   call(rule(n::write_not_fuzzy_number_equation).get(), x_b, r.x_b_prime, r.x_b_prime_is_f, x_f,

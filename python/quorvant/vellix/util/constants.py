@@ -123,6 +123,7 @@ class RestrictionType(_NamedEnum):
 class RepresentativeIndividualType(_NamedEnum):
     GREATER_EQUAL = enum.auto()
     LESS_EQUAL = enum.auto()
+    EQUAL = enum.auto()
 
 
 class FeatureFunctionType(_NamedEnum):
