@@ -72,6 +72,10 @@ struct Seen {
   PyTypeObject* type = nullptr;        // strong reference
   PyObject* method = nullptr;          // interned
   const Accessor* accessor = nullptr;  // the one the class reaches; null: none of ours
+  // what the class holds under the attribute the body reads (borrowed: the class tells of a
+  // change before it lets go); whether it is a data descriptor is asked at each use, since its
+  // own class can change without telling
+  PyObject* attr_entry = nullptr;
   std::uint64_t epoch = 0;
 };
 
@@ -88,14 +92,22 @@ Seen* slot_for(PyTypeObject* type, PyObject* method) noexcept {
   return nullptr;
 }
 
-Seen look_up(PyTypeObject* type, PyObject* method) {
-  return {type, method, accessor_of(class_entry(type, method), method), epoch()};
+bool is_data_descriptor(PyObject* entry) noexcept {
+  return entry && Py_TYPE(entry)->tp_descr_set;
 }
 
-// The accessor whose body stands in for `method` on instances of `type`; null where Python must
-// call. The function's code is looked at each time: it can be replaced without a change to any
-// class.
-const Accessor* stand_in(PyTypeObject* type, PyObject* method) {
+Seen look_up(PyTypeObject* type, PyObject* method) {
+  Seen fresh{type, method, accessor_of(class_entry(type, method), method), nullptr, epoch()};
+  if (fresh.accessor && fresh.accessor->attr) {
+    fresh.attr_entry = class_entry(type, *fresh.accessor->attr);
+  }
+  return fresh;
+}
+
+// The accessor whose body stands in for `method` on instances of `type`, with whether a data
+// descriptor stands for the attribute it reads; null where Python must call. The function's code
+// is looked at each time: it can be replaced without a change to any class.
+const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
   Seen* slot = slot_for(type, method);
   Seen fresh;
   const Seen* seen = slot;
@@ -110,6 +122,7 @@ const Accessor* stand_in(PyTypeObject* type, PyObject* method) {
   }
   const Accessor* a = seen->accessor;
   if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
+  data_attr = is_data_descriptor(seen->attr_entry);
   return a;
 }
 
@@ -146,7 +159,8 @@ void capture() {
 Ref text(PyObject* o) {
   PyTypeObject* type = Py_TYPE(o);
   if (!g_str_slot || type->tp_str != g_str_slot) return {};
-  const Accessor* a = stand_in(type, n::dunder_str);
+  bool data_attr = false;
+  const Accessor* a = stand_in(type, n::dunder_str, data_attr);
   if (!a) return {};
   Ref value = check(PyObject_GetAttr(o, *a->attr));
   if (!PyUnicode_Check(value.get())) {
@@ -157,33 +171,29 @@ Ref text(PyObject* o) {
   return value;
 }
 
-namespace {
-
-// Whether `o.method` reaches the accessor's own function, bound to `o`: an attribute of that
-// name in the instance's namespace is what it reaches otherwise. The method is read as Python
-// reads it: reading the namespace as a dict would give each object a dict of its own, which
-// objects whose attributes are kept in place do without.
-bool reaches(PyObject* o, PyObject* method, const Accessor& a) {
-  Ref bound = check(PyObject_GenericGetAttr(o, method));
-  return PyMethod_Check(bound.get()) && PyMethod_GET_FUNCTION(bound.get()) == a.function &&
-         PyMethod_GET_SELF(bound.get()) == o;
-}
-
-}  // namespace
-
 Ref get(PyObject* o, PyObject* method) {
   PyTypeObject* type = Py_TYPE(o);
-  // the method and the attribute are read below as generic attribute access reads them
+  // the instance's namespace is read below as generic attribute access reads it
   if (type->tp_getattro != PyObject_GenericGetAttr ||
       !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT)) {
     return {};
   }
-  const Accessor* a = stand_in(type, method);
-  if (!a || !reaches(o, method, *a)) return {};
+  bool data_attr = false;
+  const Accessor* a = stand_in(type, method, data_attr);
+  if (!a) return {};
+  // where the namespace holds the method's name, that attribute is what `o.method` reaches
+  Ref own = check(PyObject_GenericGetDict(o, nullptr));
+  if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
   if (a->gives != Gives::Attribute)
     return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
   // self.<attr>, read as the body reads it
-  Ref value = check(PyObject_GetAttr(o, *a->attr));
+  Ref value;
+  PyObject* found = nullptr;
+  if (!data_attr && check(PyDict_GetItemRef(own.get(), *a->attr, &found))) {
+    value = Ref::steal(found);
+  } else {
+    value = check(PyObject_GetAttr(o, *a->attr));
+  }
   if (!a->then) return value;
   return check(PyObject_GetAttr(value.get(), *a->then));
 }
@@ -205,8 +215,16 @@ bool finds_str(const Accessor& a) {
 bool add_concept(PyObject* ind, PyObject* c) {
   PyTypeObject* type = Py_TYPE(ind);
   if (type->tp_getattro != PyObject_GenericGetAttr) return false;
-  const Accessor* a = stand_in(type, n::add_concept);
-  if (!a || !finds_str(*a) || !reaches(ind, n::add_concept, *a)) return false;
+  bool data_attr = false;
+  const Accessor* a = stand_in(type, n::add_concept, data_attr);
+  // The method is read as Python reads it, and so is the label: reading the individual's
+  // namespace as a dict would give each individual a dict object of its own.
+  if (!a || !finds_str(*a)) return false;
+  Ref bound = check(PyObject_GenericGetAttr(ind, n::add_concept));
+  if (!PyMethod_Check(bound.get()) || PyMethod_GET_FUNCTION(bound.get()) != a->function ||
+      PyMethod_GET_SELF(bound.get()) != ind) {
+    return false;
+  }
   Ref label = check(PyObject_GenericGetAttr(ind, *a->attr));
   if (PyDict_CheckExact(label.get())) {
     check(PyDict_SetDefaultRef(label.get(), str(c).get(), c, nullptr));
