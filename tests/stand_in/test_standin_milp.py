@@ -898,6 +898,18 @@ def test_a_column_that_no_row_holds(h: MILPHelper, kind, bounds, consistent) -> 
         assert kind is VariableType.CONTINUOUS or value == int(value)
 
 
+@pytest.mark.parametrize("kind", [VariableType.CONTINUOUS, VariableType.INTEGER])
+@pytest.mark.parametrize("bound", [INF, -INF])
+def test_a_column_that_no_row_holds_and_no_number_fits_is_the_solvers_to_refuse(
+    h: MILPHelper, kind, bound
+) -> None:
+    x = h.get_variable(a, A)
+    z = h.get_new_variable(kind)
+    z.lower = z.upper = bound
+    with pytest.raises(RuntimeError, match="refused"):
+        h.optimize(e((1.0, x)))
+
+
 def test_a_program_whose_columns_no_row_holds_is_its_objectives_constant(h: MILPHelper) -> None:
     z = h.get_new_variable(VariableType.CONTINUOUS)
     y = h.get_new_variable(VariableType.BINARY)

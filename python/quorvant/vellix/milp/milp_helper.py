@@ -577,6 +577,10 @@ _OPTIONS = (
 )
 
 
+# The solver takes a bound of this size or more for infinite.
+_SOLVER_INFINITY = 1e20
+
+
 class SolverModel:
     """The arrays of one solve: columns, CSR rows and the objective. Never stored in a KB."""
 
@@ -661,20 +665,24 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
 def _set_aside_free_columns(model: SolverModel, np: Any) -> None:
     """Takes out of the solver's arrays the columns that no row holds and the objective does
     not weigh: each takes a bound of its own, the lower where finite, else the upper, else 0,
-    as the solver leaves such a column. A column whose bounds admit no value (crossed, or an
-    integer one between integers) stays, for the solver to find the program infeasible."""
+    as the solver leaves such a column. A column whose bounds admit no value (crossed, both
+    infinite on one side, or an integer one between integers) stays, for the solver to find
+    the program infeasible, and so does one with a bound that the solver takes for infinite."""
     lower, upper = model.lower, model.upper
+    fill = np.where(np.isfinite(lower), lower, np.where(np.isfinite(upper), upper, 0.0))
     free = np.ones(len(lower), dtype=bool)
     free[model.index] = False
     free &= model.cost == 0
-    free &= lower <= upper
+    free &= (lower <= fill) & (fill <= upper)
+    for bound in (lower, upper):
+        free &= np.isinf(bound) | (np.abs(bound) < _SOLVER_INFINITY)
     integral = model.integral != 0
     whole = (np.floor(lower) == lower) | np.isinf(lower)
     whole &= (np.floor(upper) == upper) | np.isinf(upper)
     free &= ~integral | whole
     if not free.any():
         return
-    model.fill = np.where(np.isfinite(lower), lower, np.where(np.isfinite(upper), upper, 0.0))
+    model.fill = fill
     kept = ~free
     model.columns = np.flatnonzero(kept)
     position = np.cumsum(kept, dtype=np.int64) - 1
