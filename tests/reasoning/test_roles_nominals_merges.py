@@ -142,6 +142,11 @@ def relation_and_its_own_nominal(kb, a):
     kb.add_assertion(a, all_("r", B), d(0.9))
 
 
+@functional
+def own_filler_and_an_existential(kb, a):
+    kb.add_assertion(a, OperatorConcept.and_(HasValueConcept("r", "a"), some("r", B)), d(0.3))
+
+
 # A question is ("least" | "greatest", individual, concept).
 TABLE = [
     # the r-edge (a, b) >= 0.8: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, A) >= 0.9
@@ -184,6 +189,10 @@ TABLE = [
     # the nominal is the filler b itself: its edge is >= 0.7; Luk 0.9 + 0.7 - 1; Zadeh
     # max(0.3, B) >= 0.9
     (relation_and_its_own_nominal, ("least", "b", B), {LUK: 0.6, ZAD: 0.9, CLA: 1.0}),
+    # a is its own one r-filler to at least 0.3, so the existential's filler is a: Luk
+    # r + r + B - 2 >= 0.3 with r <= 1; Zadeh min(r, B) >= 0.3 (each filler identified with a
+    # took a's existential over again, and expansion ran to the limit of individuals)
+    (own_filler_and_an_existential, ("least", "a", B), {LUK: 0.3, ZAD: 0.3, CLA: 1.0}),
 ]
 
 ROWS = [

@@ -155,6 +155,17 @@ def test_language_trace(kb, traces):
         ),
         # no inclusion left and acyclic: no blocking, dynamic blocking kept as set before
         ({}, {"inverse_roles": {"r": {"q"}}}, True, B.NO_BLOCKING, True, True),
+        # but a functional role between individuals makes fillers take each other's concepts
+        ({}, {"functional_roles": {"r"}}, True, B.ANYWHERE_SET_BLOCKING, False, True),
+        ({}, {"inverse_functional_roles": {"r"}}, True, B.ANYWHERE_SUBSET_BLOCKING, False, True),
+        (
+            {},
+            {"functional_roles": {"f"}, "concrete_roles": {"f"}},
+            True,
+            B.NO_BLOCKING,
+            True,
+            True,
+        ),
         # a cyclic TBox, no transitive or functional role
         ({}, {}, False, B.ANYWHERE_SUBSET_BLOCKING, False, True),
         ({}, {"inverse_roles": {"r": {"q"}}}, False, B.ANYWHERE_SET_BLOCKING, True, True),

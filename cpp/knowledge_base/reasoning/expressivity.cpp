@@ -60,10 +60,23 @@ void trace(const char* text) {
   if (util::debug_print()) util::debug(util::text("%s", text).get());
 }
 
+// Whether a functional or inverse functional role is not a concrete feature, known now (the
+// roles met in assertions count as between individuals only once the ABox is read).
+bool functional_between_individuals(P self) {
+  if (non_empty(self, n::inverse_functional_roles)) return true;
+  Ref features = getattr(self, n::concrete_roles);
+  return any_of(getattr(self, n::functional_roles).get(),
+                [&](P role) { return !has(features.get(), role); });
+}
+
 // Without an inverse and functional pair: no blocking for an acyclic TBox without general
 // inclusions, else simple blocking, by set equality once a transitive or functional role exists.
+// A functional role between individuals rules out going without: a filler identified with
+// another takes its concepts, existentials included, so an acyclic TBox no longer keeps the
+// expansion finite (a : some r.{a} and some r.B made filler after filler).
 void choose_simple_blocking(P self) {
-  if (!non_empty(self, n::t_G) && truth(call_method(self, n::is_tbox_acyclic).get())) {
+  if (!non_empty(self, n::t_G) && truth(call_method(self, n::is_tbox_acyclic).get()) &&
+      !functional_between_individuals(self)) {
     setattr(self, n::blocking_type, global_attr(n::BlockingDynamicType, n::NO_BLOCKING));
     trace("NO_BLOCKING");
     return;
