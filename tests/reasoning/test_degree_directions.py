@@ -22,6 +22,7 @@ from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.sigma_concept import SigmaConcept
 from quorvant.vellix.concept.sugeno_integral import SugenoIntegral
 from quorvant.vellix.concept.threshold_concept import ThresholdConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
 from quorvant.vellix.modifier.linear_modifier import LinearModifier
@@ -185,6 +186,16 @@ def sigma_count_of_a_subsumed_concept(kb):
     facts(kb, relations=[("a", "r", "b", 1.0)])
 
 
+def goedel_inclusion_of_a_complement_into_bottom(kb):
+    kb.get_individual("a")
+    kb.goedel_implies(-C, TruthConcept.get_bottom(), d(0.5))
+
+
+def goedel_inclusion_into_bottom_of_an_asserted_concept(kb):
+    kb.goedel_implies(B, TruthConcept.get_bottom(), d(0.5))
+    facts(kb, ("a", B, 0.3))
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -263,6 +274,10 @@ TABLE = [
     (complemented_sigma_count_of_a_conjunction, ("least", "a", B), every(I)),
     # A(b) <= D(b) = 0: the count is 0 < 0.5
     (sigma_count_of_a_subsumed_concept, ("least", "a", B), every(I)),
+    # C ->G bottom is 1 where C = 0, else 0: at 0.5 it asks C = 0 everywhere, so not C is 0
+    # and C is 1 at a; and B = 0 leaves a : B >= 0.3 no model
+    (goedel_inclusion_of_a_complement_into_bottom, ("least", "a", C), every(1.0, (LUK, ZAD))),
+    (goedel_inclusion_into_bottom_of_an_asserted_concept, ("least", "a", A), every(I, (LUK, ZAD))),
 ]
 
 

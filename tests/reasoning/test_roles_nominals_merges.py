@@ -8,6 +8,7 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.util.constants import FuzzyLogic
 
@@ -147,6 +148,14 @@ def own_filler_and_an_existential(kb, a):
     kb.add_assertion(a, OperatorConcept.and_(HasValueConcept("r", "a"), some("r", B)), d(0.3))
 
 
+def unforced_edge_to_the_parent(kb):
+    kb.add_inverse_roles("r", "s")
+    kb.role_is_functional("r")
+    kb.lukasiewicz_implies(TruthConcept.get_top(), some("r", B), d(1.0))
+    filler = OperatorConcept.and_(-B, OperatorConcept.or_(some("s", TruthConcept.get_top()), C))
+    kb.add_assertion(kb.get_individual("p"), some("t", filler), d(1.0))
+
+
 # A question is ("least" | "greatest", individual, concept).
 TABLE = [
     # the r-edge (a, b) >= 0.8: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, A) >= 0.9
@@ -193,6 +202,14 @@ TABLE = [
     # r + r + B - 2 >= 0.3 with r <= 1; Zadeh min(r, B) >= 0.3 (each filler identified with a
     # took a's existential over again, and expansion ran to the limit of individuals)
     (own_filler_and_an_existential, ("least", "a", B), {LUK: 0.3, ZAD: 0.3, CLA: 1.0}),
+    # p's t-filler w is not B. An s-successor z of w would have r(z, w) > 0, w its one
+    # r-successor, and the inclusion would need w in B: so w has none, and w is C. The filler
+    # made for w's s-successor is one with w only as far as that edge is up.
+    (
+        unforced_edge_to_the_parent,
+        ("least", "p", some("t", C)),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
 ]
 
 ROWS = [

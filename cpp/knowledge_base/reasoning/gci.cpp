@@ -141,10 +141,19 @@ Ref solve_goedel_gci(P self, P ind, P gci) {
     util::debug(util::text("%S g-subsumes %S >= %S", d.get(), c.get(), l.get()).get());
   }
   Ref l = call_method(gci, n::get_degree);
-  solve_t_norm_gci(self, ind, c.get(), d.get(), l.get(), [&](const std::pair<Ref, Ref>&) {
+  auto implication = [&] {
     Ref c_impl_d = call(global_attr(n::ImpliesConcept, n::goedel_implies).get(), c, d);
     add_assertion(self, ind, c_impl_d.get(), l.get());
-  });
+  };
+  // C ->G bottom is 1 where C is 0 and 0 elsewhere: below degree 1 too it asks C = 0, which
+  // not C >= l (the t-norm's reading) does not
+  if (concepts::type_is(d.get(), n::BOTTOM) && !concepts::type_is(c.get(), n::TOP) &&
+      !is_numeric_one(l.get())) {
+    implication();
+  } else {
+    solve_t_norm_gci(self, ind, c.get(), d.get(), l.get(),
+                     [&](const std::pair<Ref, Ref>&) { implication(); });
+  }
   banner("GCI completed");
   return {};
 }

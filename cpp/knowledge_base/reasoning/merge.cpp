@@ -236,14 +236,16 @@ bool forced(P rel) {
 }
 
 // How a filler of a functional role stands to the individual `a`:
-// - Sure: the filler is a's one successor wherever a's own facts matter: a named filler whose
-//   edge is forced, or the individual that created a (a exists only as far as that edge does);
+// - Sure: the filler is a's one successor in every model: a named filler, or the individual
+//   that created a, whose edge is forced (where the edge to the creator may be 0, a is any
+//   element there, whose own facts still hold: an inclusion's, say);
 // - Tied: a filler that a's existential over the role itself created (or, outside Lukasiewicz
 //   logic, over a sub-role, whose edge the role's copy keeps at the same degree): everything it
 //   must satisfy is bounded by its edge, so it may stand for a's one successor;
 // - Named: a named filler whose edge may be 0;
-// - Loose: any other created filler, such as one a Lukasiewicz inclusion below degree 1 copied
-//   with a lower degree, whose own facts do not vanish with the role's edge.
+// - Loose: any other filler: a created one whose own facts do not vanish with the role's edge
+//   (such as one a Lukasiewicz inclusion below degree 1 copied with a lower degree), or a's
+//   creator through an edge that may be 0.
 enum class Standing { Sure, Tied, Named, Loose };
 
 struct Filler {
@@ -254,7 +256,9 @@ struct Filler {
 
 Standing standing_of(P a, P role, P rel, P f) {
   if (!is_created(f)) return forced(rel) ? Standing::Sure : Standing::Named;
-  if (is_created(a) && getattr(a, n::parent).get() == f) return Standing::Sure;
+  if (is_created(a) && getattr(a, n::parent).get() == f) {
+    return forced(rel) ? Standing::Sure : Standing::Loose;
+  }
   if (getattr(f, n::parent).get() != a) return Standing::Loose;
   if (equal(getattr(f, n::role_name).get(), role)) return Standing::Tied;
   return logic_is(n::LUKASIEWICZ) ? Standing::Loose : Standing::Tied;
