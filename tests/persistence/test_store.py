@@ -438,6 +438,52 @@ def test_an_expanded_knowledge_base_with_created_individuals_reads_back(kbm, kb,
         assert queries.least_degree(source, "a", some) == pytest.approx(0.7, abs=1e-6)
 
 
+def text(s):
+    return pickle.SHORT_BINUNICODE + bytes([len(s)]) + s.encode()
+
+
+def named(module, name):
+    return text(module) + text(name) + pickle.STACK_GLOBAL
+
+
+# BUILD with a (None, {name: value}) state on what a global names sets the class's attribute
+SET_ON_CLASS = pickle.NONE + pickle.EMPTY_DICT + text("DEBUG_PRINT") + pickle.NEWTRUE
+SET_ON_CLASS += pickle.SETITEM + pickle.TUPLE2 + pickle.BUILD
+CONFIG = named("quorvant.vellix.util.config_reader", "ConfigReader")
+
+
+@pytest.mark.parametrize(
+    "body",
+    [
+        CONFIG + SET_ON_CLASS + pickle.POP,
+        # the class memoised, fetched again and duplicated first
+        CONFIG
+        + pickle.MEMOIZE
+        + pickle.POP
+        + pickle.BINGET
+        + b"\x00"
+        + pickle.DUP
+        + pickle.POP
+        + SET_ON_CLASS
+        + pickle.POP,
+        # under a mark and inside a list
+        pickle.MARK + CONFIG + SET_ON_CLASS + pickle.LIST + pickle.POP,
+    ],
+    ids=["named", "fetched-again", "under-a-mark"],
+)
+def test_a_store_that_sets_attributes_of_a_class_is_refused_before_it_is_read(
+    kbm, tmp_path, monkeypatch, body
+):
+    from quorvant.vellix.util.config_reader import ConfigReader
+
+    monkeypatch.setattr(ConfigReader, "DEBUG_PRINT", False)
+    path = tmp_path / "crafted.pickle"
+    path.write_bytes(pickle.PROTO + b"\x04" + body + pickle.EMPTY_DICT + pickle.STOP)
+    with pytest.raises(pickle.UnpicklingError, match="sets attributes of a class"):
+        kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert ConfigReader.DEBUG_PRINT is False
+
+
 class EmptyingKey:
     """A counter's key whose text empties the counts it is read from."""
 

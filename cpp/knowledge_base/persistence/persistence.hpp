@@ -30,6 +30,10 @@ void check_stored_numbers(P kb);
 // callable but a class) under `name`: a stored attribute of that name would stand in for it.
 bool names_a_method(PyTypeObject* type, P name);
 
+// An UnpicklingError where the pickle in `data` (bytes) sets attributes of a class, or cannot be
+// walked as a pickle.
+void refuse_class_builds(P data);
+
 // A built-in of the interpreter (open, print), read at use.
 Ref builtin(PyObject* name);
 

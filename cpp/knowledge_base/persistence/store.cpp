@@ -50,13 +50,17 @@ Ref write_object_to_file(P self, P file_path) {
 }
 
 Ref read_object_from_file(P cls, P file_path) {
-  Ref loaded;
+  Ref data;
   {
     OpenFile file(file_path, "rb");
-    Ref unpickler = call(global(n::_RestrictedKBUnpickler).get(), file.get());
-    loaded = call_method(unpickler.get(), n::load);
+    data = check(PyObject_CallMethod(file.get(), "read", nullptr));
     file.close();
   }
+  refuse_class_builds(data.get());
+  Ref io = check(PyImport_ImportModule("io"));
+  Ref stream = check(PyObject_CallMethod(io.get(), "BytesIO", "O", data.get()));
+  Ref unpickler = call(global(n::_RestrictedKBUnpickler).get(), stream.get());
+  Ref loaded = call_method(unpickler.get(), n::load);
   if (!is_instance(loaded.get(), cls)) refuse_root(loaded.get());
   refuse_shadowed_methods(loaded.get());
   check_stored_numbers(loaded.get());
