@@ -438,6 +438,16 @@ def test_an_expanded_knowledge_base_with_created_individuals_reads_back(kbm, kb,
         assert queries.least_degree(source, "a", some) == pytest.approx(0.7, abs=1e-6)
 
 
+@pytest.mark.parametrize("protocol", [3, 4, 5])
+def test_a_store_of_any_protocol_that_names_the_modules_reads_back(kbm, kb, tmp_path, protocol):
+    filled(kb)
+    path = tmp_path / "kb.pickle"
+    with path.open("wb") as f:
+        pickle.dump(kb, f, protocol=protocol)
+    back = kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert pickle.dumps(back, protocol=5) == pickle.dumps(kb, protocol=5)
+
+
 def text(s):
     return pickle.SHORT_BINUNICODE + bytes([len(s)]) + s.encode()
 

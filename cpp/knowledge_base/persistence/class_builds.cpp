@@ -3,6 +3,9 @@
 // while the stream is read, before anything read can be looked at. The stream is therefore
 // walked first, opcode by opcode, with what each stack entry is: a class (what a global or an
 // extension code names, as it is memoised and fetched again), a mark, or anything else.
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,23 +75,111 @@ Effect effect_of(P op, P mark) {
   return e;
 }
 
-long long memo_key(P arg) {
-  const long long key = PyLong_AsLongLong(arg);
-  if (key == -1 && PyErr_Occurred()) throw_error();
+// An opcode as the walk reads it: how long its argument is (as pickletools describes it:
+// a fixed length, a line, two lines, or a length of 1, 4 or 8 bytes that comes first) and what
+// it does to the stack.
+struct Opcode {
+  bool known = false;
+  bool stop = false;
+  bool two_lines = false;
+  int length = 0;  // >= 0 fixed; -1 a line; -2, -3, -4, -5 a length of 1, 4, 4 unsigned, 8 bytes
+  Effect effect;
+};
+
+std::array<Opcode, 256> opcode_table() {
+  Ref pickletools = check(PyImport_ImportModule("pickletools"));
+  Ref mark = check(PyObject_GetAttrString(pickletools.get(), "markobject"));
+  Ref all =
+      check(PySequence_List(check(PyObject_GetAttrString(pickletools.get(), "opcodes")).get()));
+  std::array<Opcode, 256> table{};
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(all.get()); ++i) {
+    P op = PyList_GET_ITEM(all.get(), i);
+    Ref code = check(PyObject_GetAttrString(op, "code"));
+    Ref name = check(PyObject_GetAttrString(op, "name"));
+    Ref arg = check(PyObject_GetAttrString(op, "arg"));
+    const char* name_text = PyUnicode_AsUTF8(name.get());
+    if (!name_text) throw_error();
+    Py_UCS4 c = PyUnicode_ReadChar(code.get(), 0);
+    if (c == static_cast<Py_UCS4>(-1) || c > 255) throw_error();
+    Opcode& o = table[c];
+    o.known = true;
+    o.stop = std::string(name_text) == "STOP";
+    o.effect = effect_of(op, mark.get());
+    if (arg.get() != Py_None) {
+      Ref n = check(PyObject_GetAttrString(arg.get(), "n"));
+      o.length = static_cast<int>(PyLong_AsLong(n.get()));
+      if (o.length == -1 && PyErr_Occurred()) throw_error();
+      Ref arg_name = check(PyObject_GetAttrString(arg.get(), "name"));
+      const char* arg_text = PyUnicode_AsUTF8(arg_name.get());
+      if (!arg_text) throw_error();
+      o.two_lines = std::string(arg_text) == "stringnl_noescape_pair";
+    }
+  }
+  return table;
+}
+
+[[noreturn]] void truncated() {
+  refuse("the store cannot be read: it ends inside an opcode");
+}
+
+std::uint64_t little_endian(const unsigned char* at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | at[i];
+  return v;
+}
+
+// The position past the argument of `op`, which starts at `pos`.
+std::size_t past_argument(const Opcode& op, const unsigned char* bytes, std::size_t size,
+                          std::size_t pos) {
+  auto need = [&](std::uint64_t n) {
+    if (n > size - pos) truncated();
+  };
+  if (op.length >= 0) {
+    need(static_cast<std::uint64_t>(op.length));
+    return pos + static_cast<std::size_t>(op.length);
+  }
+  if (op.length == -1) {
+    for (int lines = op.two_lines ? 2 : 1; lines > 0; --lines) {
+      const void* end = std::memchr(bytes + pos, '\n', size - pos);
+      if (!end) truncated();
+      pos = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - bytes) + 1;
+    }
+    return pos;
+  }
+  const int prefix = op.length == -2 ? 1 : op.length == -5 ? 8 : 4;
+  need(static_cast<std::uint64_t>(prefix));
+  std::uint64_t n = little_endian(bytes + pos, prefix);
+  if (op.length == -3 && n > 0x7fffffffu) refuse("the store cannot be read: a negative length");
+  pos += static_cast<std::size_t>(prefix);
+  need(n);
+  return pos + static_cast<std::size_t>(n);
+}
+
+// The memo position a GET or PUT names: one or four bytes, or a decimal line.
+long long memo_key(const Opcode& op, const unsigned char* arg, std::size_t length) {
+  if (op.length == 1 || op.length == 4)
+    return static_cast<long long>(little_endian(arg, op.length));
+  long long key = 0;
+  for (std::size_t i = 0; i < length && arg[i] != '\n'; ++i) {
+    if (arg[i] < '0' || arg[i] > '9' || key > (1LL << 50)) {
+      refuse("the store cannot be read: a memo position is no number");
+    }
+    key = key * 10 + (arg[i] - '0');
+  }
   return key;
 }
 
 class Walk {
  public:
-  void step(const Effect& e, P arg) {
+  void step(const Effect& e, long long key) {
     switch (e.kind) {
       case Kind::Get: {
-        auto found = memo_.find(memo_key(arg));
+        auto found = memo_.find(key);
         stack_.push_back(found == memo_.end() ? Entry::Other : found->second);
         return;
       }
       case Kind::Put:
-        memo_[memo_key(arg)] = top();
+        memo_[key] = top();
         return;
       case Kind::Memoize:
         memo_[static_cast<long long>(memo_.size())] = top();
@@ -134,29 +225,24 @@ class Walk {
 void refuse_class_builds(P data) {
   // nothing to walk: the unpickler tells of an empty store as it always did
   if (PyBytes_Check(data) && PyBytes_GET_SIZE(data) == 0) return;
-  Ref pickletools = check(PyImport_ImportModule("pickletools"));
-  Ref mark = check(PyObject_GetAttrString(pickletools.get(), "markobject"));
-  Ref genops = check(PyObject_GetAttrString(pickletools.get(), "genops"));
-  Ref ops = call(genops.get(), data);
-  Ref iterator = check(PyObject_GetIter(ops.get()));
-  std::unordered_map<P, Effect> effects;  // the opcode descriptions live as long as the module
+  if (!PyBytes_Check(data)) refuse("the store cannot be read: its file gave no bytes");
+  const auto* bytes = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(data));
+  const std::size_t size = static_cast<std::size_t>(PyBytes_GET_SIZE(data));
+  const std::array<Opcode, 256> opcodes = opcode_table();
   Walk walk;
-  while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
-    if (!PyTuple_Check(item.get()) || PyTuple_GET_SIZE(item.get()) < 2) break;
-    P op = PyTuple_GET_ITEM(item.get(), 0);
-    auto found = effects.find(op);
-    if (found == effects.end()) found = effects.emplace(op, effect_of(op, mark.get())).first;
-    walk.step(found->second, PyTuple_GET_ITEM(item.get(), 1));
-  }
-  if (PyErr_Occurred()) {
-    // what the walk cannot read, the unpickler is not given
-    Ref raised = Ref::steal(PyErr_GetRaisedException());
-    Ref text = check(PyObject_Str(raised.get()));
-    Ref message = check(PyUnicode_FromFormat("the store cannot be read: %U", text.get()));
-    Ref pickle = check(PyImport_ImportModule("pickle"));
-    PyErr_SetObject(getattr(pickle.get(), n::UnpicklingError).get(), message.get());
-    throw_error();
+  std::size_t pos = 0;
+  while (true) {
+    if (pos >= size) refuse("the store cannot be read: it ends before its last opcode");
+    const Opcode& op = opcodes[bytes[pos++]];
+    if (!op.known) refuse("the store cannot be read: it holds an unknown opcode");
+    const std::size_t arg = pos;
+    pos = past_argument(op, bytes, size, pos);
+    if (op.stop) return;
+    long long key = 0;
+    if (op.effect.kind == Kind::Get || op.effect.kind == Kind::Put) {
+      key = memo_key(op, bytes + arg, pos - arg);
+    }
+    walk.step(op.effect, key);
   }
 }
-
 }  // namespace kb::persistence
