@@ -382,7 +382,6 @@ def test_refused_names(kbm, module, name):
         ("sortedcontainers", "SortedSet", "SortedSet"),
         ("builtins", "set", "set"),
         ("builtins", "complex", "complex"),
-        ("quorvant.vellix.util.constants", "FuzzyLogic", "FuzzyLogic"),
     ],
 )
 def test_admitted_classes(kbm, module, name, expected):
@@ -492,6 +491,75 @@ def test_a_store_that_sets_attributes_of_a_class_is_refused_before_it_is_read(
     with pytest.raises(pickle.UnpicklingError, match="sets attributes of a class"):
         kbm.KnowledgeBase.read_object_from_file(str(path))
     assert ConfigReader.DEBUG_PRINT is False
+
+
+def test_an_enumeration_is_handed_out_as_its_members_by_value(kbm):
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    unpickler = kbm._RestrictedKBUnpickler(io.BytesIO())
+    member_of = unpickler.find_class("quorvant.vellix.util.constants", "FuzzyLogic")
+    assert member_of("zadeh") is FuzzyLogic.ZADEH
+    with pytest.raises(TypeError):
+        member_of("Made", {"A": 1})  # the functional form would make a class
+
+
+def long_text(s):
+    return pickle.BINUNICODE + len(s).to_bytes(4, "little") + s.encode()
+
+
+KB_GLOBAL = b"cquorvant.vellix.knowledge_base\nKnowledgeBase\n"
+ENUMS = b"cquorvant.vellix.util.constants\n"
+PLANT = pickle.NONE + pickle.EMPTY_DICT + long_text("planted") + pickle.NEWTRUE + pickle.SETITEM
+
+
+@pytest.mark.parametrize(
+    "body",
+    [
+        # an empty fill leaves the class where it was
+        KB_GLOBAL + pickle.MARK + pickle.APPENDS + PLANT + pickle.TUPLE2 + pickle.BUILD,
+        KB_GLOBAL + pickle.MARK + pickle.SETITEMS + PLANT + pickle.TUPLE2 + pickle.BUILD,
+        # a member shared by the process, by its value or through __new__
+        ENUMS
+        + b"FuzzyLogic\n"
+        + long_text("zadeh")
+        + pickle.TUPLE1
+        + pickle.REDUCE
+        + pickle.EMPTY_DICT
+        + long_text("_value_")
+        + long_text("lukasiewicz")
+        + pickle.SETITEM
+        + pickle.BUILD,
+        ENUMS
+        + b"ConceptType\nK\x05"
+        + pickle.TUPLE1
+        + pickle.NEWOBJ
+        + pickle.EMPTY_DICT
+        + long_text("_name_")
+        + long_text("OR")
+        + pickle.SETITEM
+        + pickle.BUILD,
+        # an enumeration class of the store's own
+        ENUMS
+        + b"_NamedEnum\n"
+        + long_text("Made")
+        + pickle.EMPTY_DICT
+        + long_text("A")
+        + b"K\x01"
+        + pickle.SETITEM
+        + pickle.TUPLE2
+        + pickle.REDUCE,
+    ],
+    ids=["appends", "setitems", "member-by-value", "member-by-new", "functional-enumeration"],
+)
+def test_a_store_cannot_change_what_the_process_shares(kbm, tmp_path, body):
+    from quorvant.vellix.util.constants import ConceptType, FuzzyLogic
+
+    path = tmp_path / "crafted.pickle"
+    path.write_bytes(pickle.PROTO + b"\x04" + body + pickle.STOP)
+    with pytest.raises((pickle.UnpicklingError, TypeError)):
+        kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert not hasattr(kbm.KnowledgeBase, "planted")
+    assert FuzzyLogic.ZADEH.value == "zadeh" and str(ConceptType.AND) == "AND"
 
 
 class EmptyingKey:

@@ -18,9 +18,11 @@ namespace kb::persistence {
 
 namespace {
 
-enum class Entry : unsigned char { Other, Class, Mark };
+// A class; what calling one gave (REDUCE), which may be an object that others share, such as an
+// enumeration's member; a mark; anything else.
+enum class Entry : unsigned char { Other, Class, Called, Mark };
 
-enum class Kind : unsigned char { Plain, Global, Get, Put, Memoize, Dup, Build };
+enum class Kind : unsigned char { Plain, Global, Get, Put, Memoize, Dup, Build, Reduce, Fill };
 
 // What an opcode does to the stack: the entries it takes (to the topmost mark first, where it
 // takes a mark and what lies above it) and the ones it leaves.
@@ -49,6 +51,12 @@ Kind kind_of(const std::string& name) {
   if (name == "MEMOIZE") return Kind::Memoize;
   if (name == "DUP") return Kind::Dup;
   if (name == "BUILD") return Kind::Build;
+  if (name == "REDUCE") return Kind::Reduce;
+  // into the container below: the container stays where it is, the same object
+  if (name == "APPEND" || name == "APPENDS" || name == "SETITEM" || name == "SETITEMS" ||
+      name == "ADDITEMS") {
+    return Kind::Fill;
+  }
   return Kind::Plain;
 }
 
@@ -187,17 +195,32 @@ class Walk {
       case Kind::Dup:
         stack_.push_back(top());
         return;
-      case Kind::Build:
-        if (stack_.size() >= 2 && stack_[stack_.size() - 2] == Entry::Class) {
-          refuse("the store sets attributes of a class");
-        }
+      case Kind::Build: {
+        // a store builds the objects it makes (NEWOBJ): a class, or what a call gave, may be
+        // shared by the whole process
+        const Entry target = stack_.size() >= 2 ? stack_[stack_.size() - 2] : Entry::Other;
+        if (target == Entry::Class) refuse("the store sets attributes of a class");
+        if (target == Entry::Called) refuse("the store sets attributes of what a call gave");
         break;
+      }
+      case Kind::Fill: {
+        // what goes in leaves the stack; the container below stays, the same object
+        Effect above = e;
+        if (above.to_mark) {
+          above.below_mark = 0;
+        } else {
+          above.taken = e.taken - 1;
+        }
+        take(above);
+        if (top() == Entry::Class) refuse("the store fills a class");
+        return;
+      }
       default:
         break;
     }
     take(e);
-    if (e.kind == Kind::Global) {
-      stack_.push_back(Entry::Class);
+    if (e.kind == Kind::Global || e.kind == Kind::Reduce) {
+      stack_.push_back(e.kind == Kind::Global ? Entry::Class : Entry::Called);
       return;
     }
     stack_.insert(stack_.end(), e.left.begin(), e.left.end());

@@ -42,6 +42,23 @@ bool defined_as(P cls, P name) {
   return admitted(module.get()) && equal(qualname.get(), name);
 }
 
+// An enumeration's member by its value: what a store asks of an enumeration (REDUCE with the
+// value). The class itself is not handed out: called with more it makes a new enumeration
+// class, and NEWOBJ on it gives a member that the whole process shares, for BUILD to change.
+PyObject* member_of(PyObject* cls, PyObject* value) {
+  return PyObject_CallOneArg(cls, value);
+}
+
+PyMethodDef g_member_of = {"member_of", member_of, METH_O,
+                           "member_of(value): the enumeration's member with this value."};
+
+bool is_enumeration(P cls) {
+  Ref module = check(PyImport_ImportModule("enum"));
+  Ref base = check(PyObject_GetAttrString(module.get(), "Enum"));
+  return PyType_Check(base.get()) && PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(cls),
+                                                      reinterpret_cast<PyTypeObject*>(base.get()));
+}
+
 }  // namespace
 
 Ref find_class(Function& fn, std::span<PyObject* const> args) {
@@ -64,6 +81,7 @@ Ref find_class(Function& fn, std::span<PyObject* const> args) {
   if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(found.get()), &PyType_Type)) {
     refuse(module, name);
   }
+  if (is_enumeration(found.get())) return check(PyCFunction_New(&g_member_of, found.get()));
   return found;
 }
 
