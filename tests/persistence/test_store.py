@@ -538,6 +538,28 @@ PLANT = pickle.NONE + pickle.EMPTY_DICT + long_text("planted") + pickle.NEWTRUE 
         + long_text("OR")
         + pickle.SETITEM
         + pickle.BUILD,
+        # the same member through the older calls of a class
+        pickle.MARK
+        + ENUMS
+        + b"FuzzyLogic\n"
+        + long_text("zadeh")
+        + pickle.OBJ
+        + pickle.EMPTY_DICT
+        + long_text("_value_")
+        + long_text("lukasiewicz")
+        + pickle.SETITEM
+        + pickle.BUILD,
+        pickle.MARK
+        + b"K\x05"
+        + pickle.INST
+        + b"quorvant.vellix.util.constants\nConceptType\n"
+        + pickle.NONE
+        + pickle.EMPTY_DICT
+        + long_text("_name_")
+        + long_text("OR")
+        + pickle.SETITEM
+        + pickle.TUPLE2
+        + pickle.BUILD,
         # an enumeration class of the store's own
         ENUMS
         + b"_NamedEnum\n"
@@ -549,7 +571,15 @@ PLANT = pickle.NONE + pickle.EMPTY_DICT + long_text("planted") + pickle.NEWTRUE 
         + pickle.TUPLE2
         + pickle.REDUCE,
     ],
-    ids=["appends", "setitems", "member-by-value", "member-by-new", "functional-enumeration"],
+    ids=[
+        "appends",
+        "setitems",
+        "member-by-value",
+        "member-by-new",
+        "member-by-obj",
+        "member-by-inst",
+        "functional-enumeration",
+    ],
 )
 def test_a_store_cannot_change_what_the_process_shares(kbm, tmp_path, body):
     from quorvant.vellix.util.constants import ConceptType, FuzzyLogic

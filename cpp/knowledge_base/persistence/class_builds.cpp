@@ -51,7 +51,8 @@ Kind kind_of(const std::string& name) {
   if (name == "MEMOIZE") return Kind::Memoize;
   if (name == "DUP") return Kind::Dup;
   if (name == "BUILD") return Kind::Build;
-  if (name == "REDUCE") return Kind::Reduce;
+  // each calls a class with what the stack gives
+  if (name == "REDUCE" || name == "OBJ" || name == "INST") return Kind::Reduce;
   // into the container below: the container stays where it is, the same object
   if (name == "APPEND" || name == "APPENDS" || name == "SETITEM" || name == "SETITEMS" ||
       name == "ADDITEMS") {
