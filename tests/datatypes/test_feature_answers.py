@@ -137,31 +137,25 @@ def about_30():
     return TriangularFuzzyNumber("n", 20, 30, 40, 0, 100)
 
 
-def negated_number(value, kind, degree):
-    """f = value and a : not (f <kind> about 30) >= degree."""
-
-    def fill(kb):
-        kb.define_real_concrete_feature("f", 0, 100)
-        facts(kb, ("a", kb.add_datatype_restriction(EQ, value, "f"), 1.0))
-        if degree is not None:
-            negated = -kb.add_datatype_restriction(kind, about_30(), "f")
-            facts(kb, ("a", negated, degree))
-
-    fill.__name__ = f"f_{value}_not_{kind.name}_about_30_{degree}"
-    return fill
-
-
 def numbered(value, *restrictions):
-    """f = value and a : (f <kind> about 30) >= degree, negated where asked, for each one."""
+    """f = value and, for each (kind, degree[, negated]), a : (f <kind> about 30) >= degree, or
+    its negation >= degree."""
 
     def fill(kb):
         kb.define_real_concrete_feature("f", 0, 100)
         facts(kb, ("a", kb.add_datatype_restriction(EQ, value, "f"), 1.0))
-        for kind, degree in restrictions:
-            facts(kb, ("a", kb.add_datatype_restriction(kind, about_30(), "f"), degree))
+        for kind, degree, *negated in restrictions:
+            restriction = kb.add_datatype_restriction(kind, about_30(), "f")
+            facts(kb, ("a", -restriction if negated else restriction, degree))
 
-    fill.__name__ = f"f_{value}_" + "_".join(f"{k.name}_{d}" for k, d in restrictions)
+    parts = [f"{'not_' if r[2:] else ''}{r[0].name}_{r[1]}" for r in restrictions]
+    fill.__name__ = "_".join([f"f_{value}", *parts])
     return fill
+
+
+def negated_number(value, kind, degree):
+    """f = value and a : not (f <kind> about 30) >= degree (none where degree is None)."""
+    return numbered(value, *([] if degree is None else [(kind, degree, True)]))
 
 
 def about_30_restriction(kind):

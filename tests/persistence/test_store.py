@@ -447,52 +447,6 @@ def test_a_store_of_any_protocol_that_names_the_modules_reads_back(kbm, kb, tmp_
     assert pickle.dumps(back, protocol=5) == pickle.dumps(kb, protocol=5)
 
 
-def text(s):
-    return pickle.SHORT_BINUNICODE + bytes([len(s)]) + s.encode()
-
-
-def named(module, name):
-    return text(module) + text(name) + pickle.STACK_GLOBAL
-
-
-# BUILD with a (None, {name: value}) state on what a global names sets the class's attribute
-SET_ON_CLASS = pickle.NONE + pickle.EMPTY_DICT + text("DEBUG_PRINT") + pickle.NEWTRUE
-SET_ON_CLASS += pickle.SETITEM + pickle.TUPLE2 + pickle.BUILD
-CONFIG = named("quorvant.vellix.util.config_reader", "ConfigReader")
-
-
-@pytest.mark.parametrize(
-    "body",
-    [
-        CONFIG + SET_ON_CLASS + pickle.POP,
-        # the class memoised, fetched again and duplicated first
-        CONFIG
-        + pickle.MEMOIZE
-        + pickle.POP
-        + pickle.BINGET
-        + b"\x00"
-        + pickle.DUP
-        + pickle.POP
-        + SET_ON_CLASS
-        + pickle.POP,
-        # under a mark and inside a list
-        pickle.MARK + CONFIG + SET_ON_CLASS + pickle.LIST + pickle.POP,
-    ],
-    ids=["named", "fetched-again", "under-a-mark"],
-)
-def test_a_store_that_sets_attributes_of_a_class_is_refused_before_it_is_read(
-    kbm, tmp_path, monkeypatch, body
-):
-    from quorvant.vellix.util.config_reader import ConfigReader
-
-    monkeypatch.setattr(ConfigReader, "DEBUG_PRINT", False)
-    path = tmp_path / "crafted.pickle"
-    path.write_bytes(pickle.PROTO + b"\x04" + body + pickle.EMPTY_DICT + pickle.STOP)
-    with pytest.raises(pickle.UnpicklingError, match="sets attributes of a class"):
-        kbm.KnowledgeBase.read_object_from_file(str(path))
-    assert ConfigReader.DEBUG_PRINT is False
-
-
 def test_an_enumeration_is_handed_out_as_its_members_by_value(kbm):
     from quorvant.vellix.util.constants import FuzzyLogic
 
@@ -503,91 +457,141 @@ def test_an_enumeration_is_handed_out_as_its_members_by_value(kbm):
         member_of("Made", {"A": 1})  # the functional form would make a class
 
 
-def long_text(s):
-    return pickle.BINUNICODE + len(s).to_bytes(4, "little") + s.encode()
+def text(s):
+    return pickle.SHORT_BINUNICODE + bytes([len(s)]) + s.encode()
 
 
-KB_GLOBAL = b"cquorvant.vellix.knowledge_base\nKnowledgeBase\n"
-ENUMS = b"cquorvant.vellix.util.constants\n"
-PLANT = pickle.NONE + pickle.EMPTY_DICT + long_text("planted") + pickle.NEWTRUE + pickle.SETITEM
+def named(module, name):
+    return text(module) + text(name) + pickle.STACK_GLOBAL
+
+
+def state(**items):
+    """A dict state: each value is given pickled."""
+    return pickle.EMPTY_DICT + b"".join(text(k) + v + pickle.SETITEM for k, v in items.items())
+
+
+def slot_state(**items):
+    """(None, {...}): a state that the unpickler applies with setattr, a class's too."""
+    return pickle.NONE + state(**items) + pickle.TUPLE2
+
+
+CONFIG = named("quorvant.vellix.util.config_reader", "ConfigReader")
+KB_CLASS = named("quorvant.vellix.knowledge_base", "KnowledgeBase")
+PLANT = slot_state(planted=pickle.NEWTRUE) + pickle.BUILD
+SWITCH = slot_state(DEBUG_PRINT=pickle.NEWTRUE) + pickle.BUILD
+CLASS = "sets attributes of a class"
+CALLED = "sets attributes of what a call gave"
+FILLS = "fills a class"
+
+
+def enumeration(name):
+    return named("quorvant.vellix.util.constants", name)
 
 
 @pytest.mark.parametrize(
-    "body",
+    "body, error, message",
     [
+        pytest.param(CONFIG + SWITCH, pickle.UnpicklingError, CLASS, id="named"),
+        pytest.param(
+            CONFIG
+            + pickle.MEMOIZE
+            + pickle.POP
+            + pickle.BINGET
+            + b"\x00"
+            + pickle.DUP
+            + pickle.POP
+            + SWITCH,
+            pickle.UnpicklingError,
+            CLASS,
+            id="fetched-again",
+        ),
+        pytest.param(
+            pickle.MARK + CONFIG + SWITCH + pickle.LIST, pickle.UnpicklingError, CLASS, id="marked"
+        ),
         # an empty fill leaves the class where it was
-        KB_GLOBAL + pickle.MARK + pickle.APPENDS + PLANT + pickle.TUPLE2 + pickle.BUILD,
-        KB_GLOBAL + pickle.MARK + pickle.SETITEMS + PLANT + pickle.TUPLE2 + pickle.BUILD,
-        # a member shared by the process, by its value or through __new__
-        ENUMS
-        + b"FuzzyLogic\n"
-        + long_text("zadeh")
-        + pickle.TUPLE1
-        + pickle.REDUCE
-        + pickle.EMPTY_DICT
-        + long_text("_value_")
-        + long_text("lukasiewicz")
-        + pickle.SETITEM
-        + pickle.BUILD,
-        ENUMS
-        + b"ConceptType\nK\x05"
-        + pickle.TUPLE1
-        + pickle.NEWOBJ
-        + pickle.EMPTY_DICT
-        + long_text("_name_")
-        + long_text("OR")
-        + pickle.SETITEM
-        + pickle.BUILD,
-        # the same member through the older calls of a class
-        pickle.MARK
-        + ENUMS
-        + b"FuzzyLogic\n"
-        + long_text("zadeh")
-        + pickle.OBJ
-        + pickle.EMPTY_DICT
-        + long_text("_value_")
-        + long_text("lukasiewicz")
-        + pickle.SETITEM
-        + pickle.BUILD,
-        pickle.MARK
-        + b"K\x05"
-        + pickle.INST
-        + b"quorvant.vellix.util.constants\nConceptType\n"
-        + pickle.NONE
-        + pickle.EMPTY_DICT
-        + long_text("_name_")
-        + long_text("OR")
-        + pickle.SETITEM
-        + pickle.TUPLE2
-        + pickle.BUILD,
+        pytest.param(
+            KB_CLASS + pickle.MARK + pickle.APPENDS + PLANT,
+            pickle.UnpicklingError,
+            FILLS,
+            id="appends",
+        ),
+        pytest.param(
+            KB_CLASS + pickle.MARK + pickle.SETITEMS + PLANT,
+            pickle.UnpicklingError,
+            FILLS,
+            id="setitems",
+        ),
+        # a member shared by the process, by its value, through __new__, or through the older
+        # calls of a class
+        pytest.param(
+            enumeration("FuzzyLogic")
+            + text("zadeh")
+            + pickle.TUPLE1
+            + pickle.REDUCE
+            + state(_value_=text("lukasiewicz"))
+            + pickle.BUILD,
+            pickle.UnpicklingError,
+            CALLED,
+            id="member-by-value",
+        ),
+        pytest.param(
+            enumeration("ConceptType")
+            + b"K\x05"
+            + pickle.TUPLE1
+            + pickle.NEWOBJ
+            + state(_name_=text("OR"))
+            + pickle.BUILD,
+            pickle.UnpicklingError,
+            "NEWOBJ",
+            id="member-by-new",
+        ),
+        pytest.param(
+            pickle.MARK
+            + enumeration("FuzzyLogic")
+            + text("zadeh")
+            + pickle.OBJ
+            + state(_value_=text("lukasiewicz"))
+            + pickle.BUILD,
+            pickle.UnpicklingError,
+            CALLED,
+            id="member-by-obj",
+        ),
+        pytest.param(
+            pickle.MARK
+            + b"K\x05"
+            + pickle.INST
+            + b"quorvant.vellix.util.constants\nConceptType\n"
+            + slot_state(_name_=text("OR"))
+            + pickle.BUILD,
+            pickle.UnpicklingError,
+            CALLED,
+            id="member-by-inst",
+        ),
         # an enumeration class of the store's own
-        ENUMS
-        + b"_NamedEnum\n"
-        + long_text("Made")
-        + pickle.EMPTY_DICT
-        + long_text("A")
-        + b"K\x01"
-        + pickle.SETITEM
-        + pickle.TUPLE2
-        + pickle.REDUCE,
-    ],
-    ids=[
-        "appends",
-        "setitems",
-        "member-by-value",
-        "member-by-new",
-        "member-by-obj",
-        "member-by-inst",
-        "functional-enumeration",
+        pytest.param(
+            enumeration("_NamedEnum")
+            + text("Made")
+            + state(A=b"K\x01")
+            + pickle.TUPLE2
+            + pickle.REDUCE,
+            TypeError,
+            "one argument",
+            id="functional-enumeration",
+        ),
     ],
 )
-def test_a_store_cannot_change_what_the_process_shares(kbm, tmp_path, body):
+def test_a_store_cannot_change_what_the_process_shares(
+    kbm, tmp_path, monkeypatch, body, error, message
+):
+    from quorvant.vellix.util.config_reader import ConfigReader
     from quorvant.vellix.util.constants import ConceptType, FuzzyLogic
 
+    monkeypatch.setattr(ConfigReader, "DEBUG_PRINT", False)
     path = tmp_path / "crafted.pickle"
     path.write_bytes(pickle.PROTO + b"\x04" + body + pickle.STOP)
-    with pytest.raises((pickle.UnpicklingError, TypeError)):
+    with pytest.raises(error, match=message):
         kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert ConfigReader.DEBUG_PRINT is False
     assert not hasattr(kbm.KnowledgeBase, "planted")
     assert FuzzyLogic.ZADEH.value == "zadeh" and str(ConceptType.AND) == "AND"
 

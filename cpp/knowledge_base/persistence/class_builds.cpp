@@ -1,8 +1,10 @@
-// A store may not change a class. The pickle's BUILD, applied to what a global names, sets the
-// class's attributes for the whole process (a method replaced, a setting switched), and does so
-// while the stream is read, before anything read can be looked at. The stream is therefore
-// walked first, opcode by opcode, with what each stack entry is: a class (what a global or an
-// extension code names, as it is memoised and fetched again), a mark, or anything else.
+// A store may not change what the whole process shares. The pickle's BUILD, applied to what a
+// global names, sets the class's attributes for the whole process (a method replaced, a setting
+// switched); applied to what calling a class gave, it may change a shared object, such as an
+// enumeration's member. It does so while the stream is read, before anything read can be looked
+// at. The stream is therefore walked first, opcode by opcode, with what each stack entry is: a
+// class (what a global or an extension code names), what a call gave, a mark, or anything else,
+// as entries are memoised and fetched again.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "persistence/persistence.hpp"
 #include "runtime/containers.hpp"
+#include "runtime/globals.hpp"
 #include "runtime/ops.hpp"
 
 namespace kb::persistence {
@@ -36,8 +39,7 @@ struct Effect {
 
 [[noreturn]] void refuse(const char* what) {
   Ref message = check(PyUnicode_FromString(what));
-  Ref pickle = check(PyImport_ImportModule("pickle"));
-  PyErr_SetObject(getattr(pickle.get(), n::UnpicklingError).get(), message.get());
+  PyErr_SetObject(global_attr(n::pickle, n::UnpicklingError).get(), message.get());
   throw_error();
 }
 
@@ -247,9 +249,9 @@ class Walk {
 }  // namespace
 
 void refuse_class_builds(P data) {
-  // nothing to walk: the unpickler tells of an empty store as it always did
-  if (PyBytes_Check(data) && PyBytes_GET_SIZE(data) == 0) return;
   if (!PyBytes_Check(data)) refuse("the store cannot be read: its file gave no bytes");
+  // nothing to walk: the unpickler tells of an empty store as it always did
+  if (PyBytes_GET_SIZE(data) == 0) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(data));
   const std::size_t size = static_cast<std::size_t>(PyBytes_GET_SIZE(data));
   const std::array<Opcode, 256> opcodes = opcode_table();

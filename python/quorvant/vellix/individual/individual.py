@@ -49,8 +49,8 @@ _STORED_ORDER = (
 )
 
 
-# How a copy copies each container made on first read.
-_COPIES: dict[str, Any] = {
+# The containers made on first read, each with its type, which also copies one.
+_MADE_ON_READ: dict[str, Any] = {
     "not_self_roles": set,
     "representatives": list,
     "concept_list": set,
@@ -139,7 +139,7 @@ class Individual:
         new.label = dict(self.label)
         new.nominal_list = list(self.nominal_list)
         # a container never read is made empty for the copy when the copy first reads it
-        for name, copy in _COPIES.items():
+        for name, copy in _MADE_ON_READ.items():
             if name in own:
                 setattr(new, name, copy(own[name]))
         return new
@@ -152,8 +152,8 @@ class Individual:
         for name in _STORED_ORDER:
             if name in own:
                 state[name] = own[name]
-            elif isinstance(made := getattr(type(self), name, None), _Empty):
-                state[name] = made.kind()
+            elif name in _MADE_ON_READ:
+                state[name] = _MADE_ON_READ[name]()
         for name, value in own.items():
             state.setdefault(name, value)
         return state
