@@ -1490,8 +1490,10 @@ void store_restore(StoreObject* st, PyObject* capsule) {
   s.cols.reserve(snap->cols.size());
   // From here on nothing fails (but for memory running out) and no Python code runs until the
   // program is whole.
+  // room for the columns that leave and for every owner text let go of, made before anything
+  // changes
   std::vector<Ref> dropped;
-  dropped.reserve(snap->cols.size() + 1);
+  dropped.reserve(s.cols.size() - std::min(same, s.cols.size()) + snap->cols.size());
   truncate_columns(st, same, dropped);
   for (std::size_t i = same; i < snap->cols.size(); ++i) append_column(st, snap->cols[i]);
   for (std::size_t i = 0; i < snap->cols.size(); ++i) {

@@ -1001,8 +1001,10 @@ def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own
         signal.signal(signal.SIGINT, previous)
 
 
-def test_what_another_signals_handler_raises_during_a_solve_stops_it(h) -> None:
-    """The handler runs in the solver's callbacks; what it raises comes out of the solve."""
+@pytest.mark.parametrize("own_ctrl_c", [False, True])
+def test_what_another_signals_handler_raises_during_a_solve_stops_it(h, own_ctrl_c) -> None:
+    """The handler runs in the solver's callbacks; what it raises comes out of the solve, with
+    Python's Ctrl-C handling or a caller's own."""
     import signal
     import threading
 
@@ -1011,6 +1013,11 @@ def test_what_another_signals_handler_raises_during_a_solve_stops_it(h) -> None:
     def late(signum: int, frame) -> None:
         raise TimeoutError("time is up")
 
+    def quiet(signum: int, frame) -> None:
+        pass
+
+    ctrl_c = quiet if own_ctrl_c else signal.default_int_handler
+    previous_ctrl_c = signal.signal(signal.SIGINT, ctrl_c)
     previous = signal.signal(signal.SIGUSR1, late)
     timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGUSR1))
     timer.start()
@@ -1018,10 +1025,11 @@ def test_what_another_signals_handler_raises_during_a_solve_stops_it(h) -> None:
         with pytest.raises(TimeoutError, match="time is up"):
             minimum(h, e((1.0, xs[0])))
         assert signal.getsignal(signal.SIGUSR1) is late
-        assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+        assert signal.getsignal(signal.SIGINT) is ctrl_c
     finally:
         timer.cancel()
         signal.signal(signal.SIGUSR1, previous)
+        signal.signal(signal.SIGINT, previous_ctrl_c)
 
 
 def test_a_solve_leaves_the_signal_handlers_alone(h, monkeypatch) -> None:

@@ -142,14 +142,16 @@ Ref copied(PyObject* value, Copy copy) {
       return call(type_object(PyList_Type), value);
     case Copy::Dict:
       return call(type_object(PyDict_Type), value);
-    case Copy::DictOfCopies:
+    case Copy::DictOfCopies: {
       // the writers of these maps add to an inner container in place: shared, a write to the
       // copy would show in the source
-      return map_values(value, [](PyObject* v) {
+      Ref copy_of =
+          check(PyObject_GetAttrString(check(PyImport_ImportModule("copy")).get(), "copy"));
+      return map_values(value, [&](PyObject* v) {
         if (!PyList_Check(v) && !PyAnySet_Check(v) && !PyDict_Check(v)) return Ref::borrow(v);
-        Ref copier = check(PyImport_ImportModule("copy"));
-        return check(PyObject_CallMethod(copier.get(), "copy", "O", v));  // of its own class
+        return call(copy_of.get(), v);  // of its own class
       });
+    }
     case Copy::DictOfSets:
       return map_values(value, [](PyObject* v) { return call(type_object(PySet_Type), v); });
     case Copy::DictOfLists:

@@ -12,6 +12,8 @@ using P = PyObject*;
 
 Ref solve_concrete_value_assertions(P self);
 Ref convert_strings_into_integers(P self);
+// The program of `m` learns the string of rank `rank` (counted from 1): its code, counted from 0.
+void learn_string(P m, P text, P rank);
 
 // Helpers shared by every value rule: the feature, its range, the filler and its variables.
 Ref get_feature(P f_name, P kb);

@@ -105,8 +105,7 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
       PyErr_SetObject(PyExc_ValueError, message.get());
       throw_error();
     }
-    Ref code = check(PyNumber_Subtract(rank.get(), new_int(1).get()));
-    call_method(milp::of(self).get(), n::add_string_value, value, code);
+    learn_string(milp::of(self).get(), value.get(), rank.get());
     return value_concept(restriction_type, f_name, rank.get());
   }
   if (!is_a(value.get(), n::Variable)) {

@@ -63,7 +63,6 @@ Ref given_string(P c) {
 void renumber_concepts(P self) {
   Ref order = getattr(self, n::order);
   Ref m = milp::of(self);
-  Ref one = new_int(1);
   Ref text_of_rank = new_dict();
   for_each(call_method(order.get(), n::items).get(), [&](P pair) {
     set_item(text_of_rank.get(), item_at(pair, 1).get(), item_at(pair, 0).get());
@@ -81,19 +80,22 @@ void renumber_concepts(P self) {
         rank = Ref::borrow(value.get());
       }
       setattr(c, n::value, rank);
-      call_method(m.get(), n::add_string_value, text,
-                  check(PyNumber_Subtract(rank.get(), one.get())));
+      learn_string(m.get(), text.get(), rank.get());
       return;
     }
     Ref old_value = str(value.get());
     Ref aux = get_or_none(order.get(), old_value.get());
     setattr(c, n::value, aux);
-    Ref code = check(PyNumber_Subtract(aux.get(), one.get()));
-    call_method(m.get(), n::add_string_value, old_value, code);
+    learn_string(m.get(), old_value.get(), aux.get());
   });
 }
 
 }  // namespace
+
+void learn_string(P m, P text, P rank) {
+  Ref code = check(PyNumber_Subtract(rank, new_int(1).get()));
+  call_method(m, n::add_string_value, text, code);
+}
 
 Ref convert_strings_into_integers(P self) {
   Ref strings = getattr(self, n::temp_string_list);

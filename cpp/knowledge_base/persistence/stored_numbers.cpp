@@ -148,16 +148,12 @@ class FloatWalk {
 
   // The dict that `o`'s own __getstate__ gives, where its class defines one; empty otherwise.
   static Ref own_state(P o) {
-    static PyObject* const plain =
-        check(
-            PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__getstate__"))
-            .release();
-    Ref defined = getattr(reinterpret_cast<PyObject*>(Py_TYPE(o)), n::dunder_getstate);
-    if (defined.get() == plain) return {};
-    // the class's own, bound as attribute access binds it: an attribute of the object's own
-    // does not stand in for it
+    // the class's own, as found along its MRO: an attribute of the object's own does not stand
+    // in for it
     Ref found = Ref::borrow(class_entry(Py_TYPE(o), n::dunder_getstate));
-    descrgetfunc bind = found ? Py_TYPE(found.get())->tp_descr_get : nullptr;
+    if (!found || found.get() == class_entry(&PyBaseObject_Type, n::dunder_getstate)) return {};
+    // bound as attribute access binds it
+    descrgetfunc bind = Py_TYPE(found.get())->tp_descr_get;
     Ref method = bind ? check(bind(found.get(), o, reinterpret_cast<P>(Py_TYPE(o)))) : found.copy();
     if (!method) return {};
     Ref state = check(PyObject_CallNoArgs(method.get()));

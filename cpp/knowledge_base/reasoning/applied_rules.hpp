@@ -12,8 +12,9 @@ namespace kb::reasoning {
 // list object, as long as when last seen, ending in the entry last seen. Anything else (the
 // attribute replaced, a checkpoint put back, entries added or removed by Python code run from
 // the loop) makes it be built again from the list, which stays the only thing stored. An entry
-// other than the last overwritten in place, the length kept, goes unseen; nothing but the check
-// below writes the record.
+// other than the last overwritten in place, the length kept, goes unseen; nothing writes the
+// record but the check below, and the taking back of a propagation that failed
+// (`forget_trans_role_applied`), which shortens it and so has the set built again.
 class AppliedRules {
  public:
   explicit AppliedRules(PyObject* kb);

@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import signal
 import sys
 import threading
 from collections.abc import Mapping
@@ -795,15 +794,11 @@ def _run(highs: Any) -> None:
     function, so that no handler runs before it can catch what the handler raises) runs the
     handlers of the signals that arrived; the first thing one raises (KeyboardInterrupt, a
     caller's timeout) asks the solver to stop, and is raised once it has returned. The model
-    belongs to this solve alone, so the program is left as it was. This is done only for
-    Python's own Ctrl-C handling, in the main thread, which alone receives signals: with a
-    handler of the caller's for Ctrl-C, the handlers run once the solver has returned, as they
-    would for any other call into native code. No handler is installed or changed.
+    belongs to this solve alone, so the program is left as it was. A handler of the caller's
+    runs there as it would between two lines of Python. This is done in the main thread, which
+    alone runs signal handlers. No handler is installed or changed.
     """
-    if (
-        signal.getsignal(signal.SIGINT) is not signal.default_int_handler
-        or threading.current_thread() is not threading.main_thread()
-    ):
+    if threading.current_thread() is not threading.main_thread():
         highs.run()
         return
     import highspy
