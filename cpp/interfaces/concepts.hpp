@@ -3,6 +3,7 @@
 
 #include "runtime/call.hpp"
 #include "runtime/complement_tests.hpp"
+#include "runtime/complements.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
 
@@ -19,9 +20,9 @@ inline bool type_is(PyObject* c, PyObject* member) {
   return check(PyObject_RichCompareBool(type.get(), concept_type(member).get(), Py_EQ));
 }
 
-// The complement: unary minus on a concept.
+// The complement: unary minus on a concept, asked once per concept in a step of reasoning.
 inline Ref complement(PyObject* c) {
-  return check(PyNumber_Negative(c));
+  return complement_of(c);
 }
 
 // OperatorConcept.<test>(c), e.g. is_not_has_value.

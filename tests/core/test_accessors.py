@@ -220,3 +220,34 @@ def test_a_descriptor_that_becomes_a_data_descriptor_after_use_is_honoured(kbm, 
     assert not read
     Shadowed.__set__ = lambda self, obj, value: obj.__dict__.__setitem__("individual", value)
     assert names(kbm, AtomicConcept("A")) == plain and read
+
+
+# Complements are asked of each concept once per step of reasoning, and afresh in the next.
+
+
+def test_a_complement_is_asked_once_per_step_and_afresh_after_a_change(kbm, monkeypatch):
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+
+    calls = []
+
+    class Counted(AtomicConcept):
+        def __neg__(self):
+            calls.append("own")
+            return super().__neg__()
+
+    def solve(concept):
+        kb = kbm.KnowledgeBase()
+        one = DegreeNumeric.get_degree(1.0)
+        every = AllSomeConcept.all("r", concept)
+        for i in range(5):
+            a, b = kb.get_individual(f"a{i}"), kb.get_individual(f"b{i}")
+            kb.add_assertion(a, every, one)
+            kb.add_relation(a, "r", b, one)
+        kb.solve_abox()
+
+    concept = Counted("A")
+    solve(concept)
+    assert calls == ["own"]
+    monkeypatch.setattr(Counted, "__neg__", lambda self: calls.append("new") or -AtomicConcept("A"))
+    solve(concept)
+    assert calls == ["own", "new"]

@@ -5,6 +5,7 @@
 #include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
 #include "runtime/collector.hpp"
+#include "runtime/complements.hpp"
 
 namespace kb::reasoning::driver {
 
@@ -108,6 +109,7 @@ Ref solve_assertions(P self) {
   }
   CollectorPause pause;
   HotObject hot(self);
+  ComplementMemo complements;
   const AppliedRules applied_rules(self);
   auto expand = [&] {
     do {

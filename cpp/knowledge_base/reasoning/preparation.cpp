@@ -3,6 +3,7 @@
 #include "reasoning/checkpoint.hpp"
 #include "reasoning/driver.hpp"
 #include "runtime/collector.hpp"
+#include "runtime/complements.hpp"
 
 namespace kb::reasoning::driver {
 
@@ -34,6 +35,7 @@ void prepare(P self) {
 Ref solve_kb(P self) {
   CollectorPause pause;
   HotObject hot(self);
+  ComplementMemo complements;
   Checkpoint checkpoint(self);
   try {
     prepare(self);
