@@ -3,9 +3,9 @@
 
 #include "runtime/call.hpp"
 #include "runtime/complement_tests.hpp"
-#include "runtime/complements.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
+#include "runtime/step_memo.hpp"
 
 namespace kb::concepts {
 

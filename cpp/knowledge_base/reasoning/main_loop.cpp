@@ -5,7 +5,7 @@
 #include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
 #include "runtime/collector.hpp"
-#include "runtime/complements.hpp"
+#include "runtime/step_memo.hpp"
 
 namespace kb::reasoning::driver {
 
@@ -109,7 +109,7 @@ Ref solve_assertions(P self) {
   }
   CollectorPause pause;
   HotObject hot(self);
-  ComplementMemo complements;
+  StepMemo memo;
   const AppliedRules applied_rules(self);
   auto expand = [&] {
     do {

@@ -3,7 +3,7 @@
 #include "reasoning/checkpoint.hpp"
 #include "reasoning/driver.hpp"
 #include "runtime/collector.hpp"
-#include "runtime/complements.hpp"
+#include "runtime/step_memo.hpp"
 
 namespace kb::reasoning::driver {
 
@@ -35,7 +35,7 @@ void prepare(P self) {
 Ref solve_kb(P self) {
   CollectorPause pause;
   HotObject hot(self);
-  ComplementMemo complements;
+  StepMemo memo;
   Checkpoint checkpoint(self);
   try {
     prepare(self);

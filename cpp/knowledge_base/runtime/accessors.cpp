@@ -7,6 +7,7 @@
 #include "runtime/names.hpp"
 #include "runtime/ops.hpp"
 #include "runtime/slots.hpp"
+#include "runtime/step_memo.hpp"
 
 namespace kb::accessors {
 
@@ -162,12 +163,14 @@ Ref text(PyObject* o) {
   bool data_attr = false;
   const Accessor* a = stand_in(type, n::dunder_str, data_attr);
   if (!a) return {};
+  if (PyObject* kept = step_memo::text(o)) return Ref::borrow(kept);
   Ref value = check(PyObject_GetAttr(o, *a->attr));
   if (!PyUnicode_Check(value.get())) {
     PyErr_Format(PyExc_TypeError, "__str__ returned non-string (type %.200s)",
                  Py_TYPE(value.get())->tp_name);
     throw_error();
   }
+  step_memo::keep_text(o, value.get());
   return value;
 }
 
