@@ -527,28 +527,35 @@ inline Ref variable_in(PyObject* m, const Ref& store, std::span<PyObject* const>
     if (is_a(first, n::Assertion)) {
       Ref a = call_method(first, n::get_individual);
       Ref c = call_method(first, n::get_concept);
-      return degree(m, store.get(), str(a.get()), str(c.get()));
+      Ref a_text = str(a.get());
+      return degree(m, store.get(), a_text, str(c.get()));
     }
     if (is_a(first, n::Relation)) {
       Ref a = call_method(first, n::get_subject_individual);
       Ref b = call_method(first, n::get_object_individual);
       Ref role = call_method(first, n::get_role_name);
-      return edge(m, store.get(), str(a.get()), str(b.get()), role.get());
+      Ref a_text = str(a.get());
+      return edge(m, store.get(), a_text, str(b.get()), role.get());
     }
     return {};
   }
   if (key.size() == 2) {
     if (!individual_or_name(key[0])) return {};
-    if (is_a(key[1], n::Concept)) return degree(m, store.get(), str(key[0]), str(key[1]));
+    if (is_a(key[1], n::Concept)) {
+      Ref a_text = str(key[0]);
+      return degree(m, store.get(), a_text, str(key[1]));
+    }
     // a restriction stored on an individual shares the variable of its concept
     if (is_a(key[1], n::Restriction)) {
-      return degree(m, store.get(), str(key[0]), call_method(key[1], n::get_name_without_degree));
+      Ref a_text = str(key[0]);
+      return degree(m, store.get(), a_text, call_method(key[1], n::get_name_without_degree));
     }
     return {};
   }
   if (key.size() == 3 && PyUnicode_Check(key[2]) && individual_or_name(key[0]) &&
       individual_or_name(key[1])) {
-    return edge(m, store.get(), str(key[0]), str(key[1]), key[2]);
+    Ref a_text = str(key[0]);
+    return edge(m, store.get(), a_text, str(key[1]), key[2]);
   }
   return {};
 }

@@ -1,6 +1,8 @@
 """Expansion reads the knowledge base's attributes over and over; what a method rebinds on the
 knowledge base in the middle of it is what the next read finds."""
 
+import os
+
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
@@ -104,3 +106,63 @@ def test_knowledge_bases_solved_in_threads_that_interleave(kbm):
     finally:
         sys.setswitchinterval(interval)
     assert not failures
+
+
+# Two knowledge bases expanded in two greenlets of one thread: the first one's step ends, and
+# the knowledge base is let go of, while the second one's, opened inside it, is suspended.
+OUT_OF_ORDER = """
+    import gc
+    import greenlet
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.knowledge_base import KnowledgeBase
+
+    class Hooked(KnowledgeBase):
+        hook = None
+
+        def solve_one_exist_assertion(self):
+            if self.hook:
+                hook, self.hook = self.hook, None
+                hook()
+            return super().solve_one_exist_assertion()
+
+    def made():
+        kb = Hooked()
+        kb.add_assertion(kb.get_individual("a"), AtomicConcept("A"), DegreeNumeric.get_degree(0.5))
+        return kb
+
+    main = greenlet.getcurrent()
+
+    def second():
+        kb = made()
+        kb.hook = main.switch
+        kb.solve_assertions()
+        print("second", sorted(kb.milp.variables))
+
+    def first():
+        kb = made()
+        kb.hook = inner.switch
+        kb.solve_assertions()
+        print("first", sorted(kb.milp.variables))
+
+    inner = greenlet.greenlet(second)
+    outer = greenlet.greenlet(first)
+    outer.switch()
+    outer.switch()
+    gc.collect()
+    inner.switch()
+"""
+
+
+@pytest.mark.skipif(
+    "libasan" in os.environ.get("LD_PRELOAD", ""),
+    reason="the sanitizer takes a switched stack for an overflow",
+)
+def test_steps_ended_out_of_order_on_switched_stacks_reopen_no_freed_object(python):
+    pytest.importorskip("greenlet")
+    # the development mode fills freed memory, so that a read of it fails
+    assert python(OUT_OF_ORDER, "-X", "dev").split("\n") == [
+        "first ['a:A']",
+        "second ['a:A']",
+        "",
+    ]

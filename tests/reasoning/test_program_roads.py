@@ -471,3 +471,34 @@ def test_a_name_a_constructor_reads_rebound_after_use_makes_every_object(kbm, mo
     )
     made = constructed_by_the_knowledge_base(kbm, MILPHelper, cls)
     assert made > 0 and made == constructed_by_the_knowledge_base(kbm, ByMethods, cls)
+
+
+def test_the_texts_of_an_assertion_are_read_in_the_helpers_order(kbm):
+    # an individual's text before its concept's, as the helper's methods read them
+    log = []
+
+    class Loud(AtomicConcept):
+        def __str__(self):
+            log.append("C")
+            return self.name
+
+    def texts(helper_class):
+        kb = kbm.KnowledgeBase()
+        kb.milp = helper_class()
+        a = kb.get_individual("a")
+
+        class LoudIndividual(type(a)):
+            def __str__(self):
+                log.append("I")
+                return self.name
+
+        a.__class__ = LoudIndividual
+        kb.add_assertion(a, Loud("A"), d(0.5))
+        log.clear()
+        kb.solve_kb()
+        kb.solve_abox()
+        return list(log)
+
+    by_methods = texts(ByMethods)
+    assert texts(MILPHelper) == by_methods
+    assert "C" in by_methods

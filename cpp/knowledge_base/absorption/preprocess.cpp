@@ -93,9 +93,10 @@ Ref flattened_clone(P axiom, Ref& key) {
     Ref definition = call_method(axiom, n::get_definition);
     Ref flat = flattened(definition.get());
     if (flat.get() == definition.get()) return call_method(axiom, n::clone);
-    return call(global(n::PrimitiveConceptDefinition).get(),
-                call_method(axiom, n::get_defined_concept), flat, call_method(axiom, n::get_type),
-                call_method(axiom, n::get_degree));
+    Ref defined = call_method(axiom, n::get_defined_concept);
+    Ref type = call_method(axiom, n::get_type);
+    Ref degree = call_method(axiom, n::get_degree);
+    return call(global(n::PrimitiveConceptDefinition).get(), defined, flat, type, degree);
   }
   Ref subsumer = call_method(axiom, n::get_subsumer);
   Ref subsumed = call_method(axiom, n::get_subsumed);
@@ -105,8 +106,9 @@ Ref flattened_clone(P axiom, Ref& key) {
     return call_method(axiom, n::clone);
   }
   key = str(flat_subsumed.get());
-  return call(global(n::GeneralConceptInclusion).get(), flat_subsumer, flat_subsumed,
-              call_method(axiom, n::get_degree), call_method(axiom, n::get_type));
+  Ref degree = call_method(axiom, n::get_degree);
+  Ref type = call_method(axiom, n::get_type);
+  return call(global(n::GeneralConceptInclusion).get(), flat_subsumer, flat_subsumed, degree, type);
 }
 
 // A new map with the same keys in the same order, each holding a new set of clones, their

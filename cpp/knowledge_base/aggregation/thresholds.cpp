@@ -96,8 +96,8 @@ void complemented_threshold_rule(P self, P ass) {
   core::count_rule(self, n::RULE_NOT_THRESHOLD);
   call_method(self, n::rule_complemented_complex_assertion, ass);
   Ref tc = call_method(call_method(ass, n::get_concept).get(), n::get_atom);
-  assert_complement(self, call_method(ass, n::get_individual).get(),
-                    getattr(tc.get(), n::curr_concept).get());
+  Ref ind = call_method(ass, n::get_individual);
+  assert_complement(self, ind.get(), getattr(tc.get(), n::curr_concept).get());
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ bool is_duplicate(P ind, P role_name, P b, P degree, P kb, P rels, const Ref& re
 void post_edge_bounds(P ind, P role_name, P b, P degree, P kb, const Ref& rel) {
   Ref m = milp::of(kb);
   Ref ass_var = milp::get_variable(m.get(), rel);
-  if (!equal(str(degree).get(), str(ass_var.get()).get())) {
+  Ref degree_text = str(degree);
+  if (!equal(degree_text.get(), str(ass_var.get()).get())) {
     post_lower_bound(m.get(), ass_var, degree);
   }
   Ref b_is_B = milp::nominal_variable(m.get(), str(b).get());

@@ -198,9 +198,12 @@ Ref form_inv_role_relations(P self) {
   });
   for_each(call_method(collected.get(), n::values).get(), [&](P temp_rels) {
     for_each(temp_rels, [&](P r) {
-      call(global_attr(n::IndividualHandler, n::add_relation).get(),
-           call_method(r, n::get_subject_individual), call_method(r, n::get_role_name),
-           call_method(r, n::get_object_individual), call_method(r, n::get_degree), self);
+      Ref subject = call_method(r, n::get_subject_individual);
+      Ref role = call_method(r, n::get_role_name);
+      Ref object = call_method(r, n::get_object_individual);
+      Ref degree = call_method(r, n::get_degree);
+      call(global_attr(n::IndividualHandler, n::add_relation).get(), subject, role, object, degree,
+           self);
     });
   });
   return {};

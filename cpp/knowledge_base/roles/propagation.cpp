@@ -47,7 +47,9 @@ bool is_lukasiewicz_copy(P degree) {
 Ref lukasiewicz_variable_copy(P self, P a, P b, P role_p, P deg, double n, bool& fresh) {
   Ref m = milp::of(self);
   Ref key_role = util::text("%U%s%S|%R", role_p, kCopyMark, str(deg).get(), new_float(n).get());
-  Ref new_l = milp::get_variable(m.get(), str(a), str(b), key_role);
+  Ref a_text = str(a);
+  Ref b_text = str(b);
+  Ref new_l = milp::get_variable(m.get(), a_text, b_text, key_role);
   Ref degree = degrees::of_variable(new_l);
   fresh = !has_edge(a, role_p, b, degree.get());
   if (!fresh) return degree;
@@ -226,8 +228,9 @@ Ref add_relation_with_role_parent_in_lukasiewicz(P self, P r, P role_p, P n) {
     if (aux == -1.0 && PyErr_Occurred()) throw_error();
     const double sum = inclusion - 1.0 + aux;
     degree = degrees::numeric(sum > 0.0 ? sum : 0.0);
-    call_method(self, n::add_relation, call_method(r, n::get_subject_individual), role_p,
-                call_method(r, n::get_object_individual), degree);
+    Ref subject = call_method(r, n::get_subject_individual);
+    Ref object = call_method(r, n::get_object_individual);
+    call_method(self, n::add_relation, subject, role_p, object, degree);
     return {};
   }
   Ref a = call_method(r, n::get_subject_individual);

@@ -72,8 +72,10 @@ Ref rule_modified(P self, P ass) {
     raise_old(self, 1, 1);
   }
   core::count_rule(self, n::RULE_MODIFIED);
-  call_method(self, n::solve_modifier_assertion, call_method(ass, n::get_individual),
-              getattr(mod.get(), n::curr_concept), getattr(mod.get(), n::modifier));
+  Ref ind = call_method(ass, n::get_individual);
+  Ref inner = getattr(mod.get(), n::curr_concept);
+  Ref modifier = getattr(mod.get(), n::modifier);
+  call_method(self, n::solve_modifier_assertion, ind, inner, modifier);
   return {};
 }
 
@@ -87,8 +89,9 @@ Ref rule_complemented_modified(P self, P ass) {
     raise_old(self, 2, 2);
   }
   core::count_rule(self, n::RULE_NOT_MODIFIED);
-  call_method(self, n::solve_modifier_complemented_assertion, call_method(ass, n::get_individual),
-              c, call_method(ass, n::get_lower_limit));
+  Ref ind = call_method(ass, n::get_individual);
+  Ref degree = call_method(ass, n::get_lower_limit);
+  call_method(self, n::solve_modifier_complemented_assertion, ind, c, degree);
   return {};
 }
 

@@ -1,5 +1,8 @@
 #include "runtime/hot_object.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace kb {
 
 namespace hot_detail {
@@ -9,6 +12,12 @@ Hot g_hot;
 namespace {
 
 int g_watcher = -1;
+
+// The scopes open, in the order they opened (a scope suspended with its stack stays open).
+std::vector<HotObject*>& open_scopes() {
+  static std::vector<HotObject*> scopes;
+  return scopes;
+}
 
 void forget_all() noexcept {
   g_hot.entries.fill(Entry{});
@@ -147,23 +156,28 @@ PyObject* method(PyObject* o, PyObject* name) {
 
 }  // namespace hot_detail
 
-HotObject::HotObject(PyObject* o)
-    : previous_(hot_detail::g_hot.owner),
-      previous_thread_(hot_detail::g_hot.thread),
-      thread_(PyThreadState_Get()) {
+HotObject::HotObject(PyObject* o) : object_(o), thread_(PyThreadState_Get()) {
   using namespace hot_detail;
   if (g_watcher < 0) {
     g_watcher = PyDict_AddWatcher(on_change);
     if (g_watcher < 0) PyErr_Clear();  // nothing is remembered then
   }
-  if (o != previous_ || thread_ != previous_thread_) open(o, thread_);
+  open_scopes().push_back(this);
+  if (o != g_hot.owner || thread_ != g_hot.thread) open(o, thread_);
 }
 
 HotObject::~HotObject() {
   using namespace hot_detail;
+  std::vector<HotObject*>& scopes = open_scopes();
+  scopes.erase(std::find(scopes.rbegin(), scopes.rend(), this).base() - 1);
   if (g_hot.thread != thread_) return;  // a scope of another thread opened since: it keeps it
-  // The scope around this one, where it is this thread's, is still open: its object is alive.
-  PyObject* outer = previous_thread_ == thread_ ? previous_ : nullptr;
+  PyObject* outer = nullptr;
+  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+    if ((*it)->thread_ == thread_) {
+      outer = (*it)->object_;
+      break;
+    }
+  }
   if (g_hot.owner == outer && outer) return;
   PyObject* exc = PyErr_GetRaisedException();  // reopening may touch the interpreter
   try {

@@ -69,10 +69,12 @@ inline bool may_hold(PyObject* o) noexcept {
 }  // namespace hot_detail
 
 // Makes `o` the object whose attributes are remembered, for the life of the scope. At its end
-// the scope around it in the same thread takes over again. Scopes of two threads can interleave
-// (a thread switch inside Python code called from a step): the last to open keeps the table,
-// and a scope of another thread is never reopened, since its object may be gone by then. What
-// the table holds is told by the object's own namespace and class, whichever thread reads it.
+// the innermost scope of the same thread still open takes over again: scopes of one thread can
+// end out of order too, where a step's Python code switches stacks (a coroutine library), and
+// an open scope's object is alive. Scopes of two threads can interleave (a thread switch inside
+// Python code called from a step): the last to open keeps the table, and a scope of another
+// thread is never reopened. What the table holds is told by the object's own namespace and
+// class, whichever thread reads it.
 class HotObject {
  public:
   explicit HotObject(PyObject* o);
@@ -81,8 +83,7 @@ class HotObject {
   ~HotObject();
 
  private:
-  PyObject* previous_;
-  PyThreadState* previous_thread_;
+  PyObject* object_;  // borrowed: alive while the scope is open
   PyThreadState* thread_;
 };
 

@@ -58,14 +58,16 @@ Ref add_concepts_disjoint_2(P self, P c1, P c2) {
 
 Ref add_concepts_disjoint_3(P self, P c, P d) {
   if (axioms::is_atomic(c) && axioms::is_atomic(d)) {
-    call_method(self, n::add_mutually_disjoint, str(c), str(d));
+    Ref c_text = str(c);
+    call_method(self, n::add_mutually_disjoint, c_text, str(d));
     return {};
   }
   Ref a = call_method(self, n::get_new_atomic_concept);
   Ref b = call_method(self, n::get_new_atomic_concept);
   call_method(self, n::zadeh_implies, c, a);
   call_method(self, n::zadeh_implies, d, b);
-  call_method(self, n::add_mutually_disjoint, str(a.get()), str(b.get()));
+  Ref a_text = str(a.get());
+  call_method(self, n::add_mutually_disjoint, a_text, str(b.get()));
   return {};
 }
 
