@@ -251,3 +251,15 @@ def test_a_complement_is_asked_once_per_step_and_afresh_after_a_change(kbm, monk
     monkeypatch.setattr(Counted, "__neg__", lambda self: calls.append("new") or -AtomicConcept("A"))
     solve(concept)
     assert calls == ["own", "new"]
+
+
+@pytest.mark.parametrize("created", [False, True], ids=["named", "created"])
+def test_a_replaced_blockable_answer_is_asked(kbm, monkeypatch, created):
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.individual.created_individual import CreatedIndividual
+
+    cls = CreatedIndividual if created else Individual
+    asked = []
+    monkeypatch.setattr(cls, "is_blockable", lambda self: asked.append(self.name) or created)
+    names(kbm, AllSomeConcept.some("r", AtomicConcept("A")))
+    assert asked

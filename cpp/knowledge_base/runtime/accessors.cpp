@@ -28,7 +28,7 @@ struct Accessor {
 
 // Each body here is `return self.<attr>`, `return self.<attr>.<then>`, or `return True` (False);
 // but for Individual.add_concept, whose body is `self.label.setdefault(str(concept), concept)`.
-std::array<Accessor, 18> g_accessors = {{
+std::array<Accessor, 20> g_accessors = {{
     {&n::Concept, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::add_concept, &n::label, nullptr},
@@ -43,6 +43,8 @@ std::array<Accessor, 18> g_accessors = {{
     {&n::Restriction, &n::get_role_name, &n::role_name, nullptr},
     {&n::Restriction, &n::get_concept, &n::concept_kind, nullptr},
     {&n::Restriction, &n::get_degree, &n::degree, nullptr},
+    {&n::Individual, &n::is_blockable, nullptr, nullptr, Gives::False},
+    {&n::CreatedIndividual, &n::is_blockable, nullptr, nullptr, Gives::True},
     {&n::Degree, &n::is_numeric, nullptr, nullptr, Gives::False},
     {&n::DegreeNumeric, &n::is_numeric, nullptr, nullptr, Gives::True},
     {&n::DegreeNumeric, &n::get_numerical_value, &n::value, nullptr},
