@@ -65,6 +65,14 @@ struct Store {
   // Moves on whenever columns leave or rows are removed or replaced: a column or row position
   // read before Python code ran holds only while it stays.
   std::uint64_t epoch = 0;
+  // Taken anew, from a count of the process, whenever a key may have come to reach another
+  // variable or none: what was found under a key before holds only while it stays.
+  std::uint64_t keys_version = next_keys_version();
+  static std::uint64_t next_keys_version() noexcept {
+    static std::uint64_t count = 0;
+    return ++count;
+  }
+  void keys_changed() noexcept { keys_version = next_keys_version(); }
 };
 
 struct StoreObject {

@@ -12,6 +12,7 @@
 
 #include "program/api.hpp"
 #include "program/objects.hpp"
+#include "runtime/slots.hpp"
 #include "runtime/vectors.hpp"
 
 namespace program {
@@ -366,7 +367,10 @@ void delete_rows(StoreObject* st, Py_ssize_t from, Py_ssize_t to) {
 // (letting go of a variable may run Python code).
 void truncate_columns(StoreObject* st, std::size_t count, std::vector<Ref>& dropped) {
   Store& s = of(st);
-  if (s.cols.size() > count) ++s.epoch;
+  if (s.cols.size() > count) {
+    ++s.epoch;
+    s.keys_changed();
+  }
   dropped.reserve(dropped.size() + (s.cols.size() > count ? s.cols.size() - count : 0));
   while (s.cols.size() > count) {
     VarObject* v = s.cols.back();
@@ -727,6 +731,7 @@ int store_clear(PyObject* self) {
     s.constant.clear();
     s.kind.clear();
     ++s.epoch;
+    s.keys_changed();
     if (s.variables) PyDict_Clear(s.variables.get());
     if (s.keys) PyDict_Clear(s.keys.get());
   }
@@ -808,6 +813,7 @@ PyObject* m_bind(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   return entry([&]() -> PyObject* {
     nargs_is(nargs, 2, "bind");
     variable_arg(args[1]);
+    of(as_store(self)).keys_changed();
     check_int(PyDict_SetItem(of(as_store(self)).keys.get(), args[0], args[1]));
     Py_RETURN_NONE;
   });
@@ -1027,6 +1033,7 @@ PyObject* m_load(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
       PyErr_SetString(PyExc_ValueError, "a program loads into an empty store only");
       throw PyError{};
     }
+    s.keys_changed();
     if (!PyDict_Check(args[0]) || !PyDict_Check(args[1])) {
       PyErr_SetString(PyExc_TypeError, "a stored program has dicts of variables and keys");
       throw PyError{};
@@ -1374,20 +1381,85 @@ Ref key_of(PyObject* kind, T*... texts) {
   return key;
 }
 
+// Variables lately found under a key, by the very text objects the key was made of: the knowledge
+// base asks for the variables of its individuals and concepts by their own texts, the same
+// objects each time, several times each, close together. An entry holds its texts, so that
+// their addresses keep naming them, and stands while the program's keys version does. A slot is
+// taken over by the next key that falls on it.
+struct KnownKey {
+  const Store* store = nullptr;
+  std::uint64_t version = 0;
+  PyObject* kind = nullptr;  // interned, alive for the process
+  PyObject* texts[3] = {};   // strong; the third null for a degree
+  VarObject* v = nullptr;    // borrowed: the program holds it while the version stands
+};
+constexpr unsigned kKnownKeyBits = 12;
+KnownKey known_keys[std::size_t{1} << kKnownKeyBits];
+
+KnownKey& known_slot(PyObject* a, PyObject* b, PyObject* c) {
+  const std::size_t slot =
+      kb::first_slot<kKnownKeyBits>(a, b) ^ (c ? kb::first_slot<kKnownKeyBits>(c) : 0);
+  return known_keys[slot];
+}
+
+VarObject* known_key(StoreObject* st, PyObject* kind, PyObject* a, PyObject* b, PyObject* c) {
+  const KnownKey& k = known_slot(a, b, c);
+  const Store& s = of(st);
+  return k.store == &s && k.version == s.keys_version && k.kind == kind && k.texts[0] == a &&
+                 k.texts[1] == b && k.texts[2] == c
+             ? k.v
+             : nullptr;
+}
+
+// Texts of str itself only: their equality is their content, which no code of a subclass decides.
+void keep_key(StoreObject* st, PyObject* kind, PyObject* a, PyObject* b, PyObject* c,
+              VarObject* v) {
+  if (!PyUnicode_CheckExact(a) || !PyUnicode_CheckExact(b) || (c && !PyUnicode_CheckExact(c))) {
+    return;
+  }
+  KnownKey& k = known_slot(a, b, c);
+  k.store = &of(st);
+  k.version = of(st).keys_version;
+  k.kind = kind;
+  // the texts let go of are plain str: letting go of them runs no Python code
+  Py_XSETREF(k.texts[0], Py_NewRef(a));
+  Py_XSETREF(k.texts[1], Py_NewRef(b));
+  Py_XSETREF(k.texts[2], Py_XNewRef(c));
+  k.v = v;
+}
+
+Ref known_or(StoreObject* st, PyObject* kind, PyObject* a, PyObject* b, PyObject* c, Ref found) {
+  keep_key(st, kind, a, b, c, as_var(found.get()));
+  return found;
+}
+
 }  // namespace
 
 Ref store_degree(StoreObject* st, PyObject* a, PyObject* c, PyObject* crisp) {
-  Ref key = key_of(texts().deg, a, c);
-  if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
+  PyObject* kind = texts().deg;
+  if (VarObject* v = known_key(st, kind, a, c, nullptr)) {
+    return Ref::borrow(reinterpret_cast<PyObject*>(v));
+  }
+  Ref key = key_of(kind, a, c);
+  if (VarObject* v = keyed(st, key.get())) {
+    return known_or(st, kind, a, c, nullptr, Ref::borrow(reinterpret_cast<PyObject*>(v)));
+  }
   Ref name = joined({a, texts().colon, c});
-  return owned(st, key.get(), name.get(), c, crisp, kConceptOwner);
+  return known_or(st, kind, a, c, nullptr,
+                  owned(st, key.get(), name.get(), c, crisp, kConceptOwner));
 }
 
 Ref store_edge(StoreObject* st, PyObject* a, PyObject* b, PyObject* role, PyObject* crisp) {
-  Ref key = key_of(texts().edge, a, b, role);
-  if (VarObject* v = keyed(st, key.get())) return Ref::borrow(reinterpret_cast<PyObject*>(v));
+  PyObject* kind = texts().edge;
+  if (VarObject* v = known_key(st, kind, a, b, role)) {
+    return Ref::borrow(reinterpret_cast<PyObject*>(v));
+  }
+  Ref key = key_of(kind, a, b, role);
+  if (VarObject* v = keyed(st, key.get())) {
+    return known_or(st, kind, a, b, role, Ref::borrow(reinterpret_cast<PyObject*>(v)));
+  }
   Ref name = joined({texts().open_paren, a, texts().comma, b, texts().close_colon, role});
-  return owned(st, key.get(), name.get(), role, crisp, kRoleOwner);
+  return known_or(st, kind, a, b, role, owned(st, key.get(), name.get(), role, crisp, kRoleOwner));
 }
 
 // No owner: a nominal variable is no concept's and no role's.
@@ -1509,6 +1581,7 @@ void store_restore(StoreObject* st, PyObject* capsule) {
     v->unkeyed = d.unkeyed;
   }
   ++s.epoch;
+  s.keys_changed();
   Ref old_keys = std::exchange(s.keys, std::move(keys));
   Ref old_max_number = std::exchange(s.max_number, snap->max_number.copy());
   s.start.swap(start);
