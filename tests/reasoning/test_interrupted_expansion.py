@@ -55,6 +55,14 @@ def denied_loop_of_a_nominal(kb):
     return [("a", C)]
 
 
+def functional_filler(kb):
+    """g functional, a : some g.C >= 0.8 and a : g value b >= 0.7: b is a's one g-successor,
+    into which the existential's filler merges."""
+    kb.role_is_functional("g")
+    facts(kb, ("a", AllSomeConcept.some("g", C), 0.8), ("a", HasValueConcept("g", "b"), 0.7))
+    return [("b", C)]
+
+
 CASES = [
     # Lukasiewicz: o : C >= 0.8 + 0.6 - 1; Zadeh: max(1 - 0.6, C(o)) >= 0.8 gives 0.8
     (has_value_edge, {LUK: [0.4], ZAD: [0.8]}),
@@ -65,6 +73,9 @@ CASES = [
     # r(a, a) >= 0.7 and <= 1 - 0.6: no model, in either logic
     (denied_loop, dict.fromkeys((LUK, ZAD), "inconsistent")),
     (denied_loop_of_a_nominal, dict.fromkeys((LUK, ZAD), "inconsistent")),
+    # the edge to b is g's one edge: Lukasiewicz g(a, b) + C(b) - 1 >= 0.8 with g(a, b) <= 1,
+    # Zadeh min(g(a, b), C(b)) >= 0.8; C(b) >= 0.8 either way
+    (functional_filler, {LUK: [0.8], ZAD: [0.8]}),
 ]
 
 
@@ -133,3 +144,80 @@ def test_an_expansion_cut_anywhere_is_finished_by_the_next(kbm, fill, expected, 
         assert least_degrees(kb, questions) == approx(expected[logic]), cut
         cut += 1
     assert cut > 10  # the cuts reached the rules
+
+
+def cut_at(cut, call):
+    """call(), with KeyboardInterrupt raised at the cut-th Python call; whether it was cut."""
+    count = 0
+
+    def cutting(frame, event, arg):
+        nonlocal count
+        if event == "call":
+            count += 1
+            if count == cut:
+                raise KeyboardInterrupt
+
+    sys.setprofile(cutting)
+    try:
+        call()
+    except KeyboardInterrupt:
+        return True
+    finally:
+        sys.setprofile(None)
+    return False
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
+def test_a_merge_cut_anywhere_after_the_expansion_is_made_by_the_call_made_again(kbm, logic):
+    # g functional, a : some g.D >= 0.7 expanded (a's filler takes D), then (a, b):g >= 0.9:
+    # b is a's one g-successor and takes D as the filler did: Lukasiewicz g(a, b) + D(b) - 1 >=
+    # 0.7 with g(a, b) <= 1, Zadeh min(g(a, b), D(b)) >= 0.7; D(b) >= 0.7 either way
+    def expanded():
+        kb = kbm.KnowledgeBase()
+        kb.set_logic(logic)
+        kb.role_is_functional("g")
+        facts(kb, ("a", AllSomeConcept.some("g", D), 0.7))
+        kb.get_individual("b")
+        kb.solve_kb()
+        kb.solve_abox()
+        return kb
+
+    def add_edge(kb):
+        return lambda: kb.add_relation(kb.get_individual("a"), "g", kb.get_individual("b"), d(0.9))
+
+    cut = 1
+    while True:
+        kb = expanded()
+        if not cut_at(cut, add_edge(kb)):
+            break
+        add_edge(kb)()
+        assert least_degrees(kb, [("b", D)]) == approx([0.7]), cut
+        cut += 1
+    assert least_degrees(kb, [("b", D)]) == approx([0.7])
+    assert cut > 5  # the cuts reached the merge
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
+def test_an_individual_named_after_preparation_cut_anywhere_is_given_the_tbox_again(kbm, logic):
+    # top isA C >= 0.6 holds of every individual, n too. Lukasiewicz: 1 - 1 + C(n) >= 0.6.
+    # Zadeh's inclusion is crisp (1 where top(n) <= C(n), else 0), so C(n) >= top(n) = 1.
+    from quorvant.vellix.concept.truth_concept import TruthConcept
+
+    def prepared():
+        kb = kbm.KnowledgeBase()
+        kb.set_logic(logic)
+        kb.implies(TruthConcept.get_top(), C, d(0.6))
+        kb.get_individual("a")
+        kb.solve_kb()
+        return kb
+
+    cut = 1
+    while True:
+        kb = prepared()
+        if not cut_at(cut, lambda: kb.get_individual("n")):
+            break
+        kb.get_individual("n")
+        kb.solve_abox()
+        assert least_degrees(kb, [("n", C)]) == approx([{LUK: 0.6, ZAD: 1.0}[logic]]), cut
+        cut += 1
+    assert cut > 3  # the cuts reached the inclusions

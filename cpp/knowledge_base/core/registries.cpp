@@ -23,9 +23,27 @@ void warn_if_role_name(P self, P name) {
 }
 
 // A new individual of a loaded knowledge base receives the inclusions and reflexive roles now.
-void apply_tbox_to(P self, P ind) {
-  call_method(self, n::solve_gci, ind);
-  call_method(self, n::solve_reflexive_roles, ind);
+// Cut short, it leaves the registry: the next request registers the individual anew and gives it
+// all of them (what it received already holds of it too).
+void apply_tbox_to(P self, P ind_name, P ind) {
+  try {
+    call_method(self, n::solve_gci, ind);
+    call_method(self, n::solve_reflexive_roles, ind);
+  } catch (const PyError&) {
+    PyObject* raised = PyErr_GetRaisedException();
+    Ref individuals = Ref::steal(PyObject_GetAttr(self, n::individuals));
+    PyObject* held = nullptr;
+    if (individuals && PyDict_Check(individuals.get()) &&
+        PyDict_GetItemRef(individuals.get(), ind_name, &held) > 0) {
+      if (held == ind && PyDict_DelItem(individuals.get(), ind_name) < 0) {
+        PyErr_WriteUnraisable(self);
+      }
+      Py_DECREF(held);
+    }
+    PyErr_Clear();
+    PyErr_SetRaisedException(raised);
+    throw;
+  }
 }
 
 }  // namespace
@@ -77,14 +95,14 @@ Ref get_truth_constants(P self, P s) {
 
 Ref add_individual(P self, P ind_name, P ind) {
   set_item(getattr(self, n::individuals).get(), ind_name, ind);
-  if (is_loaded_kb(self)) apply_tbox_to(self, ind);
+  if (is_loaded_kb(self)) apply_tbox_to(self, ind_name, ind);
   return {};
 }
 
 Ref add_created_individual(P self, P ind_name, P ind) {
   set_item(getattr(self, n::individuals).get(), ind_name, ind);
   if (is_loaded_kb(self) && !truth(call_method(ind, n::is_concrete).get())) {
-    apply_tbox_to(self, ind);
+    apply_tbox_to(self, ind_name, ind);
   }
   return {};
 }

@@ -324,13 +324,150 @@ void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   call_method(self, n::add_labels_with_nodes, f_name, y_name);
 }
 
+// What a merge of two individuals changes in place, kept so that a merge cut short by any
+// exception (an interrupt, an error of a caller's override) leaves them as they were: the two
+// individuals' relation, restriction and concrete-restriction maps (each list with what it
+// held) and not-self roles, the ends of every relation that either of them is an end of, the
+// individual of every pending assertion about them and of their concrete restrictions, and the
+// names registered for them. A merge taken up again after a cut then starts from the same
+// individuals, and the restrictions reach every relation it moves. What the merge adds to the
+// program and to the pending lists stays: it holds again once the merge is made.
+class MergeUndo {
+ public:
+  MergeUndo(P self, P individuals, P a, P b)
+      : individuals_(Ref::borrow(individuals)), a_name_(str(a)), b_name_(str(b)) {
+    for (P ind : {a, b}) {
+      for (P name : {n::role_relations, n::role_restrictions, n::concrete_role_restrictions}) {
+        keep_map(ind, name);
+      }
+      Ref roles = getattr(ind, n::not_self_roles);
+      if (PySet_CheckExact(roles.get())) {
+        sets_.push_back({std::move(roles), Ref()});
+        sets_.back().items = check(PySequence_List(sets_.back().set.get()));
+      }
+    }
+    // the relations of either individual, and those of every individual towards either
+    for_each(call_method(individuals, n::values).get(), [&](P i) {
+      const bool own = i == a || i == b;
+      for_each(call_method(getattr(i, n::role_relations).get(), n::values).get(), [&](P list) {
+        for_each(list, [&](P r) {
+          Ref object = getattr(r, n::object);
+          if (own || object.get() == a || object.get() == b) {
+            ends_.push_back({Ref::borrow(r), getattr(r, n::subject), std::move(object)});
+          }
+        });
+      });
+    });
+    for (P list : {n::assertions, n::exist_assertions}) {
+      for_each(getattr(self, list).get(), [&](P ass) { keep_individual(ass, a, b); });
+    }
+    for (P ind : {a, b}) {
+      for_each(call_method(getattr(ind, n::concrete_role_restrictions).get(), n::values).get(),
+               [&](P list) { for_each(list, [&](P ass) { keep_individual(ass, a, b); }); });
+    }
+    for_each(call_method(individuals, n::items).get(), [&](P item) {
+      Ref value = item_at(item, 1);
+      if (value.get() == a || value.get() == b) names_.push_back({item_at(item, 0), value.copy()});
+    });
+  }
+
+  // Puts everything kept back; the exception being raised is kept as it is.
+  void restore() noexcept {
+    PyObject* raised = PyErr_GetRaisedException();
+    try {
+      for (Map& m : maps_) {
+        PyDict_Clear(m.map.get());
+        for (Entry& e : m.entries) {
+          if (e.items) {
+            check(PyList_SetSlice(e.value.get(), 0, PY_SSIZE_T_MAX, e.items.get()));
+          }
+          set_item(m.map.get(), e.key.get(), e.value.get());
+        }
+      }
+      for (Set& s : sets_) {
+        check(PySet_Clear(s.set.get()));
+        for_each(s.items.get(), [&](P role) { set_add(s.set.get(), role); });
+      }
+      for (Ends& e : ends_) {
+        setattr(e.relation.get(), n::subject, e.subject);
+        setattr(e.relation.get(), n::object, e.object);
+      }
+      for (auto& [ass, ind] : assertions_) setattr(ass.get(), n::individual, ind);
+      for (auto& [name, ind] : names_) set_item(individuals_.get(), name.get(), ind.get());
+    } catch (const PyError&) {
+      PyErr_WriteUnraisable(individuals_.get());
+    }
+    PyErr_SetRaisedException(raised);
+  }
+
+ private:
+  struct Entry {
+    Ref key;
+    Ref value;
+    Ref items;  // what a list held; null for another value
+  };
+  struct Map {
+    Ref map;
+    std::vector<Entry> entries;
+  };
+  struct Set {
+    Ref set;
+    Ref items;
+  };
+  struct Ends {
+    Ref relation;
+    Ref subject;
+    Ref object;
+  };
+
+  void keep_map(P ind, P name) {
+    Ref map = getattr(ind, name);
+    if (!PyDict_CheckExact(map.get())) return;
+    Map kept{std::move(map), {}};
+    for_each(check(PyDict_Items(kept.map.get())).get(), [&](P item) {
+      Ref value = item_at(item, 1);
+      Ref items = PyList_CheckExact(value.get()) ? check(PySequence_List(value.get())) : Ref();
+      kept.entries.push_back({item_at(item, 0), std::move(value), std::move(items)});
+    });
+    maps_.push_back(std::move(kept));
+  }
+
+  // pending assertions are repointed by their individual's name
+  void keep_individual(P ass, P a, P b) {
+    Ref ind = getattr(ass, n::individual);
+    if (ind.get() == a || ind.get() == b) {
+      assertions_.push_back({Ref::borrow(ass), std::move(ind)});
+      return;
+    }
+    Ref name = str(ind.get());
+    if (equal(name.get(), a_name_.get()) || equal(name.get(), b_name_.get())) {
+      assertions_.push_back({Ref::borrow(ass), std::move(ind)});
+    }
+  }
+
+  Ref individuals_;
+  Ref a_name_;
+  Ref b_name_;
+  std::vector<Map> maps_;
+  std::vector<Set> sets_;
+  std::vector<Ends> ends_;
+  std::vector<std::pair<Ref, Ref>> assertions_;
+  std::vector<std::pair<Ref, Ref>> names_;
+};
+
 void merge_into(P self, P individuals, Ref& survivor, P other) {
   if (!check(PyObject_RichCompareBool(survivor.get(), other, Py_NE))) return;
   Ref b = Ref::borrow(other);
   const bool b_survives = second_survives(survivor.get(), b.get());
-  call_method(self, n::merge, survivor, b);
-  if (b_survives) std::swap(survivor, b);
-  register_survivor(individuals, b.get(), survivor.get());
+  MergeUndo undo(self, individuals, survivor.get(), b.get());
+  try {
+    call_method(self, n::merge, survivor, b);
+    if (b_survives) std::swap(survivor, b);
+    register_survivor(individuals, b.get(), survivor.get());
+  } catch (...) {
+    undo.restore();
+    throw;
+  }
 }
 
 }  // namespace
