@@ -582,11 +582,16 @@ Ref as_bytes(const std::vector<T>& v) {
   return as_bytes(v.data(), v.size() * sizeof(T));
 }
 
+// Whether the solver reads `x` as the number it is: it takes one of 1e20 or more for infinite.
+bool solvable(double x) {
+  return std::isfinite(x) && std::fabs(x) < 1e20;
+}
+
 // (names, lower, upper, integral, start, index, value, row_lower, row_upper,
 // cancelled_row_violated), the arrays as bytes; None when a row without variables is violated.
-// Repeated columns of a row are summed in posting order and zero coefficients dropped. A NaN or
-// an infinity in a row raises ValueError; the first row without variables that is violated or
-// not finite decides first.
+// Repeated columns of a row are summed in posting order and zero coefficients dropped. A NaN, an
+// infinity or a number the solver takes for infinite in a row raises ValueError; the first row
+// without variables that is violated or not finite decides first.
 PyObject* arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_roles,
                  bool binary_degrees) {
   std::vector<double> lower;
@@ -614,17 +619,19 @@ PyObject* arrays(StoreObject* st, PyObject* crisp_concepts, PyObject* crisp_role
       }
       continue;
     }
-    finite = finite && std::isfinite(constant);
+    finite = finite && solvable(constant);
     const int mark = static_cast<int>(kept.size()) + 1;
     for (std::int64_t k = s.start[r]; k < s.start[r + 1]; ++k) {
-      finite = finite && std::isfinite(s.coef[k]);
+      finite = finite && solvable(s.coef[k]);
       repeats = repeats || seen_in_row[s.index[k]] == mark;
       seen_in_row[s.index[k]] = mark;
     }
     kept.push_back(r);
   }
   if (constant_rows == Constant::NotFinite || (constant_rows == Constant::Holds && !finite)) {
-    PyErr_SetString(PyExc_ValueError, "a constraint of the program holds a NaN or infinite number");
+    PyErr_SetString(PyExc_ValueError,
+                    "a constraint of the program holds a NaN or infinite number, or one of 1e20 or "
+                    "more in size, which the solver takes for infinite");
     throw PyError{};
   }
   if (constant_rows == Constant::Violated) Py_RETURN_NONE;

@@ -118,3 +118,11 @@ def test_add_relation_and_functional_fillers(kbm, relations):
     kb.add_relation(a, "f", b, d(0.5))
     kb.add_relation(a, "g", b, d(0.5))
     assert merged == [(a, "f")]
+
+
+def test_a_relation_with_a_plain_number_for_degree_is_refused_before_anything_changes(kbm):
+    kb = kbm.KnowledgeBase()
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    with pytest.raises(TypeError, match="the degree of a relation must be a Degree, got 0.7"):
+        kb.add_relation(a, "r", b, 0.7)
+    assert kb.abstract_roles == set() and a.role_relations == {}

@@ -88,3 +88,20 @@ def test_a_bound_that_converts_to_a_nan_is_refused_as_a_failed_conversion(kb):
         kb.define_real_concrete_feature("g", 0.0, "nan")
     # as for a bound that does not convert, the feature's roles are defined, no feature stored
     assert "g" in kb.concrete_roles and "g" not in kb.concrete_features
+
+
+@pytest.mark.parametrize(
+    "define, low, high",
+    [
+        ("define_real_concrete_feature", 0.0, 200000.0),
+        ("define_integer_concrete_feature", -(10**6), 5),
+    ],
+)
+def test_a_feature_range_beyond_the_bound_of_feature_values_is_refused(kb, define, low, high):
+    # every feature value is kept within constants.MAXVAL (100000): a range beyond it would leave
+    # a value such as 150000 in no model, and the knowledge base inconsistent
+    with pytest.raises(
+        ValueError, match=r"must lie within -100000.0 and 100000.0, the bound of feature values"
+    ):
+        getattr(kb, define)("h", low, high)
+    assert "h" not in kb.concrete_features

@@ -87,8 +87,11 @@ def test_the_range_of_fuzzy_numbers_stays_unless_both_ends_are_finite():
     assert (TriangularFuzzyNumber.K1, TriangularFuzzyNumber.K2) == before
 
 
-@pytest.mark.parametrize("where", ["row", "constant row", "objective"])
+@pytest.mark.parametrize(
+    "where", ["row", "constant row", "objective", "huge row", "huge constant", "huge objective"]
+)
 def test_the_program_refuses_a_bad_number_that_got_in(where):
+    # the solver takes 1e20 and more for infinite: min 1e20 * x would come out infinite
     h = MILPHelper()
     x = h.get_new_variable(VariableType.SEMI_CONTINUOUS)
     objective = Expression(0.0, Term(1.0, x))
@@ -96,7 +99,55 @@ def test_the_program_refuses_a_bad_number_that_got_in(where):
         h.add_new_constraint(Expression(-0.3, Term(NAN, x)), InequalityType.GREATER_THAN)
     elif where == "constant row":
         h.add_new_constraint(Expression(NAN), InequalityType.GREATER_THAN)
-    else:
+    elif where == "huge row":
+        h.add_new_constraint(Expression(-0.3, Term(1e20, x)), InequalityType.GREATER_THAN)
+    elif where == "huge constant":
+        h.add_new_constraint(Expression(-2e20, Term(1.0, x)), InequalityType.GREATER_THAN)
+    elif where == "objective":
         objective = Expression(0.0, Term(INF, x))
+    else:
+        objective = Expression(0.0, Term(1e20, x))
     with pytest.raises(ValueError, match="NaN or infinite"):
         h.optimize(objective)
+
+
+HUGE = [
+    (lambda: A, lambda: 1e20, "a numeric degree"),
+    (lambda: A, lambda: 2**70, "a numeric degree"),
+    (lambda: WeightedConcept(-1e21, A), lambda: 1.0, "the weight of a weighted concept"),
+    (lambda: WeightedSumConcept([0.5, 1e20], [A, B]), lambda: 1.0, "weight 2 of a weighted sum"),
+    (
+        lambda: LinearlyModifiedConcept(A, LinearModifier("lin", 0.5, 10**25)),
+        lambda: 1.0,
+        "the parameter b of the modifier lin",
+    ),
+]
+
+
+@pytest.mark.parametrize("concept, degree, name", HUGE, ids=[f"{i}" for i in range(len(HUGE))])
+def test_a_number_the_solver_takes_for_infinite_is_refused_by_name(kb, concept, degree, name):
+    a = kb.get_individual("a")
+    with pytest.raises(ValueError, match=f"^{name}.* must be a finite number below 1e20 in size"):
+        kb.add_assertion(a, concept(), DegreeNumeric.get_degree(degree()))
+    assert kb.assertions == [] and kb.milp.constraints == []
+
+
+def test_numbers_of_other_kinds_are_taken_as_plain_floats(kb):
+    # (w * A)(a) >= 0.4 with w = 1/2 given as a fraction, a decimal and a numpy float: 0.5 * A(a)
+    # >= 0.4 (Lukasiewicz or Zadeh alike), so least A(a) = 0.8
+    from decimal import Decimal
+    from fractions import Fraction
+
+    import numpy as np
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    for weight in (Fraction(1, 2), Decimal("0.5"), np.float32(0.5)):
+        concept = WeightedConcept(weight, A)
+        assert type(concept.weight) is float and concept.weight == 0.5
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    a = kb.get_individual("a")
+    kb.add_assertion(a, WeightedConcept(Fraction(1, 2), A), DegreeNumeric.get_degree(0.4))
+    kb.solve_kb()
+    kb.solve_abox()
+    x = kb.milp.get_variable(a, A)
+    assert kb.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(0.8)

@@ -101,6 +101,11 @@ Ref add_individual_to_concept(P self, P concept_id, P ind) {
 }
 
 Ref add_relation(P self, P ind_A, P role, P ind_B, P degree) {
+  // refused before the role is taken for an abstract one: a plain number is no degree
+  if (!is_a(degree, n::Degree)) {
+    PyErr_Format(PyExc_TypeError, "the degree of a relation must be a Degree, got %R", degree);
+    throw_error();
+  }
   add(getattr(self, n::abstract_roles).get(), role);
   Ref handler = global_attr(n::IndividualHandler, n::add_relation);
   Ref rel = call(handler.get(), ind_A, role, ind_B, degree, self);

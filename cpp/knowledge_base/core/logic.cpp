@@ -20,6 +20,20 @@ Ref define_feature(P self, P fun_role, Make&& make) {
   return {};
 }
 
+// Every feature value is bounded by constants.MAXVAL, the big-M of the value encodings: a range
+// reaching beyond it would be cut to it there, and a value beyond it found in no model.
+void within_values(P bound, P what) {
+  Ref limit = global_attr(n::constants, n::MAXVAL);
+  Ref size = check(PyNumber_Absolute(bound));
+  if (check(PyObject_RichCompareBool(size.get(), limit.get(), Py_GT))) {
+    PyErr_Format(PyExc_ValueError,
+                 "%U must lie within -%S and %S, the bound of feature values (constants.MAXVAL), "
+                 "got %R",
+                 what, limit.get(), limit.get(), bound);
+    throw_error();
+  }
+}
+
 // Integer bounds are truncated toward zero, real ones made floats. A NaN or an infinite number is
 // refused before the feature's roles are defined; one that only the conversion gives, after.
 template <PyObject* (*Convert)(PyObject*)>
@@ -33,8 +47,10 @@ Ref define_ranged_feature(P self, P fun_role, P d1, P d2) {
     // text's) can give what the value did not look like
     Ref k1 = check(Convert(d1));
     util::finite(k1.get(), low.get());
+    within_values(k1.get(), low.get());
     Ref k2 = check(Convert(d2));
     util::finite(k2.get(), high.get());
+    within_values(k2.get(), high.get());
     return call(feature_class, fun_role, k1, k2);
   });
 }

@@ -24,6 +24,7 @@ from quorvant.vellix.relation import Relation
 from quorvant.vellix.restriction.restriction import Restriction
 from quorvant.vellix.util import constants
 from quorvant.vellix.util.constants import InequalityType, VariableType
+from quorvant.vellix.util.util import SOLVER_INFINITY
 
 if TYPE_CHECKING:
     from quorvant.vellix.concept.sigma_count import SigmaCount
@@ -576,10 +577,6 @@ _OPTIONS = (
 )
 
 
-# The solver takes a bound of this size or more for infinite.
-_SOLVER_INFINITY = 1e20
-
-
 class SolverModel:
     """The arrays of one solve: columns, CSR rows and the objective. Never stored in a KB."""
 
@@ -644,8 +641,12 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     if cost_index:
         np.add.at(cost, np.asarray(cost_index), np.asarray(cost_value, dtype=float))
 
-    if not (np.isfinite(cost).all() and np.isfinite(offset)):
-        raise ValueError("the objective holds a NaN or infinite number")
+    # the solver takes a number of 1e20 or more for infinite: no such objective means anything
+    if not ((np.abs(cost) < SOLVER_INFINITY).all() and abs(offset) < SOLVER_INFINITY):
+        raise ValueError(
+            "the objective holds a NaN or infinite number, or one of 1e20 or more in size, "
+            "which the solver takes for infinite"
+        )
     if cancelled:
         return Solution(False)  # a row whose terms cancelled out is a constant row after all
     start, index, value, row_lower, row_upper = (
@@ -674,7 +675,7 @@ def _set_aside_free_columns(model: SolverModel, np: Any) -> None:
     free &= model.cost == 0
     free &= (lower <= fill) & (fill <= upper)
     for bound in (lower, upper):
-        free &= np.isinf(bound) | (np.abs(bound) < _SOLVER_INFINITY)
+        free &= np.isinf(bound) | (np.abs(bound) < SOLVER_INFINITY)
     integral = model.integral != 0
     whole = (np.floor(lower) == lower) | np.isinf(lower)
     whole &= (np.floor(upper) == upper) | np.isinf(upper)

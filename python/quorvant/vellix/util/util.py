@@ -39,23 +39,38 @@ class Util:
         return (math.ceil(n) - 1).bit_length()
 
 
+# The solver takes a number of this size or more for infinite.
+SOLVER_INFINITY = 1e20
+
+
 def finite(value: Any, what: str) -> Any:
-    """``value`` itself, unless it is a NaN or an infinite number: such a number would reach
-    the program as a coefficient or a bound and leave the solver without an answer that means
-    anything, so it is refused where it is given, with the name of what it was meant to be."""
+    """``value`` as a plain number: an integer as an int, any other number as a float, read
+    once. A NaN, an infinite number or one the solver takes for infinite (1e20 or more in size)
+    would reach the program as a coefficient or a bound and leave the solver without an answer
+    that means anything, so it is refused where it is given, with the name of what it was meant
+    to be. Truth values, and what is no number, are given back as they are."""
     if isinstance(value, numbers.Number) and not isinstance(value, (bool, complex)):
         # as the number reads and as it converts: a subclass's own conversion may differ, and
         # a decimal is no real number to the math module
         try:
-            ok = math.isfinite(float(value)) and (
+            as_float = float(value)
+            ok = math.isfinite(as_float) and (
                 not isinstance(value, numbers.Real) or math.isfinite(value)
             )
         except (OverflowError, ValueError):
             ok = False  # too large, or a NaN that refuses to convert (a signalling one)
         except TypeError:
-            ok = True  # no float: refused, if at all, where it is used
+            return value  # no float: refused, if at all, where it is used
         if not ok:
             raise ValueError(f"{what} must be a finite number, got {value!r}")
+        if abs(as_float) >= SOLVER_INFINITY:
+            raise ValueError(
+                f"{what} must be a finite number below 1e20 in size (the solver takes larger "
+                f"ones for infinite), got {value!r}"
+            )
+        if isinstance(value, numbers.Integral):
+            return value if isinstance(value, int) else int(value)
+        return as_float
     return value
 
 

@@ -19,7 +19,13 @@ class FuzzyConcreteConcept(Concept):
         # the range and the breakpoints that the subclass has set by now
         for bound in ("k1", "k2", "a", "b", "c", "d"):
             if bound in vars(self):
-                finite(getattr(self, bound), f"the bound {bound} of the concrete concept {name}")
+                setattr(
+                    self,
+                    bound,
+                    finite(
+                        getattr(self, bound), f"the bound {bound} of the concrete concept {name}"
+                    ),
+                )
         super().__init__(ConceptType.CONCRETE, name)
 
     def compute_name(self) -> str:

@@ -40,8 +40,8 @@ class TriangularFuzzyNumber(TriangularConcreteConcept):
     @staticmethod
     def set_range(k1: float, k2: float) -> None:
         """Set the default range of fuzzy numbers created afterwards."""
-        finite(k1, "the low end of the fuzzy numbers' range")
-        finite(k2, "the high end of the fuzzy numbers' range")
+        k1 = finite(k1, "the low end of the fuzzy numbers' range")
+        k2 = finite(k2, "the high end of the fuzzy numbers' range")
         TriangularFuzzyNumber.K1 = k1
         TriangularFuzzyNumber.K2 = k2
 
