@@ -17,9 +17,11 @@ from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree import Degree
+from quorvant.vellix.degree.degree_expression import DegreeExpression
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.milp import milp_helper
+from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.milp_helper import MILPHelper
 from quorvant.vellix.milp.variable import Variable
 from quorvant.vellix.util.constants import FuzzyLogic, VariableType
@@ -494,6 +496,9 @@ def test_the_texts_of_an_assertion_are_read_in_the_helpers_order(kbm):
 
         a.__class__ = LoudIndividual
         kb.add_assertion(a, Loud("A"), d(0.5))
+        # a degree the module's road does not post: the helper's methods read everything once
+        half = Expression(0.5)
+        kb.add_assertion(a, Loud("B"), DegreeExpression(half))
         log.clear()
         kb.solve_kb()
         kb.solve_abox()
