@@ -672,6 +672,13 @@ inline bool move_right(Row& row, PyObject* right) {
   return true;
 }
 
+// Whether move_right takes `right` by its kind: a plain number, or a degree of the package's own
+// number or variable classes.
+inline bool may_move_right(PyObject* right) {
+  return PyLong_Check(right) || PyFloat_Check(right) || exactly(right, n::DegreeNumeric) ||
+         exactly(right, n::DegreeVariable);
+}
+
 inline int kind_of(PyObject* type) {
   if (type == global_attr(n::InequalityType, n::EQUAL).get()) return program_api::kEqual;
   if (type == global_attr(n::InequalityType, n::GREATER_THAN).get()) return program_api::kGreater;
@@ -690,22 +697,13 @@ inline void store_row(PyObject* store, const Row& row, int kind) {
 
 // add_new_constraint(assertion[, degree]): x(assertion) >= its lower limit or the degree.
 inline bool post_assertion(PyObject* m, const Ref& store, std::span<PyObject* const> args) {
-  // Whether the row can be posted here is told before anything runs: by a degree read where that
-  // runs no code (else the helper's methods read it), tried on a row of its own. Where it cannot,
-  // the helper's methods do all of it, and what they run runs once.
-  auto lower_limit = [&] {
-    return args.size() == 1 ? accessors::get(args[0], n::get_lower_limit) : Ref::borrow(args[1]);
-  };
-  {
-    Ref bound = lower_limit();
-    Row probe;
-    if (!bound || !move_right(probe, bound.get())) return false;
-  }
+  // Whether the row can be posted here is told before anything runs, by the kind of its degree,
+  // read where that runs no code (else the helper's methods read it). Where it cannot, the
+  // helper's methods do all of it, and what they run runs once.
+  Ref bound = args.size() == 1 ? accessors::get(args[0], n::get_lower_limit) : Ref::borrow(args[1]);
+  if (!bound || !may_move_right(bound.get())) return false;
   Ref var = variable_in(m, store, args.first(1));
   if (!var) return false;
-  // read again: the texts of the assertion's individual and concept may have run code
-  Ref bound = lower_limit();
-  if (!bound) return false;
   if (args.size() == 1 && is_a(bound.get(), n::DegreeVariable)) {
     Ref own = getattr(bound.get(), n::variable);
     Ref bound_name = getattr(own.get(), n::name);
