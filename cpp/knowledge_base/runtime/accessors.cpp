@@ -107,10 +107,18 @@ Seen look_up(PyTypeObject* type, PyObject* method) {
   return fresh;
 }
 
-// The accessor whose body stands in for `method` on instances of `type`, with whether a data
-// descriptor stands for the attribute it reads; null where Python must call. The function's code
+// The accessor that `seen` remembers, where its function still runs the code it had; whether a
+// data descriptor stands for the attribute it reads is asked at each use. The function's code
 // is looked at each time: it can be replaced without a change to any class.
-const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
+const Accessor* still_standing(const Seen& seen, bool& data_attr) noexcept {
+  const Accessor* a = seen.accessor;
+  if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
+  data_attr = is_data_descriptor(seen.attr_entry);
+  return a;
+}
+
+[[gnu::noinline]] const Accessor* stand_in_looked_up(PyTypeObject* type, PyObject* method,
+                                                     bool& data_attr) {
   Seen* slot = slot_for(type, method);
   Seen fresh;
   const Seen* seen = slot;
@@ -123,10 +131,18 @@ const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) 
       seen = slot;
     }
   }
-  const Accessor* a = seen->accessor;
-  if (!a || PyFunction_GET_CODE(a->function) != a->code) return nullptr;
-  data_attr = is_data_descriptor(seen->attr_entry);
-  return a;
+  return still_standing(*seen, data_attr);
+}
+
+// The accessor whose body stands in for `method` on instances of `type`, with whether a data
+// descriptor stands for the attribute it reads; null where Python must call. The pair's first
+// slot answers most requests at once.
+inline const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data_attr) {
+  const Seen& first = g_seen[first_slot<kSeenBits>(type, method)];
+  if (first.type == type && first.method == method && first.epoch == epoch()) {
+    return still_standing(first, data_attr);
+  }
+  return stand_in_looked_up(type, method, data_attr);
 }
 
 }  // namespace
