@@ -183,17 +183,23 @@ def test_a_replaced_label_method_or_type_is_called(kbm, monkeypatch, variant):
 
 
 def test_a_label_is_filled_without_a_namespace_dict(kbm):
-    """The individual is read as Python reads it: no dict of its attributes is made for it."""
+    """The individual is read as Python reads it, its label filled and its blockable answer
+    asked: no dict of its attributes is made for it."""
     import gc
 
-    def namespaces():
-        return {id(o) for o in gc.get_objects() if type(o) is dict and "concept_list" in o}
+    def namespace_made():
+        return any(
+            type(o) is dict and o.get("name") == "no-dict-of-its-own" and "role_relations" in o
+            for o in gc.get_objects()
+        )
 
     kb = kbm.KnowledgeBase()
-    kb.add_assertion(kb.get_individual("a"), AtomicConcept("A"), DegreeNumeric.get_degree(0.7))
-    before = namespaces()
+    kb.add_assertion(
+        kb.get_individual("no-dict-of-its-own"), AtomicConcept("A"), DegreeNumeric.get_degree(0.7)
+    )
     kb.solve_abox()
-    assert list(kb.individuals["a"].label) == ["A"] and namespaces() <= before
+    assert list(kb.individuals["no-dict-of-its-own"].label) == ["A"]
+    assert not namespace_made()
 
 
 def test_a_descriptor_that_becomes_a_data_descriptor_after_use_is_honoured(kbm, monkeypatch):

@@ -16,12 +16,18 @@ namespace {
 // What a getter's body gives: an attribute of `self`, or a constant.
 enum class Gives : unsigned char { Attribute, True, False };
 
+// How the object's own namespace is asked whether it holds the method's name: as a dict, or
+// through the method as Python reads it, for objects that are many and keep no dict of their
+// own until asked for one (individuals).
+enum class Asks : unsigned char { Dict, Method };
+
 struct Accessor {
   PyObject* const* cls;     // the module global naming the class that defines it
   PyObject* const* method;  // `__str__` or the getter's name
   PyObject* const* attr;    // the attribute its body reads on `self`, or null
   PyObject* const* then;    // an attribute its body reads on that in turn, or null
   Gives gives = Gives::Attribute;
+  Asks asks = Asks::Dict;
   PyObject* function = nullptr;  // strong references, kept for the process
   PyObject* code = nullptr;
 };
@@ -43,8 +49,8 @@ std::array<Accessor, 20> g_accessors = {{
     {&n::Restriction, &n::get_role_name, &n::role_name, nullptr},
     {&n::Restriction, &n::get_concept, &n::concept_kind, nullptr},
     {&n::Restriction, &n::get_degree, &n::degree, nullptr},
-    {&n::Individual, &n::is_blockable, nullptr, nullptr, Gives::False},
-    {&n::CreatedIndividual, &n::is_blockable, nullptr, nullptr, Gives::True},
+    {&n::Individual, &n::is_blockable, nullptr, nullptr, Gives::False, Asks::Method},
+    {&n::CreatedIndividual, &n::is_blockable, nullptr, nullptr, Gives::True, Asks::Method},
     {&n::Degree, &n::is_numeric, nullptr, nullptr, Gives::False},
     {&n::DegreeNumeric, &n::is_numeric, nullptr, nullptr, Gives::True},
     {&n::DegreeNumeric, &n::get_numerical_value, &n::value, nullptr},
@@ -202,11 +208,20 @@ Ref get(PyObject* o, PyObject* method) {
   bool data_attr = false;
   const Accessor* a = stand_in(type, method, data_attr);
   if (!a) return {};
+  if (a->asks == Asks::Method) {
+    Ref bound = check(PyObject_GenericGetAttr(o, method));
+    if (!PyMethod_Check(bound.get()) || PyMethod_GET_FUNCTION(bound.get()) != a->function ||
+        PyMethod_GET_SELF(bound.get()) != o) {
+      return {};
+    }
+    return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
+  }
   // where the namespace holds the method's name, that attribute is what `o.method` reaches
   Ref own = check(PyObject_GenericGetDict(o, nullptr));
   if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
-  if (a->gives != Gives::Attribute)
+  if (a->gives != Gives::Attribute) {
     return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
+  }
   // self.<attr>, read as the body reads it
   Ref value;
   PyObject* found = nullptr;
