@@ -109,8 +109,11 @@ def test_knowledge_bases_solved_in_threads_that_interleave(kbm):
 
 
 # Two knowledge bases expanded in two greenlets of one thread: the first one's step ends, and
-# the knowledge base is let go of, while the second one's, opened inside it, is suspended.
+# the knowledge base is let go of, while the second one's, opened inside it, is suspended. The
+# suspended stack's memory is the running one's meanwhile: a call writes words there that look
+# like a scope of this thread.
 OUT_OF_ORDER = """
+    import ctypes
     import gc
     import greenlet
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
@@ -132,6 +135,9 @@ OUT_OF_ORDER = """
         return kb
 
     main = greenlet.getcurrent()
+    ctypes.pythonapi.PyThreadState_Get.restype = ctypes.c_void_p
+    thread = ctypes.pythonapi.PyThreadState_Get()
+    scribble = [ctypes.c_size_t(thread if i % 2 else 0x10) for i in range(10)]
 
     def second():
         kb = made()
@@ -141,7 +147,12 @@ OUT_OF_ORDER = """
 
     def first():
         kb = made()
-        kb.hook = inner.switch
+
+        def hook():
+            inner.switch()
+            ctypes.CDLL(None).getpid(*scribble)
+
+        kb.hook = hook
         kb.solve_assertions()
         print("first", sorted(kb.milp.variables))
 

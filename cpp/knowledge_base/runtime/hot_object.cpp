@@ -13,9 +13,15 @@ namespace {
 
 int g_watcher = -1;
 
-// The scopes open, in the order they opened (a scope suspended with its stack stays open).
-std::vector<HotObject*>& open_scopes() {
-  static std::vector<HotObject*> scopes;
+// The scopes open, in the order they opened (a scope suspended with its stack stays open), each
+// as it opened, copied: a suspended stack's memory is another stack's while it is suspended.
+struct OpenScope {
+  const void* scope;  // names the scope; never read through
+  PyObject* object;   // borrowed: the open scope's caller holds it
+  PyThreadState* thread;
+};
+std::vector<OpenScope>& open_scopes() {
+  static std::vector<OpenScope> scopes;
   return scopes;
 }
 
@@ -156,25 +162,27 @@ PyObject* method(PyObject* o, PyObject* name) {
 
 }  // namespace hot_detail
 
-HotObject::HotObject(PyObject* o) : object_(o), thread_(PyThreadState_Get()) {
+HotObject::HotObject(PyObject* o) : thread_(PyThreadState_Get()) {
   using namespace hot_detail;
   if (g_watcher < 0) {
     g_watcher = PyDict_AddWatcher(on_change);
     if (g_watcher < 0) PyErr_Clear();  // nothing is remembered then
   }
-  open_scopes().push_back(this);
+  open_scopes().push_back({this, o, thread_});
   if (o != g_hot.owner || thread_ != g_hot.thread) open(o, thread_);
 }
 
 HotObject::~HotObject() {
   using namespace hot_detail;
-  std::vector<HotObject*>& scopes = open_scopes();
-  scopes.erase(std::find(scopes.rbegin(), scopes.rend(), this).base() - 1);
+  std::vector<OpenScope>& scopes = open_scopes();
+  const auto mine = std::find_if(scopes.rbegin(), scopes.rend(),
+                                 [this](const OpenScope& s) { return s.scope == this; });
+  scopes.erase(mine.base() - 1);
   if (g_hot.thread != thread_) return;  // a scope of another thread opened since: it keeps it
   PyObject* outer = nullptr;
   for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
-    if ((*it)->thread_ == thread_) {
-      outer = (*it)->object_;
+    if (it->thread == thread_) {
+      outer = it->object;
       break;
     }
   }

@@ -83,7 +83,6 @@ class HotObject {
   ~HotObject();
 
  private:
-  PyObject* object_;  // borrowed: alive while the scope is open
   PyThreadState* thread_;
 };
 
