@@ -46,12 +46,13 @@ def test_named_fillers(kb, traces):
     posted = len(kb.milp.constraints)
     traces.clear()
     kb.merge_fillers(x, "f")
-    # b's edge to the named c moved to the end of a's list, with a as subject
-    assert a.role_relations == {"r": [a_to_c, b_to_c]}
-    assert b_to_c.get_subject_individual() is a
+    # b's edges moved to the end of a's lists, with a as subject: to the named c, and to the
+    # created i1, which is a's s-successor once a and b are one
+    assert a.role_relations == {"r": [a_to_c, b_to_c], "s": [b_to_new]}
+    assert b_to_c.get_subject_individual() is a and b_to_new.get_subject_individual() is a
     # the edge from x now leads to a; b is pruned and its name denotes a
     assert to_b.get_object_individual() is a and to_a.get_object_individual() is a
-    assert b.role_relations == {} and b_to_new.get_subject_individual() is b
+    assert b.role_relations == {}
     assert kb.individuals["b"] is a and pending.get_individual() is a
     assert kb.labels == [("b", "a")]
     assert kb.milp.merges == [("b", "a", False)]
@@ -140,3 +141,30 @@ def test_correct_version(kb):
     lost = Assertion(kb.individuals.pop("a"), A, d(1.0))
     kb.get_correct_version_of_individual(lost)
     assert lost.get_individual() is kb.individuals["a"] is not a
+
+
+@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH"])
+def test_a_filler_merged_after_its_expansion_brings_its_own_fillers(kbm, logic):
+    # g functional; a : some g.(some g.E) >= 0.8 is expanded (filler y1, whose own filler y2 is
+    # E); then (a, b):g >= 0.9 and (b, c):g >= 1. b is a's one g-successor, so some g.E holds of b
+    # to 0.8 (Lukasiewicz g(a, b) + X(b) - 1 >= 0.8 with g(a, b) <= 1, Zadeh min >= 0.8), and c is
+    # b's one g-successor, so least E(c) = 0.8 in both logics
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    E = AtomicConcept("E")
+    some = AllSomeConcept.some
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    kb.role_is_functional("g")
+    a, b, c = (kb.get_individual(n) for n in "abc")
+    kb.add_assertion(a, some("g", some("g", E)), d(0.8))
+    kb.solve_kb()
+    kb.solve_abox()
+    kb.add_relation(a, "g", b, d(0.9))
+    kb.add_relation(b, "g", c, d(1.0))
+    kb.solve_abox()
+    x = kb.milp.get_variable(c, E)
+    assert kb.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(0.8)

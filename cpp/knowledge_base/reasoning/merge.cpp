@@ -67,37 +67,27 @@ void redirect_relations_to(P self, P b, P a) {
   });
 }
 
-// b's relations to fillers outside blocking move to the end of a's lists; those to created
-// fillers stay with b, and a role left without relations leaves b's map. The moved relations
-// are returned.
+// b's relations move to the end of a's lists, with a as their subject, and leave b's map; the
+// moved relations are returned. Those to created fillers move too: the fillers that b's
+// existentials created are a's successors once a and b are one, and b is pruned after the move,
+// so that a relation left with b would be lost to a's restrictions and a's functional roles.
 Ref move_relations(P b, P a) {
   Ref moved = new_list();
-  Ref to_remove = new_set();
   Ref b_relations = getattr(b, n::role_relations);
   Ref a_relations = getattr(a, n::role_relations);
+  Ref roles = check(PySequence_List(b_relations.get()));
   for_each(call_method(b_relations.get(), n::items).get(), [&](P item) {
     Ref role = item_at(item, 0);
-    Ref new_rels = new_list();
     Ref a_rels = get_or_none(a_relations.get(), role.get());
     if (is_none(a_rels)) a_rels = new_list();
     for_each(item_at(item, 1).get(), [&](P r) {
-      Ref filler = call_method(r, n::get_object_individual);
-      if (!truth(call_method(filler.get(), n::is_blockable).get())) {
-        call_method(r, n::set_subject_individual, a);
-        append(a_rels.get(), r);
-        append(moved.get(), r);
-      } else {
-        append(new_rels.get(), r);
-      }
+      call_method(r, n::set_subject_individual, a);
+      append(a_rels.get(), r);
+      append(moved.get(), r);
     });
     if (size(a_rels.get()) > 0) set_item(a_relations.get(), role.get(), a_rels.get());
-    if (size(new_rels.get()) == 0) {
-      add(to_remove.get(), role.get());
-    } else {
-      set_item(b_relations.get(), role.get(), new_rels.get());
-    }
   });
-  for_each(to_remove.get(), [&](P role) { check(PyObject_DelItem(b_relations.get(), role)); });
+  for_each(roles.get(), [&](P role) { check(PyObject_DelItem(b_relations.get(), role)); });
   return moved;
 }
 
