@@ -196,6 +196,26 @@ def goedel_inclusion_into_bottom_of_an_asserted_concept(kb):
     facts(kb, ("a", B, 0.3))
 
 
+def definitions_under_an_exclusion_of_connectives(kb):
+    # B = C or A and A = C (x) C, with two connective concepts stated disjoint; the solver's
+    # presolve once reported a worse optimum as optimal for this program
+    kb.define_concept("B", or_(C, A))
+    kb.define_concept("A", OperatorConcept.lukasiewicz_and(C, C))
+    kb.add_concepts_disjoint(
+        OperatorConcept.goedel_and(
+            OperatorConcept.goedel_and(B, C, A), OperatorConcept.lukasiewicz_and(C, A)
+        ),
+        OperatorConcept.goedel_or(
+            C, ImpliesConcept.kleene_dienes_implies(A, B), OperatorConcept.lukasiewicz_and(A, B)
+        ),
+    )
+    facts(
+        kb,
+        ("a", OperatorConcept.lukasiewicz_or(C, -A), 0.8),
+        ("b", ImpliesConcept.lukasiewicz_implies(-C, A), 0.85),
+    )
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -278,6 +298,10 @@ TABLE = [
     # and C is 1 at a; and B = 0 leaves a : B >= 0.3 no model
     (goedel_inclusion_of_a_complement_into_bottom, ("least", "a", C), every(1.0, (LUK, ZAD))),
     (goedel_inclusion_into_bottom_of_an_asserted_concept, ("least", "a", A), every(I, (LUK, ZAD))),
+    # Lukasiewicz, C(a) = 2/3: A = max(0, 2C - 1) = 1/3 and B = min(1, C + A) = 1; the first
+    # excluded concept is min(B, C, A, max(0, C + A - 1)) = 0, so the exclusion holds; C (+) not A
+    # = min(1, 2/3 + 2/3) = 1 >= 0.8. So greatest B(a) = 1
+    (definitions_under_an_exclusion_of_connectives, ("greatest", "a", B), every(1.0, (LUK,))),
 ]
 
 
