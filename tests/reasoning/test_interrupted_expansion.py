@@ -108,44 +108,6 @@ def prepared(kbm, fill, logic):
     return kb, questions
 
 
-def expand_cut_at(kb, cut):
-    """solve_abox, with KeyboardInterrupt raised at the cut-th Python call; whether it was cut."""
-    count = 0
-
-    def cutting(frame, event, arg):
-        nonlocal count
-        if event == "call":
-            count += 1
-            if count == cut:
-                raise KeyboardInterrupt
-
-    sys.setprofile(cutting)
-    try:
-        kb.solve_abox()
-    except KeyboardInterrupt:
-        return True
-    finally:
-        sys.setprofile(None)
-    return False
-
-
-@pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
-@pytest.mark.parametrize("fill, expected", CASES, ids=[c[0].__name__ for c in CASES])
-def test_an_expansion_cut_anywhere_is_finished_by_the_next(kbm, fill, expected, logic):
-    kb, questions = prepared(kbm, fill, logic)
-    kb.solve_abox()
-    assert least_degrees(kb, questions) == approx(expected[logic])
-    cut = 1
-    while True:
-        kb, questions = prepared(kbm, fill, logic)
-        if not expand_cut_at(kb, cut):
-            break
-        kb.solve_abox()
-        assert least_degrees(kb, questions) == approx(expected[logic]), cut
-        cut += 1
-    assert cut > 10  # the cuts reached the rules
-
-
 def cut_at(cut, call):
     """call(), with KeyboardInterrupt raised at the cut-th Python call; whether it was cut."""
     count = 0
@@ -165,6 +127,28 @@ def cut_at(cut, call):
     finally:
         sys.setprofile(None)
     return False
+
+
+def expand_cut_at(kb, cut):
+    """solve_abox, with KeyboardInterrupt raised at the cut-th Python call; whether it was cut."""
+    return cut_at(cut, kb.solve_abox)
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
+@pytest.mark.parametrize("fill, expected", CASES, ids=[c[0].__name__ for c in CASES])
+def test_an_expansion_cut_anywhere_is_finished_by_the_next(kbm, fill, expected, logic):
+    kb, questions = prepared(kbm, fill, logic)
+    kb.solve_abox()
+    assert least_degrees(kb, questions) == approx(expected[logic])
+    cut = 1
+    while True:
+        kb, questions = prepared(kbm, fill, logic)
+        if not expand_cut_at(kb, cut):
+            break
+        kb.solve_abox()
+        assert least_degrees(kb, questions) == approx(expected[logic]), cut
+        cut += 1
+    assert cut > 10  # the cuts reached the rules
 
 
 @pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
