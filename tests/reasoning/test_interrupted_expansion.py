@@ -129,9 +129,17 @@ def cut_at(cut, call):
     return False
 
 
-def expand_cut_at(kb, cut):
-    """solve_abox, with KeyboardInterrupt raised at the cut-th Python call; whether it was cut."""
-    return cut_at(cut, kb.solve_abox)
+def cuts(make, call, again, check):
+    """For each cut point in turn, from the first: a fresh knowledge base made by make(), call(kb)
+    cut there, again(kb) and check(kb, cut), until call runs uncut; the number of that run."""
+    cut = 1
+    while True:
+        kb = make()
+        if not cut_at(cut, lambda: call(kb)):
+            return cut
+        again(kb)
+        check(kb, cut)
+        cut += 1
 
 
 @pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
@@ -140,15 +148,13 @@ def test_an_expansion_cut_anywhere_is_finished_by_the_next(kbm, fill, expected, 
     kb, questions = prepared(kbm, fill, logic)
     kb.solve_abox()
     assert least_degrees(kb, questions) == approx(expected[logic])
-    cut = 1
-    while True:
-        kb, questions = prepared(kbm, fill, logic)
-        if not expand_cut_at(kb, cut):
-            break
-        kb.solve_abox()
+
+    def check(kb, cut):
         assert least_degrees(kb, questions) == approx(expected[logic]), cut
-        cut += 1
-    assert cut > 10  # the cuts reached the rules
+
+    made = lambda: prepared(kbm, fill, logic)[0]  # noqa: E731
+    solve = type(kb).solve_abox
+    assert cuts(made, solve, solve, check) > 10  # the cuts reached the rules
 
 
 @pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
@@ -167,18 +173,15 @@ def test_a_merge_cut_anywhere_after_the_expansion_is_made_by_the_call_made_again
         return kb
 
     def add_edge(kb):
-        return lambda: kb.add_relation(kb.get_individual("a"), "g", kb.get_individual("b"), d(0.9))
+        kb.add_relation(kb.get_individual("a"), "g", kb.get_individual("b"), d(0.9))
 
-    cut = 1
-    while True:
-        kb = expanded()
-        if not cut_at(cut, add_edge(kb)):
-            break
-        add_edge(kb)()
+    def check(kb, cut):
         assert least_degrees(kb, [("b", D)]) == approx([0.7]), cut
-        cut += 1
-    assert least_degrees(kb, [("b", D)]) == approx([0.7])
-    assert cut > 5  # the cuts reached the merge
+
+    kb = expanded()
+    add_edge(kb)
+    check(kb, 0)
+    assert cuts(expanded, add_edge, add_edge, check) > 5  # the cuts reached the merge
 
 
 @pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
@@ -195,13 +198,11 @@ def test_an_individual_named_after_preparation_cut_anywhere_is_given_the_tbox_ag
         kb.solve_kb()
         return kb
 
-    cut = 1
-    while True:
-        kb = prepared()
-        if not cut_at(cut, lambda: kb.get_individual("n")):
-            break
+    def name_n(kb):
         kb.get_individual("n")
+
+    def check(kb, cut):
         kb.solve_abox()
         assert least_degrees(kb, [("n", C)]) == approx([{LUK: 0.6, ZAD: 1.0}[logic]]), cut
-        cut += 1
-    assert cut > 3  # the cuts reached the inclusions
+
+    assert cuts(prepared, name_n, name_n, check) > 3  # the cuts reached the inclusions
