@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 #include "runtime/error.hpp"
@@ -25,13 +24,32 @@ bool current(const Kept& k, PyObject* o) noexcept {
 }
 
 int g_depth = 0;
-// complements: few concepts, each asked many times
-std::unordered_map<PyObject*, Kept>* g_complements = nullptr;
-// texts: every individual's, asked a few times close together; a slot is taken over by the next
-// object that falls on it
+// A slot is taken over by the next object that falls on it, so that what a table keeps stays
+// bounded: the complements of the TBox's concepts, asked again for every individual, stay; those
+// of concepts met once (an assertion's own) give way.
+template <unsigned Bits>
+using Table = std::array<Kept, std::size_t{1} << Bits>;
+constexpr unsigned kComplementBits = 10;
 constexpr unsigned kTextBits = 12;
-using TextTable = std::array<Kept, std::size_t{1} << kTextBits>;
-TextTable* g_texts = nullptr;
+Table<kComplementBits>* g_complements = nullptr;
+Table<kTextBits>* g_texts = nullptr;
+
+template <unsigned Bits>
+PyObject* kept_for(const Table<Bits>* table, PyObject* o) noexcept {
+  if (!table) return nullptr;
+  const Kept& k = (*table)[first_slot<Bits>(o)];
+  return current(k, o) ? k.answer.get() : nullptr;
+}
+
+// Keeps `answer` for `o` while a scope is open and the interpreter will tell of a change of o's
+// class; what the slot held is let go of last, when the table is whole again.
+template <unsigned Bits>
+void keep(Table<Bits>*& table, PyObject* o, PyObject* answer) {
+  if (g_depth == 0 || !watch_class(Py_TYPE(o))) return;
+  if (!table) table = new Table<Bits>();
+  Kept kept{Ref::borrow(o), Ref::borrow(answer), Py_TYPE(o), epoch()};
+  std::swap((*table)[first_slot<Bits>(o)], kept);
+}
 
 }  // namespace
 
@@ -53,37 +71,21 @@ StepMemo::~StepMemo() {
 }
 
 Ref complement_of(PyObject* c) {
-  if (g_depth == 0) return check(PyNumber_Negative(c));
-  if (g_complements) {
-    auto it = g_complements->find(c);
-    if (it != g_complements->end() && current(it->second, c)) return it->second.answer.copy();
-  }
+  if (PyObject* kept = kept_for<kComplementBits>(g_complements, c)) return Ref::borrow(kept);
   Ref answer = check(PyNumber_Negative(c));
   // the answer stands until the class changes, which the epoch then tells
-  PyTypeObject* type = Py_TYPE(c);
-  if (g_depth > 0 && watch_class(type)) {
-    if (!g_complements) g_complements = new std::unordered_map<PyObject*, Kept>();
-    Kept kept{Ref::borrow(c), answer.copy(), type, epoch()};
-    // the entry it replaces is let go of last, when the table is whole again
-    auto [it, fresh] = g_complements->try_emplace(c);
-    std::swap(it->second, kept);
-  }
+  keep<kComplementBits>(g_complements, c, answer.get());
   return answer;
 }
 
 namespace step_memo {
 
 PyObject* text(PyObject* o) noexcept {
-  if (!g_texts) return nullptr;
-  const Kept& k = (*g_texts)[first_slot<kTextBits>(o)];
-  return current(k, o) ? k.answer.get() : nullptr;
+  return kept_for<kTextBits>(g_texts, o);
 }
 
 void keep_text(PyObject* o, PyObject* text) {
-  if (g_depth == 0 || !watch_class(Py_TYPE(o))) return;
-  if (!g_texts) g_texts = new TextTable();
-  Kept kept{Ref::borrow(o), Ref::borrow(text), Py_TYPE(o), epoch()};
-  std::swap((*g_texts)[first_slot<kTextBits>(o)], kept);
+  keep<kTextBits>(g_texts, o, text);
 }
 
 }  // namespace step_memo
