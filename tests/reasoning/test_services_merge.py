@@ -168,3 +168,29 @@ def test_a_filler_merged_after_its_expansion_brings_its_own_fillers(kbm, logic):
     kb.solve_abox()
     x = kb.milp.get_variable(c, E)
     assert kb.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(0.8)
+
+
+@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
+def test_a_merge_leaves_a_feature_one_value(kbm, answer, logic):
+    # g functional, f a real feature on [0, 100]; a : some g.(f >= 70) >= 1 is expanded (its
+    # filler's f-value is at least 70), then (a, b):g >= 1: b is a's one g-successor, so f(b) >= 70,
+    # (f <= 50)(b) = 0 and b : (f <= 50) or B >= 1 leaves B(b) = 1 in every logic
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.concept.operator_concept import OperatorConcept
+    from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
+
+    B = AtomicConcept("B")
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    kb.role_is_functional("g")
+    kb.define_real_concrete_feature("f", 0, 100)
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    at_least = kb.add_datatype_restriction(RestrictionType.AT_LEAST_VALUE, 70, "f")
+    at_most = kb.add_datatype_restriction(RestrictionType.AT_MOST_VALUE, 50, "f")
+    kb.add_assertion(a, AllSomeConcept.some("g", at_least), d(1.0))
+    kb.add_assertion(b, OperatorConcept.or_(at_most, B), d(1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    kb.add_relation(a, "g", b, d(1.0))
+    kb.solve_abox()
+    assert answer(kb, ("least", "b", B)) == pytest.approx(1.0)

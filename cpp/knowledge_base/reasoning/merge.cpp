@@ -460,6 +460,24 @@ void merge_into(P self, P individuals, Ref& survivor, P other) {
   }
 }
 
+// A feature has one value: where a merge left `a` with several fillers of a feature (b's filler
+// moved to a beside a's own), they are one individual, merged into a's first.
+void merge_feature_values(P self, P a) {
+  Ref features = getattr(self, n::concrete_features);
+  Ref a_relations = getattr(a, n::role_relations);
+  Ref individuals = getattr(self, n::individuals);
+  for_each(check(PySequence_List(a_relations.get())).get(), [&](P role) {
+    if (!has(features.get(), role)) return;
+    Ref rels = check(PySequence_List(get_item(a_relations.get(), role).get()));
+    if (size(rels.get()) < 2) return;
+    Ref first = call_method(item_at(rels.get(), 0).get(), n::get_object_individual);
+    for (Py_ssize_t i = 1; i < size(rels.get()); ++i) {
+      Ref other = call_method(item_at(rels.get(), i).get(), n::get_object_individual);
+      merge_into(self, individuals.get(), first, other.get());
+    }
+  });
+}
+
 }  // namespace
 
 // a's one successor through a functional role, where a's fillers settle it: a sure filler, else
@@ -548,6 +566,7 @@ Ref merge(P self, P a, P b) {
   carry_restrictions(self, b, a, before, moved.get());
   carry_concrete_restrictions(b, a);
   call_method(b, n::prune);
+  merge_feature_values(self, a);
   return {};
 }
 

@@ -161,8 +161,7 @@ class Individual:
     def prune(self) -> None:
         """Drop the edges and restrictions of an individual merged into another one.
 
-        It stays registered under its name; its relations to named fillers were already
-        moved to the survivor.
+        It stays registered under its name; its relations were already moved to the survivor.
         """
         self.role_relations.clear()
         self.role_restrictions.clear()
