@@ -75,7 +75,6 @@ Ref move_relations(P b, P a) {
   Ref moved = new_list();
   Ref b_relations = getattr(b, n::role_relations);
   Ref a_relations = getattr(a, n::role_relations);
-  Ref roles = check(PySequence_List(b_relations.get()));
   for_each(call_method(b_relations.get(), n::items).get(), [&](P item) {
     Ref role = item_at(item, 0);
     Ref a_rels = get_or_none(a_relations.get(), role.get());
@@ -87,7 +86,7 @@ Ref move_relations(P b, P a) {
     });
     if (size(a_rels.get()) > 0) set_item(a_relations.get(), role.get(), a_rels.get());
   });
-  for_each(roles.get(), [&](P role) { check(PyObject_DelItem(b_relations.get(), role)); });
+  call_method(b_relations.get(), n::clear);
   return moved;
 }
 

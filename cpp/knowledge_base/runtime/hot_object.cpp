@@ -16,10 +16,11 @@ int g_watcher = -1;
 // The scopes open, in the order they opened (a scope suspended with its stack stays open), each
 // as it opened, copied: a suspended stack's memory is another stack's while it is suspended.
 struct OpenScope {
-  const void* scope;  // names the scope; never read through
-  PyObject* object;   // borrowed: the open scope's caller holds it
+  std::uint64_t scope;  // the scope's number
+  PyObject* object;     // borrowed: the open scope's caller holds it
   PyThreadState* thread;
 };
+std::uint64_t g_scopes_opened = 0;
 std::vector<OpenScope>& open_scopes() {
   static std::vector<OpenScope> scopes;
   return scopes;
@@ -162,13 +163,14 @@ PyObject* method(PyObject* o, PyObject* name) {
 
 }  // namespace hot_detail
 
-HotObject::HotObject(PyObject* o) : thread_(PyThreadState_Get()) {
+HotObject::HotObject(PyObject* o)
+    : thread_(PyThreadState_Get()), id_(++hot_detail::g_scopes_opened) {
   using namespace hot_detail;
   if (g_watcher < 0) {
     g_watcher = PyDict_AddWatcher(on_change);
     if (g_watcher < 0) PyErr_Clear();  // nothing is remembered then
   }
-  open_scopes().push_back({this, o, thread_});
+  open_scopes().push_back({id_, o, thread_});
   if (o != g_hot.owner || thread_ != g_hot.thread) open(o, thread_);
 }
 
@@ -176,7 +178,7 @@ HotObject::~HotObject() {
   using namespace hot_detail;
   std::vector<OpenScope>& scopes = open_scopes();
   const auto mine = std::find_if(scopes.rbegin(), scopes.rend(),
-                                 [this](const OpenScope& s) { return s.scope == this; });
+                                 [this](const OpenScope& s) { return s.scope == id_; });
   scopes.erase(mine.base() - 1);
   if (g_hot.thread != thread_) return;  // a scope of another thread opened since: it keeps it
   PyObject* outer = nullptr;

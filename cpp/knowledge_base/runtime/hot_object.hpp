@@ -84,6 +84,7 @@ class HotObject {
 
  private:
   PyThreadState* thread_;
+  std::uint64_t id_;  // names the scope among the open ones: stacks of greenlets share addresses
 };
 
 }  // namespace kb
