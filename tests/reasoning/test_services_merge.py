@@ -143,17 +143,22 @@ def test_correct_version(kb):
     assert lost.get_individual() is kb.individuals["a"] is not a
 
 
-@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH"])
-def test_a_filler_merged_after_its_expansion_brings_its_own_fillers(kbm, logic):
+@pytest.mark.parametrize("optimizations", [1, 0], ids=["on", "off"])
+@pytest.mark.parametrize("logic, least", [("LUKASIEWICZ", 0.8), ("ZADEH", 0.8), ("CLASSICAL", 1.0)])
+def test_a_filler_merged_after_its_expansion_brings_its_own_fillers(
+    kbm, monkeypatch, logic, least, optimizations
+):
     # g functional; a : some g.(some g.E) >= 0.8 is expanded (filler y1, whose own filler y2 is
     # E); then (a, b):g >= 0.9 and (b, c):g >= 1. b is a's one g-successor, so some g.E holds of b
     # to 0.8 (Lukasiewicz g(a, b) + X(b) - 1 >= 0.8 with g(a, b) <= 1, Zadeh min >= 0.8), and c is
-    # b's one g-successor, so least E(c) = 0.8 in both logics
+    # b's one g-successor, so least E(c) = 0.8; classically degrees are 0 or 1, so E(c) = 1
     from quorvant.vellix.concept.all_some_concept import AllSomeConcept
     from quorvant.vellix.milp.expression import Expression
     from quorvant.vellix.milp.term import Term
+    from quorvant.vellix.util.config_reader import ConfigReader
     from quorvant.vellix.util.constants import FuzzyLogic
 
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     E = AtomicConcept("E")
     some = AllSomeConcept.some
     kb = kbm.KnowledgeBase()
@@ -167,18 +172,21 @@ def test_a_filler_merged_after_its_expansion_brings_its_own_fillers(kbm, logic):
     kb.add_relation(b, "g", c, d(1.0))
     kb.solve_abox()
     x = kb.milp.get_variable(c, E)
-    assert kb.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(0.8)
+    assert kb.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(least)
 
 
+@pytest.mark.parametrize("optimizations", [1, 0], ids=["on", "off"])
 @pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
-def test_a_merge_leaves_a_feature_one_value(kbm, answer, logic):
+def test_a_merge_leaves_a_feature_one_value(kbm, answer, monkeypatch, logic, optimizations):
     # g functional, f a real feature on [0, 100]; a : some g.(f >= 70) >= 1 is expanded (its
     # filler's f-value is at least 70), then (a, b):g >= 1: b is a's one g-successor, so f(b) >= 70,
     # (f <= 50)(b) = 0 and b : (f <= 50) or B >= 1 leaves B(b) = 1 in every logic
     from quorvant.vellix.concept.all_some_concept import AllSomeConcept
     from quorvant.vellix.concept.operator_concept import OperatorConcept
+    from quorvant.vellix.util.config_reader import ConfigReader
     from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     B = AtomicConcept("B")
     kb = kbm.KnowledgeBase()
     kb.set_logic(getattr(FuzzyLogic, logic))
