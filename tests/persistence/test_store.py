@@ -637,3 +637,57 @@ def test_only_the_first_pickle_is_read(kbm, kb, tmp_path):
     path.write_bytes(b"")
     with pytest.raises(EOFError):
         kbm.KnowledgeBase.read_object_from_file(str(path))
+
+
+def least_on_a_clone(kb, name, concept):
+    """The least degree of name : concept, asked of a clone (a deep copy of the whole knowledge
+    base recurses down the chain as the default writer does)."""
+    from quorvant.vellix.degree.degree_variable import DegreeVariable
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+
+    kb = kb.clone()
+    q = DegreeVariable.get_degree(kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS))
+    kb.add_assertion(kb.get_individual(name), -concept, q)
+    kb.solve_kb()
+    kb.solve_abox()
+    if kb.ABOX_EXPANDED:
+        kb.solve_assertions()
+    return 1.0 + kb.optimize(Expression(Term(-1.0, q.get_variable()))).get_solution()
+
+
+@pytest.mark.parametrize("ring", [False, True], ids=["chain", "ring"])
+@pytest.mark.parametrize("solved", [False, True], ids=["stated", "solved"])
+def test_a_long_chain_of_individuals_is_stored(kbm, kb, tmp_path, ring, solved):
+    """The default writer writes each individual inside the one related to it, a level deeper
+    per relation, and runs out of depth some 700 individuals down a chain."""
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+
+    n = 1500
+    one = DegreeNumeric.get_degree(1.0)
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.implies(A, AllSomeConcept.all("r", A), one)
+    inds = [kb.get_individual(f"i{k}") for k in range(n)]
+    for k in range(n - 1 + ring):
+        kb.add_relation(inds[k], "r", inds[(k + 1) % n], one)
+    kb.add_assertion(inds[0], A, DegreeNumeric.get_degree(0.7))
+    if solved:
+        kb.solve_kb()
+        kb.solve_abox()
+    with pytest.raises(RecursionError):
+        pickle.dumps(kb, protocol=5)
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    back = kbm.KnowledgeBase.read_object_from_file(str(path))
+    # one pickle of the same graph: the plain unpickler reads it too
+    with path.open("rb") as f:
+        plain = pickle.load(f)
+    for source in (back, plain):
+        assert vars(source).keys() == vars(kb).keys()
+        assert source.ABOX_EXPANDED == kb.ABOX_EXPANDED
+        for k in (0, n - 2) + ((n - 1,) if ring else ()):
+            (edge,) = source.individuals[f"i{k}"].role_relations["r"]
+            assert edge.get_object_individual() is source.individuals[f"i{(k + 1) % n}"]
+        assert source.get_individual(f"i{n - 1}") is source.individuals[f"i{n - 1}"]
+    # Lukasiewicz, r = 1: A(i_k+1) >= (all r.A)(i_k) >= A(i_k), so down the chain A >= 0.7
+    assert least_on_a_clone(back, f"i{n - 1}", A) == pytest.approx(0.7, abs=1e-6)

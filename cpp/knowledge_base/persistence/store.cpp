@@ -1,5 +1,8 @@
 // The pickle store of a whole knowledge base: written with the highest protocol, read back
 // through the allow-list unpickler.
+#include <utility>
+#include <vector>
+
 #include "persistence/persistence.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
@@ -26,6 +29,91 @@ void dump(P self, P file) {
                             keywords.get()));
 }
 
+Ref attr(P o, const char* name) {
+  return check(PyObject_GetAttrString(o, name));
+}
+
+void write_opcode(P pickler, P pickle, const char* opcode) {
+  call(attr(pickler, "write").get(), attr(pickle, opcode));
+}
+
+// The store where the default writer runs out of depth: it writes an individual's attributes
+// while it writes the individual, and so the next individual's inside them, one level deeper
+// for every relation of a chain or a ring. Here every individual of the registry is written
+// first as the bare object its class makes (memoised, its attributes left for later), then each
+// one's attributes apply to it at the top level (the object fetched from the memo, its state,
+// BUILD, and off the stack again), and the knowledge base last, which finds them all memoised.
+// It is a pickle of the same objects as the default one, read back alike by any unpickler.
+void dump_individuals_first(P self, P file) {
+  Ref pickle = global(n::pickle);
+  Ref protocol = getattr(pickle.get(), n::HIGHEST_PROTOCOL);
+  const long proto = PyLong_AsLong(protocol.get());
+  if (proto == -1 && PyErr_Occurred()) throw_error();
+  // the writer written in Python: only it lets opcodes be written between the objects
+  Ref pickler = call(attr(pickle.get(), "_Pickler").get(), file, protocol);
+  Ref copyreg = check(PyImport_ImportModule("copyreg"));
+  Ref newobj = attr(copyreg.get(), "__newobj__");
+  Ref dispatch_table = attr(copyreg.get(), "dispatch_table");
+  Ref write = attr(pickler.get(), "write");
+  Ref save = attr(pickler.get(), "save");
+  Ref save_reduce = attr(pickler.get(), "save_reduce");
+  Ref framer = attr(pickler.get(), "framer");
+  Ref memo = attr(pickler.get(), "memo");
+  Ref proto_opcode = attr(pickle.get(), "PROTO");
+  if (!PyBytes_Check(proto_opcode.get()) || PyBytes_GET_SIZE(proto_opcode.get()) != 1) {
+    PyErr_SetString(PyExc_TypeError, "pickle.PROTO is no opcode");
+    throw_error();
+  }
+  const char header[2] = {PyBytes_AS_STRING(proto_opcode.get())[0], static_cast<char>(proto)};
+  call(write.get(), check(PyBytes_FromStringAndSize(header, 2)));
+  call(attr(framer.get(), "start_framing").get());
+  Ref individuals =
+      check(PySequence_List(call_method(getattr(self, n::individuals).get(), n::values).get()));
+  Ref obj_keyword = check(Py_BuildValue("(s)", "obj"));
+  // the bare objects, each with the state it is given below
+  std::vector<std::pair<Ref, Ref>> built;
+  for_each(individuals.get(), [&](P ind) {
+    Ref key = check(PyLong_FromVoidPtr(ind));
+    // written as the default writer writes it: once, and by its class's own reduction
+    if (has(memo.get(), key.get()) ||
+        has(dispatch_table.get(), reinterpret_cast<P>(Py_TYPE(ind)))) {
+      return;
+    }
+    Ref reduced = check(PyObject_CallMethod(ind, "__reduce_ex__", "O", protocol.get()));
+    // only the common form: the class's __new__ given the class alone, and a state
+    if (!PyTuple_Check(reduced.get()) || PyTuple_GET_SIZE(reduced.get()) < 3) return;
+    P func = PyTuple_GET_ITEM(reduced.get(), 0);
+    P args = PyTuple_GET_ITEM(reduced.get(), 1);
+    P state = PyTuple_GET_ITEM(reduced.get(), 2);
+    for (Py_ssize_t k = 3; k < PyTuple_GET_SIZE(reduced.get()); ++k) {
+      if (PyTuple_GET_ITEM(reduced.get(), k) != Py_None) return;
+    }
+    if (func != newobj.get() || !PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1 ||
+        PyTuple_GET_ITEM(args, 0) != reinterpret_cast<P>(Py_TYPE(ind)) || state == Py_None) {
+      return;
+    }
+    PyObject* call_args[] = {func, args, Py_None, ind};
+    check(PyObject_Vectorcall(save_reduce.get(), call_args, 3, obj_keyword.get()));
+    write_opcode(pickler.get(), pickle.get(), "POP");
+    built.emplace_back(Ref::borrow(ind), Ref::borrow(state));
+  });
+  Ref get = attr(pickler.get(), "get");
+  for (const auto& [ind, state] : built) {
+    Ref key = check(PyLong_FromVoidPtr(ind.get()));
+    Ref entry = get_item(memo.get(), key.get());
+    call(write.get(), call(get.get(), item_at(entry.get(), 0)));
+    call(save.get(), state);
+    write_opcode(pickler.get(), pickle.get(), "BUILD");
+    write_opcode(pickler.get(), pickle.get(), "POP");
+  }
+  call(attr(framer.get(), "end_framing").get());
+  // the knowledge base through the writer in C, which goes on from the memo above: a stream may
+  // name its protocol again, and the objects of the memo are fetched by their numbers
+  Ref rest = call(attr(pickle.get(), "Pickler").get(), file, protocol);
+  check(PyObject_SetAttrString(rest.get(), "memo", memo.get()));
+  call_method(rest.get(), n::dump, self);
+}
+
 // A stored attribute under the name of a method of the class would be what every call of that
 // method on the knowledge base reaches. (The walk of the stored numbers refuses one on any part
 // of it; the knowledge base's own is refused first, by the method's name.)
@@ -45,7 +133,13 @@ void refuse_shadowed_methods(P loaded) {
 }  // namespace
 
 Ref write_object_to_file(P self, P file_path) {
-  write_replacing(file_path, "wb", [&](P file) { dump(self, file); });
+  try {
+    write_replacing(file_path, "wb", [&](P file) { dump(self, file); });
+  } catch (const PyError&) {
+    if (!PyErr_ExceptionMatches(PyExc_RecursionError)) throw;
+    PyErr_Clear();
+    write_replacing(file_path, "wb", [&](P file) { dump_individuals_first(self, file); });
+  }
   return {};
 }
 
