@@ -69,6 +69,13 @@ def counting_variants(calls):
             super().__init__(*args)
             self.get_individual = lambda: calls.append("instance") or self.individual
 
+    class UnderBuiltName(Assertion):
+        # a key made at run time is equal to the method's name but not the same string
+        def __init__(self, *args):
+            super().__init__(*args)
+            name = "".join(["get_", "individual"])
+            self.__dict__[name] = lambda: calls.append("built name") or self.individual
+
     class Overridden(Assertion):
         def get_individual(self):
             calls.append("override")
@@ -87,10 +94,12 @@ def counting_variants(calls):
                 calls.append("access")
             return super().__getattribute__(name)
 
-    return [OnInstance, Overridden, Described, OwnAccess]
+    return [OnInstance, UnderBuiltName, Overridden, Described, OwnAccess]
 
 
-@pytest.mark.parametrize("variant", range(4), ids=["instance", "override", "property", "access"])
+@pytest.mark.parametrize(
+    "variant", range(5), ids=["instance", "built name", "override", "property", "access"]
+)
 def test_a_getter_replaced_anywhere_is_called(kbm, monkeypatch, variant):
     plain = names(kbm, AtomicConcept("A"))
     calls = []

@@ -151,6 +151,30 @@ inline const Accessor* stand_in(PyTypeObject* type, PyObject* method, bool& data
   return stand_in_looked_up(type, method, data_attr);
 }
 
+// A namespace of this many entries or fewer is read in one pass: the few attributes of an
+// assertion, a relation, a restriction or a degree.
+constexpr Py_ssize_t kFewEntries = 8;
+
+// One pass over a small namespace: whether it tells without a look-up that no entry is named
+// `method` (every other name interned, so that a name differs from it by its address), with the
+// value under `attr` (interned too; null where there is none). No Python code runs meanwhile:
+// keys are only compared by address.
+bool scan(PyObject* own, PyObject* method, PyObject* attr, PyObject*& found) noexcept {
+  Py_ssize_t pos = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  // as many steps as entries: the step past the last is not taken
+  for (Py_ssize_t left = PyDict_GET_SIZE(own); left > 0 && PyDict_Next(own, &pos, &key, &value);
+       --left) {
+    if (key == attr) {
+      found = value;
+    } else if (key == method || !PyUnicode_CheckExact(key) || !PyUnicode_CHECK_INTERNED(key)) {
+      return false;  // the method's name, or a name that may be equal to it: looked up
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::array<PyObject*, detail::kGetterSlots> detail::g_getters{};
@@ -218,6 +242,17 @@ Ref get(PyObject* o, PyObject* method) {
   }
   // where the namespace holds the method's name, that attribute is what `o.method` reaches
   Ref own = check(PyObject_GenericGetDict(o, nullptr));
+  if (PyDict_CheckExact(own.get()) && PyDict_GET_SIZE(own.get()) <= kFewEntries) {
+    PyObject* found = nullptr;
+    if (scan(own.get(), method, a->attr ? *a->attr : nullptr, found)) {
+      if (a->gives != Gives::Attribute) {
+        return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
+      }
+      Ref value = found && !data_attr ? Ref::borrow(found) : check(PyObject_GetAttr(o, *a->attr));
+      if (!a->then) return value;
+      return check(PyObject_GetAttr(value.get(), *a->then));
+    }
+  }
   if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
   if (a->gives != Gives::Attribute) {
     return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
