@@ -17,6 +17,7 @@ from quorvant.vellix.milp.solution import Solution
 from quorvant.vellix.milp.term import Term
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import BlockingDynamicType as T
+from quorvant.vellix.util.constants import CreatedIndividualBlockingType
 from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
@@ -134,19 +135,26 @@ def k11(kb):
     asserted(kb, some("r", B), 1.0)
 
 
-def with_roles(fill, *, transitive=False, pairwise=False):
+def with_roles(fill, *, transitive=False, inverse=False, pairwise=False):
     """fill, plus declarations on roles t, u that no concept mentions: they only steer the
-    choice of blocking type (a transitive role; an inverse pair with a functional member)."""
+    choice of blocking type (a transitive role; an inverse pair, with a functional member when
+    pairwise)."""
 
     def extended(kb):
         if transitive:
             kb.role_is_transitive("t")
-        if pairwise:
+        if inverse or pairwise:
             kb.add_inverse_roles("t", "u")
+        if pairwise:
             kb.role_is_functional("t")
         fill(kb)
 
-    extended.__name__ = fill.__name__ + ("_t" if transitive else "") + ("_tu" if pairwise else "")
+    extended.__name__ = (
+        fill.__name__
+        + ("_t" if transitive else "")
+        + ("_i" if inverse else "")
+        + ("_tu" if pairwise else "")
+    )
     return extended
 
 
@@ -337,3 +345,85 @@ def test_cyclic_knowledge_base(
         assert kb.num_defined_individuals == 2
     else:
         assert 0 < kb.num_defined_individuals <= MOST_CREATED
+
+
+# ---- questions asked after the expansion ----------------------------------------------------
+
+
+def two_chains(kb):
+    """a's g-filler and b's h-filler each start an r-chain of A's. Anywhere blocking may block an
+    individual of one chain by one of the other, which a question about the first never reaches."""
+    implies(kb, (A, some("r", A)))
+    for name, role in (("a", "g"), ("b", "h")):
+        kb.add_assertion(kb.get_individual(name), some(role, A), DegreeNumeric.get_degree(1.0))
+
+
+def r_chain(depth):
+    concept = A
+    for _ in range(depth):
+        concept = some("r", concept)
+    return concept
+
+
+def in_the_chains(ind):
+    """Whether the created individual lies below a's g-filler or b's h-filler."""
+    while ind.parent is not None and ind.parent.is_blockable():
+        ind = ind.parent
+    return ind.role_name in ("g", "h")
+
+
+# roles of with_roles, switches, the blocking type and blocking_dynamic
+AFTER_EXPANSION = [
+    pytest.param({}, {}, T.SUBSET_BLOCKING, False, id="SUBSET"),
+    pytest.param({}, {SIMPLE: True}, T.ANYWHERE_SUBSET_BLOCKING, False, id="ANY_SUBSET"),
+    pytest.param({"transitive": True}, {}, T.SET_BLOCKING, False, id="SET"),
+    pytest.param(
+        {"transitive": True}, {SIMPLE: True}, T.ANYWHERE_SET_BLOCKING, False, id="ANY_SET"
+    ),
+    pytest.param({"inverse": True}, {}, T.SUBSET_BLOCKING, True, id="SUBSET-dynamic"),
+    pytest.param(
+        {"inverse": True}, {SIMPLE: True}, T.ANYWHERE_SET_BLOCKING, True, id="ANY_SET-dynamic"
+    ),
+    pytest.param({"pairwise": True}, {}, T.DOUBLE_BLOCKING, True, id="DOUBLE"),
+    pytest.param(
+        {"pairwise": True}, {DOUBLE: True}, T.ANYWHERE_DOUBLE_BLOCKING, True, id="ANY_DOUBLE"
+    ),
+    pytest.param({}, {"OPTIMIZATIONS": 0}, T.DOUBLE_BLOCKING, True, id="no-optimizations"),
+]
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA], ids=lambda logic: logic.name)
+@pytest.mark.parametrize("roles, switches, type, dynamic", AFTER_EXPANSION)
+def test_a_blocked_individual_that_a_later_question_reaches_is_expanded(
+    kbm, queries, monkeypatch, roles, switches, type, dynamic, logic
+):
+    """The question goes into the label of an individual that the expansion left blocked; the
+    block decided on the old label no longer holds, and its existential is expanded. By hand, in
+    each logic: a : some g A >= 1 makes a's g-filler an A at 1, and A isA some r A of degree 1
+    gives every A at 1 an r-successor that is an A at 1. So every model has an endless r-chain of
+    A's below the filler, a : some g (some r ... A) is 1 however deep the chain asked, and so is
+    some r (... A) for every individual of the chain, the blocked ones among them."""
+    settings = {SIMPLE: False, DOUBLE: False, "MAX_INDIVIDUALS": LIMIT, **switches}
+    for name, value in settings.items():
+        monkeypatch.setattr(ConfigReader, name, value)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    with_roles(two_chains, **roles)(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    assert (kb.blocking_type, kb.blocking_dynamic) == (type, dynamic)
+    blocked = [
+        ind
+        for ind in kb.individuals.values()
+        if ind.is_blockable()
+        and in_the_chains(ind)
+        and ind.directly_blocked == CreatedIndividualBlockingType.BLOCKED
+    ]
+    assert blocked, "the expansion must have stopped at a blocked individual"
+    for name, role in (("a", "g"), ("b", "h")):
+        got = queries.least_degree(kb, name, some(role, r_chain(6)))
+        assert got == pytest.approx(1.0, abs=1e-6), name
+    for ind in blocked:
+        assert queries.least_degree(kb, ind.name, r_chain(4)) == pytest.approx(1.0, abs=1e-6), (
+            ind.name
+        )

@@ -1,6 +1,7 @@
 // ABox entry: concept assertions, the labels of created individuals, and role assertions.
 #include "core/core.hpp"
 #include "core/counters.hpp"
+#include "individuals/blocking.hpp"
 #include "interfaces/concepts.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
@@ -37,7 +38,11 @@ Ref add_assertion_1(P self, P new_ass) {
     return {};
   }
   Ref number = call_method(self, n::get_number_from_concept, str(c.get()));
-  add(getattr(ind.get(), n::concept_list).get(), number.get());
+  Ref label = getattr(ind.get(), n::concept_list);
+  const bool grows = !has(label.get(), number.get());
+  const bool was_blocked =
+      grows && individuals::blocking::state_is(ind.get(), n::directly_blocked, n::BLOCKED);
+  add(label.get(), number.get());
   setattr(ind.get(), n::directly_blocked,
           global_attr(n::CreatedIndividualBlockingType, n::UNCHECKED));
   if (util::debug_print()) {
@@ -45,6 +50,7 @@ Ref add_assertion_1(P self, P new_ass) {
     util::debug(util::text("Mark node.directly_blocked = %S as unchecked", name.get()).get());
   }
   call_method(self, n::add_individual_to_concept, number, ind);
+  if (grows) individuals::label_grew(ind.get(), self, was_blocked);
   return {};
 }
 

@@ -88,4 +88,8 @@ Ref unblock_directly_blocked(P current_individual, P kb);
 Ref unblock_indirectly_blocked(P current_individual, P kb);
 Ref mark_indirectly_simple_unchecked(P current_individual, P kb);
 
+// A created individual's label has just gained a concept (`was_blocked`: its direct block was
+// decided BLOCKED before). The blocks decided on its old label are withdrawn.
+void label_grew(P ind, P kb, bool was_blocked);
+
 }  // namespace kb::individuals

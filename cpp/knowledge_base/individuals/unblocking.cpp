@@ -234,6 +234,28 @@ Ref unblock_indirectly_blocked(P current_individual, P kb) {
   return {};
 }
 
+// A block is decided on the labels of the moment, but a label can grow after it: a question or
+// an assertion added once the ABox is expanded, an inclusion applied by a new preparation. An
+// individual whose own label grew is released with the subtree below it when it was blocked or
+// has existential assertions parked, and is tested again. Growth keeps the label of a blocker
+// (or of a parent that pairwise blocking compared) a superset of the blocked one's, which is all
+// subset blocking asks; the set and pairwise tests ask for equal labels, so the individuals
+// whose block rests on this label are released as well.
+void label_grew(P ind, P kb, bool was_blocked) {
+  Ref name = name_of(ind);
+  if (was_blocked || is_key(kb, n::blocked_exist_assertions, name.get())) {
+    call_created_handler(n::unblock_directly_blocked, ind, kb);
+    call_created_handler(n::mark_indirectly_simple_unchecked, ind, kb);
+  }
+  Ref type = getattr(kb, n::blocking_type);
+  auto type_is = [&](P member) { return is_member(type.get(), n::BlockingDynamicType, member); };
+  if (type_is(n::SET_BLOCKING) || type_is(n::ANYWHERE_SET_BLOCKING)) {
+    call(global_attr(n::IndividualHandler, n::unblock_simple).get(), ind, kb);
+  } else if (type_is(n::DOUBLE_BLOCKING) || type_is(n::ANYWHERE_DOUBLE_BLOCKING)) {
+    call_created_handler(n::unblock_pairwise, ind, kb);
+  }
+}
+
 // Breadth-first over the relations that do not lead back to a parent. An individual reached
 // again is released again but not walked again, so that relations between created individuals
 // other than parent and child cannot make the walk endless.
