@@ -109,3 +109,58 @@ def test_a_sigma_count_counts_the_edges_there_are_at_each_solve(kbm, solved_befo
     kb.solve_assertions()
     # b and c are both r-successors in C now: the count is 2, fully in the shoulder, >= 0.1
     assert kb.optimize(Expression()).is_consistent_kb()
+
+
+# Axioms stated once the ABox is expanded: a : A >= 1, b : not A >= 1, c : A and D >= 1 and
+# B isA C were solved before. By hand, in every logic: what A's new axioms say of a holds at 1, since A(a) = 1 and
+# an inclusion or equivalence of degree 1 passes it on whole (a t-norm of 1 and x is x); b is
+# not A at 1, so A(b) = 0, and a definition A = B and C gives (B and C)(b) = 0.
+LATE_AXIOMS = {
+    "inclusion": (lambda kb: kb.implies(A, B, d(1.0)), ("least", "a", B), 1.0),
+    "inclusion-then-old-one": (lambda kb: kb.implies(A, B, d(1.0)), ("least", "a", C), 1.0),
+    "existential": (
+        lambda kb: kb.implies(A, some("r", D), d(1.0)),
+        ("least", "a", some("r", D)),
+        1.0,
+    ),
+    "equivalence": (
+        lambda kb: kb.add_equivalent_concepts([A, OperatorConcept.and_(B, D)]),
+        ("least", "a", D),
+        1.0,
+    ),
+    "definition": (
+        lambda kb: kb.define_concept("A", OperatorConcept.and_(B, D)),
+        ("least", "a", D),
+        1.0,
+    ),
+    "definition-of-complement": (
+        lambda kb: kb.define_concept("A", OperatorConcept.and_(B, D)),
+        ("least", "b", -OperatorConcept.and_(B, D)),
+        1.0,
+    ),
+    "synonym": (lambda kb: kb.define_concept("A", D), ("least", "a", D), 1.0),
+    # c is A and D at 1: A and D disjoint leave no model
+    "disjointness": (
+        lambda kb: kb.add_concepts_disjoint([A, D]),
+        ("least", "c", A),
+        "inconsistent",
+    ),
+}
+
+
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+@pytest.mark.parametrize("axiom", list(LATE_AXIOMS))
+def test_axioms_stated_after_the_expansion_reach_what_it_expanded(
+    kbm, monkeypatch, answer, matches, axiom, logic, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    add, question, expected = LATE_AXIOMS[axiom]
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kb.implies(B, C, d(1.0))
+    facts(kb, ("a", A, 1.0), ("b", -A, 1.0), ("c", A, 1.0), ("c", D, 1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    add(kb)
+    assert answer(kb, question) == matches(expected)

@@ -148,6 +148,7 @@ void lazy_unfoldable_path(P self) {
     for_each_axiom(getattr(self, map).get(),
                    [&](P a, P pcd) { call_method(self, n::add_axiom_to_inc, a, pcd); });
   }
+  unfold_new_entries(self);
   call_method(self, n::solve_domain_and_range_axioms);
 }
 
@@ -248,6 +249,7 @@ void absorption_path(P self) {
   break_definitions(self);
   call_method(self, n::exit_condition);
   apply_inclusions(self);
+  unfold_new_entries(self);
   call_method(self, n::solve_domain_and_range_axioms);
 }
 

@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "interfaces/concepts.hpp"
+#include "rules/rules.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 
 namespace kb::absorption {
+
+using P = PyObject*;
 
 namespace {
 
@@ -25,6 +29,7 @@ Reapplication::Reapplication(PyObject* kb) : kb_(kb), outer_(current) {
     inclusions_ = new_set();
     for_each(getattr(kb, n::t_G).get(),
              [&](PyObject* gci) { set_add(inclusions_.get(), str(gci).get()); });
+    entries_ = rules::unfolding_entries(kb);
   }
   current = this;
 }
@@ -56,6 +61,41 @@ void apply_inclusions(PyObject* kb) {
       if (old && held_then[static_cast<std::size_t>(k)]) continue;
       call_method(kb, n::solve_gci, ind, item_at(t_G.get(), k));
     }
+  });
+}
+
+void unfold_new_entries(PyObject* kb) {
+  const Reapplication* r = Reapplication::of(kb);
+  if (!r || !r->entries_) return;
+  P before = r->entries_.get();
+  // the names with an entry the earlier preparation did not hold
+  Ref grown = new_set();
+  for_each(call_method(rules::unfolding_entries(kb).get(), n::items).get(), [&](P item) {
+    Ref name = item_at(item, 0);
+    Ref held = get_or_none(before, name.get());
+    const bool more = any_of(item_at(item, 1).get(),
+                             [&](P text) { return is_none(held) || !has(held.get(), text); });
+    if (more) set_add(grown.get(), name.get());
+  });
+  // disjointness is recorded when it is stated: every name with disjoint names is visited, and
+  // a pair whose exclusion was posted is passed over unless the other name has new axioms
+  Ref disjoints = getattr(kb, n::t_disjoints);
+  if (size(grown.get()) == 0 && size(disjoints.get()) == 0) return;
+  auto visited = [&](P name) { return has(grown.get(), name) || has(disjoints.get(), name); };
+  Ref seen = new_set();
+  Ref individuals =
+      check(PySequence_List(call_method(getattr(kb, n::individuals).get(), n::values).get()));
+  for_each(individuals.get(), [&](P ind) {
+    Ref id = id_of(ind);
+    if (has(seen.get(), id.get())) return;  // one individual under two names, after a merge
+    set_add(seen.get(), id.get());
+    Ref concepts = check(PySequence_List(call_method(ind, n::get_concepts).get()));
+    for_each(concepts.get(), [&](P c) {
+      const bool atomic = concepts::type_is(c, n::ATOMIC);
+      if (!atomic && !truth(call_method(c, n::is_complemented_atomic).get())) return;
+      Ref name = str(atomic ? c : concepts::complement(c).get());
+      if (visited(name.get())) rules::unfold_added_entries(kb, ind, c, before, grown.get());
+    });
   });
 }
 

@@ -18,17 +18,26 @@ class Reapplication {
  private:
   friend void apply_inclusions(PyObject* kb);
   friend bool entered_before(PyObject* kb, PyObject* gci);
+  friend void unfold_new_entries(PyObject* kb);
   // The innermost preparation of `kb` under way on this thread, if any.
   static const Reapplication* of(PyObject* kb);
   PyObject* kb_;
   Ref individuals_;  // the ids of the individuals that hold every inclusion applied before
   Ref inclusions_;   // the texts of those inclusions
+  Ref entries_;      // the texts of the entries of each name's lazily unfolded axioms then
   Reapplication* outer_;
 };
 
 // Applies t_G to every individual, but for what an individual holds already: an individual of
 // the knowledge base when it was last prepared (or made since) holds every inclusion of t_G then.
 void apply_inclusions(PyObject* kb);
+
+// The entries that this preparation added to the lazily unfolded axioms of a name (its
+// inclusions, synonyms and definition), unfolded on every individual whose label holds the name
+// or its complement: those assertions were expanded with the axioms of the earlier preparation,
+// and lazy unfolding does not meet them again. So are the exclusions of disjoint names not
+// posted yet for an individual, which are recorded when they are stated.
+void unfold_new_entries(PyObject* kb);
 
 // Whether t_G held `gci` (its text) when the preparation began: an axiom that the earlier
 // preparation entered and that this one reaches again from the axioms it left in their maps.

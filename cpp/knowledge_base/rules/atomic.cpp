@@ -14,6 +14,12 @@ Ref entry_of(P self, P attr, P name) {
   return get_or_none(getattr(self, attr).get(), name);
 }
 
+// The text by which an entry of one of the four TBox maps of a name is told apart from the
+// others: the map's name and the entry's text.
+Ref entry_text(P map, P entry) {
+  return check(PyUnicode_FromFormat("%U %S", map, entry));
+}
+
 // first - second, compared with the relation named.
 void post_difference(P m, const Ref& first, const Ref& second, P relation) {
   milp::post_terms(m, relation, {{1.0, first}, {-1.0, second}});
@@ -53,11 +59,18 @@ void unfold_inclusion(P self, P ind, P a, P pcd, const Ref& ind_a) {
   tie_inclusion(milp::of(self).get(), type.get(), degree.get(), ind_c, ind_a);
 }
 
-void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a) {
+// Every entry counts as new where no earlier unfolding is told of.
+bool any_entry(P) {
+  return true;
+}
+
+template <class Fresh = decltype(any_entry)>
+void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a, Fresh&& fresh = any_entry) {
   Ref syns = entry_of(self, n::t_synonyms, a_name);
   if (is_none(syns)) return;
   if (util::debug_print()) util::debug(util::text("Lazy unfolding for synonyms: %S", a_name).get());
   for_each(syns.get(), [&](P syn) {
+    if (!fresh(entry_text(n::t_synonyms, syn).get())) return;
     if (util::debug_print()) util::debug(util::text("Synonym with: %S", syn).get());
     Ref c = get_item(getattr(self, n::atomic_concepts).get(), syn);
     Ref var_c = x(self, ind, c);
@@ -67,9 +80,10 @@ void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a) {
   });
 }
 
-void unfold_definition(P self, P ind, P a_name, const Ref& var_a) {
+template <class Fresh = decltype(any_entry)>
+void unfold_definition(P self, P ind, P a_name, const Ref& var_a, Fresh&& fresh = any_entry) {
   Ref c = entry_of(self, n::t_definitions, a_name);
-  if (is_none(c)) return;
+  if (is_none(c) || !fresh(entry_text(n::t_definitions, c.get()).get())) return;
   Ref var_c = x(self, ind, c);
   assert_with_variable(self, ind, c.get(), var_c);
   post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
@@ -87,7 +101,14 @@ void unfold_definition(P self, P ind, P a_name, const Ref& var_a) {
 //   unasserted, its variable takes part in the exclusion and nothing more;
 // - a D without axioms of its own is asserted, which costs no unfolding and keeps D in the
 //   individual's label, where blocking compares it.
-void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
+// `again(d, posted)`: whether the pair with the disjoint name d is unfolded, `posted` telling
+// whether its exclusion was posted before; every pair is, when a:A is expanded.
+bool every_pair(P, bool) {
+  return true;
+}
+
+template <class Again = decltype(every_pair)>
+void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a, Again&& again = every_pair) {
   Ref disj_concs = entry_of(self, n::t_disjoints, a_name);
   if (is_none(disj_concs)) return;
   if (util::debug_print()) {
@@ -100,9 +121,11 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
   Ref synonyms = getattr(self, n::t_synonyms);
   Ref inclusions = getattr(self, n::t_inclusions);
   for_each(disj_concs.get(), [&](P name) {
+    Ref var_disj = x(self, ind, name);
+    Ref var_name = str(var_disj.get());
+    if (!again(name, has(hs2.get(), var_name.get()))) return;
     if (util::debug_print()) util::debug(util::text("Disjoint with: %S", name).get());
     raise_counter(self, n::old_binary_variables, 1);
-    Ref var_disj = x(self, ind, name);
     if (has(definitions.get(), name) || has(synonyms.get(), name)) {
       Ref not_d = concepts::complement(call(global(n::AtomicConcept).get(), name).get());
       assert_with_variable(self, ind, not_d.get(), x(self, ind, not_d));
@@ -110,7 +133,6 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a) {
       Ref d = call(global(n::AtomicConcept).get(), name);
       assert_with_variable(self, ind, d.get(), var_disj);
     }
-    Ref var_name = str(var_disj.get());
     if (has(hs2.get(), var_name.get())) return;
     call(static_of(n::ZadehSolver, n::and_equation).get(), var_a, var_disj, milp::of(self));
     add(hs2.get(), var_name.get());
@@ -154,31 +176,86 @@ Ref rule_complemented_atomic(P self, P ass) {
   return {};
 }
 
+namespace {
+
 // Only synonyms and the definition carry over to not A; inclusions and disjointness do not.
-Ref rule_complemented_lazy_unfolding(P self, P ass) {
-  Ref ind = call_method(ass, n::get_individual);
-  Ref not_a = call_method(ass, n::get_concept);
-  Ref x_a_not_a = x(self, ass);
-  Ref a_name = str(concepts::complement(not_a.get()).get());
+template <class Fresh = decltype(any_entry)>
+void unfold_complemented(P self, P ind, P not_a, const Ref& x_a_not_a, Fresh&& fresh = any_entry) {
+  Ref a_name = str(concepts::complement(not_a).get());
   Ref m = milp::of(self);
   Ref syns = entry_of(self, n::t_synonyms, a_name.get());
   if (!is_none(syns)) {
     for_each(syns.get(), [&](P syn) {
+      if (!fresh(entry_text(n::t_synonyms, syn).get())) return;
       Ref s = get_item(getattr(self, n::atomic_concepts).get(), syn);
       Ref not_c = concepts::complement(s.get());
       Ref x_not_c = x(self, ind, not_c);
-      assert_with_variable(self, ind.get(), not_c.get(), x_not_c);
+      assert_with_variable(self, ind, not_c.get(), x_not_c);
       post_difference(m.get(), x_not_c, x_a_not_a, n::EQUAL);
       raise_counter(self, n::old_01_variables, 1);
     });
   }
   Ref c = entry_of(self, n::t_definitions, a_name.get());
-  if (is_none(c)) return {};
+  if (is_none(c) || !fresh(entry_text(n::t_definitions, c.get()).get())) return;
   Ref not_c = concepts::complement(c.get());
   Ref x_a_not_c = x(self, ind, not_c);
-  assert_with_variable(self, ind.get(), not_c.get(), x_a_not_c);
+  assert_with_variable(self, ind, not_c.get(), x_a_not_c);
   post_difference(m.get(), x_a_not_a, x_a_not_c, n::EQUAL);
+}
+
+}  // namespace
+
+Ref rule_complemented_lazy_unfolding(P self, P ass) {
+  Ref ind = call_method(ass, n::get_individual);
+  Ref not_a = call_method(ass, n::get_concept);
+  unfold_complemented(self, ind.get(), not_a.get(), x(self, ass));
   return {};
+}
+
+Ref unfolding_entries(P self) {
+  Ref entries = new_dict();
+  auto keep = [&](P name, P map, P entry) {
+    Ref texts = get_or_none(entries.get(), name);
+    if (is_none(texts)) {
+      texts = new_set();
+      set_item(entries.get(), name, texts.get());
+    }
+    add(texts.get(), entry_text(map, entry).get());
+  };
+  for (P map : {n::t_inclusions, n::t_synonyms, n::t_disjoints}) {
+    for_each(call_method(getattr(self, map).get(), n::items).get(), [&](P item) {
+      Ref name = item_at(item, 0);
+      for_each(item_at(item, 1).get(), [&](P entry) { keep(name.get(), map, entry); });
+    });
+  }
+  for_each(call_method(getattr(self, n::t_definitions).get(), n::items).get(),
+           [&](P item) { keep(item_at(item, 0).get(), n::t_definitions, item_at(item, 1).get()); });
+  return entries;
+}
+
+void unfold_added_entries(P self, P ind, P c, P before, P grown) {
+  const bool negated = !is_a(c, n::AtomicConcept);
+  Ref a_name = str(negated ? concepts::complement(c).get() : c);
+  Ref held = get_or_none(before, a_name.get());
+  auto fresh = [&](P text) { return is_none(held) || !has(held.get(), text); };
+  if (negated) {
+    unfold_complemented(self, ind, c, x(self, ind, c), fresh);
+    return;
+  }
+  Ref var_a = x(self, ind, c);
+  Ref pcds = entry_of(self, n::t_inclusions, a_name.get());
+  if (!is_none(pcds)) {
+    for_each(pcds.get(), [&](P pcd) {
+      if (fresh(entry_text(n::t_inclusions, pcd).get())) unfold_inclusion(self, ind, c, pcd, var_a);
+    });
+  }
+  unfold_synonyms(self, ind, a_name.get(), var_a, fresh);
+  unfold_definition(self, ind, a_name.get(), var_a, fresh);
+  // Disjointness is recorded when it is stated, not when the knowledge base is prepared: each
+  // pair whose exclusion was not posted yet is unfolded, and one whose disjoint name has new
+  // axioms of its own, which decide what that name is asserted as.
+  unfold_disjoints(self, ind, a_name.get(), var_a,
+                   [&](P d, bool posted) { return !posted || has(grown, d); });
 }
 
 }  // namespace kb::rules
