@@ -164,3 +164,25 @@ def test_axioms_stated_after_the_expansion_reach_what_it_expanded(
     kb.solve_abox()
     add(kb)
     assert answer(kb, question) == matches(expected)
+
+
+# (a, b) and (b, c) are edges of s at 1, s is below r, and a : all r.B >= 1, all solved before
+# the role is declared transitive. By hand, in every logic: s(a, c) >= s(a, b) (x) s(b, c) = 1
+# once s is transitive, so r(a, c) = 1, and B(c) >= r(a, c) => ... = 1; when r is the one
+# declared transitive, the edges of r that s gives pass the restriction on in the same way.
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+@pytest.mark.parametrize("transitive", ["r", "s"])
+def test_a_role_declared_transitive_after_the_expansion_carries_restrictions_on(
+    kbm, monkeypatch, answer, matches, transitive, logic, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kb.role_implies("s", "r", 1.0)
+    facts(kb, ("a", all_("r", B), 1.0), relations=[("a", "s", "b", 1.0), ("b", "s", "c", 1.0)])
+    kb.solve_kb()
+    kb.solve_abox()
+    assert answer(kb, ("least", "c", B)) == matches(0.0)
+    kb.role_is_transitive(transitive)
+    assert answer(kb, ("least", "c", B)) == matches(1.0)

@@ -6,6 +6,8 @@
 #include "rules/rules.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
+#include "solvers/solvers.hpp"
+#include "solvers/zadeh.hpp"
 
 namespace kb::absorption {
 
@@ -95,6 +97,47 @@ void unfold_new_entries(PyObject* kb) {
       if (!atomic && !truth(call_method(c, n::is_complemented_atomic).get())) return;
       Ref name = str(atomic ? c : concepts::complement(c).get());
       if (visited(name.get())) rules::unfold_added_entries(kb, ind, c, before, grown.get());
+    });
+  });
+}
+
+void propagate_restrictions_again(PyObject* kb) {
+  const Reapplication* r = Reapplication::of(kb);
+  if (!r || !r->individuals_) return;
+  Ref transitive = getattr(kb, n::transitive_roles);
+  Ref with_children = getattr(kb, n::roles_with_trans_children);
+  if (size(transitive.get()) == 0 && size(with_children.get()) == 0) return;
+  Ref logic = call_method(kb, n::get_logic);
+  auto is_logic = [&](P member) {
+    return equal(logic.get(), global_attr(n::FuzzyLogic, member).get());
+  };
+  Ref (*propagate)(P, P, P) = nullptr;
+  if (is_logic(n::LUKASIEWICZ)) {
+    propagate = solvers::lukasiewicz::propagate_over_transitive_roles;
+  } else if (is_logic(n::ZADEH) || is_logic(n::CLASSICAL)) {
+    propagate = solvers::zadeh::propagate_over_transitive_roles;
+  } else {
+    return;
+  }
+  Ref seen = new_set();
+  Ref individuals =
+      check(PySequence_List(call_method(getattr(kb, n::individuals).get(), n::values).get()));
+  for_each(individuals.get(), [&](P ind) {
+    Ref id = id_of(ind);
+    if (has(seen.get(), id.get())) return;
+    set_add(seen.get(), id.get());
+    Ref by_role = check(
+        PySequence_List(call_method(getattr(ind, n::role_restrictions).get(), n::items).get()));
+    for_each(by_role.get(), [&](P item) {
+      Ref role = item_at(item, 0);
+      if (!has(transitive.get(), role.get()) && !has(with_children.get(), role.get())) return;
+      Ref relations = get_or_none(getattr(ind, n::role_relations).get(), role.get());
+      if (is_none(relations)) return;
+      Ref edges = check(PySequence_List(relations.get()));
+      Ref restrictions = check(PySequence_List(item_at(item, 1).get()));
+      for_each(restrictions.get(), [&](P restrict) {
+        for_each(edges.get(), [&](P rel) { propagate(rel, restrict, kb); });
+      });
     });
   });
 }

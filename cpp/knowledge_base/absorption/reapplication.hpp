@@ -19,6 +19,7 @@ class Reapplication {
   friend void apply_inclusions(PyObject* kb);
   friend bool entered_before(PyObject* kb, PyObject* gci);
   friend void unfold_new_entries(PyObject* kb);
+  friend void propagate_restrictions_again(PyObject* kb);
   // The innermost preparation of `kb` under way on this thread, if any.
   static const Reapplication* of(PyObject* kb);
   PyObject* kb_;
@@ -38,6 +39,11 @@ void apply_inclusions(PyObject* kb);
 // and lazy unfolding does not meet them again. So are the exclusions of disjoint names not
 // posted yet for an individual, which are recorded when they are stated.
 void unfold_new_entries(PyObject* kb);
+
+// The universal restrictions stored on the individuals, carried on again along each edge of
+// their role where the role (or a sub-role) is transitive now: a role declared transitive after
+// the expansion. Each edge and restriction is carried on once, whatever runs it.
+void propagate_restrictions_again(PyObject* kb);
 
 // Whether t_G held `gci` (its text) when the preparation began: an axiom that the earlier
 // preparation entered and that this one reaches again from the axioms it left in their maps.

@@ -23,6 +23,7 @@ void prepare(P self) {
   call_method(self, n::solve_reflexive_roles);
   call_method(self, n::solve_functional_roles);
   call_method(self, n::preprocess_tbox);
+  absorption::propagate_restrictions_again(self);
   if (util::debug_print()) call_method(self, n::print_tbox);
   call_method(self, n::compute_blocking_type);
   setattr(self, n::KB_LOADED, Py_True);

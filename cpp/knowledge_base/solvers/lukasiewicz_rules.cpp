@@ -198,4 +198,14 @@ Ref solve_all(P rel, P restrict, P kb) {
   return {};
 }
 
+Ref propagate_over_transitive_roles(P rel, P restrict, P kb) {
+  Ref a = call_method(rel, n::get_subject_individual);
+  Ref b = call_method(rel, n::get_object_individual);
+  Ref x_rel = milp::get_variable(program(kb).get(), rel);
+  Ref x_for_all = milp::get_variable(program(kb).get(), a, restrict);
+  propagate_over_transitive_role(rel, restrict, kb, b.get(), x_rel, x_for_all);
+  propagate_to_sub_roles(restrict, kb, a.get(), b.get(), x_for_all);
+  return {};
+}
+
 }  // namespace kb::solvers::lukasiewicz

@@ -46,6 +46,9 @@ Ref solve_and(P ass, P kb);
 Ref solve_or(P ass, P kb);
 Ref solve_some(P ass, P kb);
 Ref solve_all(P rel, P restrict, P kb);
+// The part of solve_all that carries the restriction on over a transitive role or a transitive
+// sub-role, each edge and restriction once.
+Ref propagate_over_transitive_roles(P rel, P restrict, P kb);
 
 }  // namespace kb::solvers::zadeh
 

@@ -128,6 +128,22 @@ Ref solve_some(P ass, P kb) {
   return {};
 }
 
+Ref propagate_over_transitive_roles(P rel, P restrict, P kb) {
+  Ref b = call_method(rel, n::get_object_individual);
+  Ref role = call_method(restrict, n::get_role_name);
+  const bool transitive = has(getattr(kb, n::transitive_roles).get(), role.get());
+  if (transitive) {
+    propagate_once(kb, rel, restrict, [&] {
+      propagate(kb, rel, rel, restrict, b.get(), restriction_concept(role.get(), restrict));
+    });
+  }
+  // a transitive role's own propagation already covers its transitive sub-roles
+  if (!transitive && has(getattr(kb, n::roles_with_trans_children).get(), role.get())) {
+    propagate_to_sub_roles(kb, rel, restrict, b.get(), role.get());
+  }
+  return {};
+}
+
 Ref solve_all(P rel, P restrict, P kb) {
   if (!degrees::is_numeric(call_method(rel, n::get_degree).get()) ||
       !degrees::is_numeric(call_method(restrict, n::get_degree).get())) {
@@ -145,17 +161,7 @@ Ref solve_all(P rel, P restrict, P kb) {
     assert_with_variable(kb, b.get(), c.get(), x_B_in_C);
     count_rule(kb, n::RULE_GOEDEL_ALL);
   }
-  Ref role = call_method(restrict, n::get_role_name);
-  const bool transitive = has(getattr(kb, n::transitive_roles).get(), role.get());
-  if (transitive) {
-    propagate_once(kb, rel, restrict, [&] {
-      propagate(kb, rel, rel, restrict, b.get(), restriction_concept(role.get(), restrict));
-    });
-  }
-  // a transitive role's own propagation already covers its transitive sub-roles
-  if (!transitive && has(getattr(kb, n::roles_with_trans_children).get(), role.get())) {
-    propagate_to_sub_roles(kb, rel, restrict, b.get(), role.get());
-  }
+  propagate_over_transitive_roles(rel, restrict, kb);
   Ref x_rel = x(kb, rel);
   Ref a = call_method(rel, n::get_subject_individual);
   Ref x_for_all = x(kb, a, restrict);
