@@ -1,15 +1,18 @@
 """Every degree the program can move carries its concept's rules in the direction it moves it: a
 degree raised through the tie with a complement, held down by an exclusion, bounded from above by
-a threshold or a modifier, read by a count or by a complemented aggregation. Each answer is
-derived by hand from the semantics of the logic (beside each case) and holds with optimisations
-on and off."""
+a threshold or a modifier, read by a count or by a complemented aggregation, raised after its
+rule ran (by a later assertion, a definition or a question: a has-value's edge and an
+approximation's restrictions follow it). Each answer is derived by hand from the semantics of
+the logic (beside each case) and holds with optimisations on and off."""
 
 import pytest
 from answer_tables import asked, d, facts, rows
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.approximation_concept import ApproximationConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
 from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.implies_concept import ImpliesConcept
 from quorvant.vellix.concept.modified.linearly_modified_concept import LinearlyModifiedConcept
 from quorvant.vellix.concept.modified.triangularly_modified_concept import (
@@ -99,6 +102,40 @@ def self_restriction_asserted_again_higher(kb):
 
 def self_restriction_or_its_complement(kb):
     facts(kb, ("a", SelfConcept("r"), 0.45))
+
+
+def value(o):
+    return HasValueConcept("r", o)
+
+
+def value_asserted_again_higher(kb):
+    kb.role_implies("r", "s")
+    facts(kb, ("b", value("a"), 0.1), ("b", value("a"), 0.35), ("a", B, 1.0))
+
+
+def value_under_a_restriction(kb):
+    facts(kb, ("b", value("a"), 0.1), ("b", all_("r", B), 0.5), ("a", -B, 0.8))
+
+
+def value_raised_by_a_definition(kb):
+    kb.define_concept("A", value("a"))
+    facts(kb, ("b", value("a"), 0.1), ("b", A, 0.6), ("a", B, 1.0))
+
+
+upper, tight_lower = ApproximationConcept.upper_approx, ApproximationConcept.tight_lower_approx
+
+
+def upper_approximation_under_its_dual(kb):
+    facts(kb, ("a", upper("r", C), 0.3), ("a", -upper("r", C), 0.5))
+
+
+def tight_lower_approximation_under_its_dual(kb):
+    facts(kb, ("a", tight_lower("r", C), 0.3), ("a", -tight_lower("r", C), 0.6))
+
+
+def upper_approximation_raised_by_a_definition(kb):
+    kb.define_concept("X", upper("r", C))
+    facts(kb, ("a", upper("r", C), 0.3), ("a", X, 0.8))
 
 
 def complemented_weighted_sum_of_a_conjunction(kb):
@@ -242,6 +279,45 @@ TABLE = [
         self_restriction_or_its_complement,
         ("least", "a", OperatorConcept.goedel_or(SelfConcept("r"), -SelfConcept("r"))),
         {LUK: 0.5, ZAD: 0.5, CLA: 1.0},
+    ),
+    # the has-value is the edge, r(b, a) >= max(0.1, 0.35), and so is the edge of s above r: all
+    # r.not B and all s.not B are at most 1 - 0.35 with B(a) = 1 (Lukasiewicz min(1, 1 - r + 0),
+    # Zadeh max(1 - r, 0)); classically the edge is there
+    (
+        value_asserted_again_higher,
+        ("greatest", "b", all_("r", -B)),
+        {LUK: 0.65, ZAD: 0.65, CLA: 0.0},
+    ),
+    (
+        value_asserted_again_higher,
+        ("greatest", "b", all_("s", -B)),
+        {LUK: 0.65, ZAD: 0.65, CLA: 0.0},
+    ),
+    # a question raises the has-value with its edge: B(a) <= 0.2, so all r.B >= 0.5 bounds r(b, a)
+    # by 0.2 + 0.5 (Lukasiewicz min(1, 1 - r + B)), by 0.5 (Zadeh max(1 - r, B)); classically
+    # B(a) = 0 and the edge is there
+    (value_under_a_restriction, ("greatest", "b", value("a")), {LUK: 0.7, ZAD: 0.5, CLA: I}),
+    # A = r value a at 0.6 is the edge at 0.6, so some r.B >= min(0.6, B(a) = 1)
+    (value_raised_by_a_definition, ("least", "b", some("r", B)), {LUK: 0.6, ZAD: 0.6, CLA: 1.0}),
+    # an approximation is its restrictions: the upper one is some r.C, its dual (lower, of not C)
+    # all r.not C = 1 - some r.C >= 0.5, so the question cannot raise it above 0.5; the tight
+    # lower one is all r.all r.C, its dual (loose upper, of not C) some r.some r.not C = 1 - it;
+    # classically both are 1 against their duals
+    (
+        upper_approximation_under_its_dual,
+        ("greatest", "a", upper("r", C)),
+        {LUK: 0.5, ZAD: 0.5, CLA: I},
+    ),
+    (
+        tight_lower_approximation_under_its_dual,
+        ("greatest", "a", tight_lower("r", C)),
+        {LUK: 0.4, ZAD: 0.4, CLA: I},
+    ),
+    # X = ua r C at 0.8 is some r.C at 0.8
+    (
+        upper_approximation_raised_by_a_definition,
+        ("least", "a", some("r", C)),
+        {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
     ),
     # (A and B) = 1: not WS = 1 - 0.5 - 0.5 C <= 0.5 < 0.9
     (complemented_weighted_sum_of_a_conjunction, ("least", "a", A), every(I, (LUK, ZAD))),

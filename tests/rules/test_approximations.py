@@ -1,5 +1,7 @@
 """Rough approximations: each rewrites into restrictions over its own role and queues exactly
-one assertion of the same individual and bound."""
+one assertion of the same individual, to the approximation's own degree variable (which the main
+loop bounds by the assertion's degree, and which a later assertion, a definition or a question may
+raise further)."""
 
 import pytest
 from quorvant.vellix.assertion.assertion import Assertion
@@ -40,7 +42,7 @@ CASES = [
 @pytest.mark.parametrize(("rule", "build", "rewritten"), CASES, ids=[c[0] for c in CASES])
 def test_queues_the_rewritten_restriction(kb, a, added, rule, build, rewritten):
     getattr(kb, rule)(Assertion(a, build("r", C), DegreeNumeric.get_degree(0.7)))
-    assert added() == [("a", str(rewritten), str(DegreeNumeric.get_degree(0.7)))]
+    assert added() == [("a", str(rewritten), str(kb.milp.get_variable(a, build("r", C))))]
     assert sum(kb.rules_applied.values()) == 0
     assert len(kb.milp.constraints) == 0
 

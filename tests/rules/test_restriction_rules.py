@@ -34,12 +34,11 @@ def test_nominal_of_a_functional_role_meets_its_named_filler_as_a_second_filler(
     ass = Assertion(a, HAS_O, d(0.7))
     kb.milp.add_new_constraint(ass)  # the bound the main loop posts before queueing
     kb.rule_some(ass)
-    # o is a second filler (a, o):r >= 0.7; merging the two named fillers keeps b and both
-    # names denote it, as for two role assertions
-    assert [str(r.get_object_individual()) for r in a.role_relations["r"]] == ["b", "b"]
-    assert kb.individuals["o"] is b and kb.labels_with_nodes == {"o": {"b"}}
-    # named individuals are never one: b is b and o is o fully (their edges are above 0), which
-    # the merge forbids, so the program has no solution
+    # o is a second filler (a, o):r >= x(a : r value o) >= 0.7 beside (a, b):r >= 0.3; named
+    # individuals are never one, so the two edges exclude each other and the program has no
+    # solution
+    assert [str(r.get_object_individual()) for r in a.role_relations["r"]] == ["b", "o"]
+    assert kb.individuals["o"] is not b
     assert not kb.milp.optimize(
         Expression(Term(1.0, kb.milp.get_variable(a, b, "r")))
     ).is_consistent_kb()
@@ -50,11 +49,14 @@ def test_nominal_of_a_plain_role_is_a_new_edge(kb, ab, added):
     a, b = ab
     kb.rule_some(Assertion(a, HAS_O, d(0.7)))
     o = kb.individuals["o"]
+    # the edge's degree is the membership's own variable, which the main loop bounds by 0.7 and
+    # by every later assertion of r value o on a, and a question raises
+    membership = str(kb.milp.get_variable(a, HAS_O))
     assert [
         (str(r.get_object_individual()), str(r.get_degree())) for r in a.role_relations["r"]
     ] == [
         ("b", "0.3"),
-        ("o", "0.7"),
+        ("o", membership),
     ]
     assert o is not b and kb.labels_with_nodes == {}
     assert kb.rules_applied[KnowledgeBaseRules.RULE_HAS_VALUE] == 1

@@ -290,12 +290,17 @@ void exclude_named(P self, const Filler& f, const Filler& g) {
 // A created filler y and another filler f of a functional role are one individual as far as
 // both edges are up: the binary x(f is y) is 1 wherever the lesser edge is above 0, the two
 // edges are then equal, and each takes the other's concepts (now, and as it receives them), so
-// that f's restrictions reach y's edges and y's reach f's. Made once per pair.
+// that f's restrictions reach y's edges and y's reach f's. Made once per pair: made when each
+// carries the other's name (the second label is the last step, so a step cut short is made again).
 void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   Ref y_name = str(y);
   Ref f_name = str(f);
-  Ref carriers = get_or_none(getattr(self, n::labels_with_nodes).get(), y_name.get());
-  if (!is_none(carriers) && has(carriers.get(), f_name.get())) return;
+  Ref labels = getattr(self, n::labels_with_nodes);
+  auto carries = [&](P node, P name) {
+    Ref carriers = get_or_none(labels.get(), node);
+    return !is_none(carriers) && has(carriers.get(), name);
+  };
+  if (carries(y_name.get(), f_name.get()) && carries(f_name.get(), y_name.get())) return;
   Ref m = milp::of(self);
   Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
   Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);

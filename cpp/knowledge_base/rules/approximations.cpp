@@ -1,5 +1,5 @@
-// Rough approximations: rewritten into restrictions over the same role and
-// asserted with the same bound; the restriction rules expand them later.
+// Rough approximations: rewritten into restrictions over the same role and asserted to the
+// approximation's own degree; the restriction rules expand them later.
 #include "rules/rules.hpp"
 
 namespace kb::rules {
@@ -19,8 +19,11 @@ void approximate(P self, P ass, Build build) {
   KB_ASSERT(is_a(con.get(), n::ApproximationConcept));
   Ref c = getattr(con.get(), n::curr_concept);
   Ref rewritten = build(con.get(), c.get());
-  Ref new_ass =
-      call(global(n::Assertion).get(), a, rewritten, call_method(ass, n::get_lower_limit));
+  // the degree is the approximation's own variable, x(a:X) >= x(a:con), not the bound of this
+  // assertion: the main loop bounds that variable by this assertion's degree and by that of
+  // every later assertion of the same concept on a (which counts as processed and reaches no
+  // rule), and a question or a definition raises it, so the restriction must follow it
+  Ref new_ass = call(global(n::Assertion).get(), a, rewritten, degrees::of_variable(x(self, ass)));
   call_method(self, n::add_assertion, new_ass);
 }
 

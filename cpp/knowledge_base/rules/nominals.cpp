@@ -13,16 +13,26 @@ Ref nominal(P m, P a, P b) {
 
 }  // namespace
 
+// The label marks the carrier as made: should handing node's concepts to ind_name fail half way
+// (an interrupt), the label leaves again, so that doing it again hands them all.
 Ref add_labels_with_nodes(P self, P node, P ind_name) {
   Ref labels = getattr(self, n::labels_with_nodes);
   Ref name_set = get_or_none(labels.get(), node);
-  if (is_none(name_set)) name_set = new_set();
+  const bool new_set_made = is_none(name_set);
+  if (new_set_made) name_set = new_set();
   if (has(name_set.get(), ind_name)) return {};
   add(name_set.get(), ind_name);
   set_item(labels.get(), node, name_set.get());
-  Ref i = call_method(self, n::get_individual, node);
-  for_each(call_method(i.get(), n::get_concepts).get(),
-           [&](P c) { call_method(self, n::rule_ass_nom, i, c, ind_name); });
+  undone_on_failure(
+      [&] {
+        Ref i = call_method(self, n::get_individual, node);
+        for_each(call_method(i.get(), n::get_concepts).get(),
+                 [&](P c) { call_method(self, n::rule_ass_nom, i, c, ind_name); });
+      },
+      [&] {
+        call_method(name_set.get(), n::discard, ind_name);
+        if (new_set_made && size(name_set.get()) == 0) check(PyObject_DelItem(labels.get(), node));
+      });
   return {};
 }
 

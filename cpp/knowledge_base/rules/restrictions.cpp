@@ -65,17 +65,21 @@ Ref rule_complemented_has_value(P self, P ass) {
   return {};
 }
 
-// The edge (a, o):r of the assertion's degree. Through a functional r, o meets a's other fillers
-// as any second filler does, as far as their edges are up.
+// The edge (a, o):r is at least the membership's own variable, x(a,o:r) >= x(a:some r {o}), as
+// the loop of a self restriction is: the main loop bounds that variable by this assertion's
+// degree and by that of every later assertion of the same concept on a (which counts as
+// processed and reaches no rule), a question raises it, and a connective that reads the
+// membership reads the edge with it; the parent and inverse edges follow the variable. Through
+// a functional r, o meets a's other fillers as any second filler does, as far as their edges
+// are up.
 Ref rule_has_value(P self, P ass) {
   Ref a = call_method(ass, n::get_individual);
   Ref c = call_method(ass, n::get_concept);
-  Ref d = call_method(ass, n::get_lower_limit);
   KB_ASSERT(is_a(c.get(), n::HasValueInterface));
   Ref r = getattr(c.get(), n::role);
   Ref o = call_method(self, n::get_individual, str(getattr(c.get(), n::value).get()));
   core::count_rule(self, n::RULE_HAS_VALUE);
-  add_filler_edge(self, a.get(), r.get(), o.get(), d.get());
+  add_filler_edge(self, a.get(), r.get(), o.get(), degrees::of_variable(x(self, ass)).get());
   return {};
 }
 
