@@ -1041,8 +1041,8 @@ PyObject* m_load(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
       throw PyError{};
     }
     s.keys_changed();
-    if (!PyDict_Check(args[0]) || !PyDict_Check(args[1])) {
-      PyErr_SetString(PyExc_TypeError, "a stored program has dicts of variables and keys");
+    if (!PyDict_Check(args[0]) || !PyDict_Check(args[1]) || !PyDict_Check(args[3])) {
+      PyErr_SetString(PyExc_TypeError, "a stored program has dicts of variables, keys and owners");
       throw PyError{};
     }
     Ref variables = check(PyDict_Copy(args[0]));

@@ -250,6 +250,12 @@ CRAFTED = [
         "truth_constants['t']" + STORED + "a finite number, got inf",
     ),
     (
+        # read before the bad number is found, the program's own numbers leave the process's
+        # counter where it was
+        lambda kb: (setattr(kb.milp, "max_number", 10**12), kb.truth_constants.update(t=math.nan)),
+        "truth_constants['t']" + STORED + "a finite number, got nan",
+    ),
+    (
         lambda kb: setattr(kb.assertions[1].degree, "value", -math.inf),
         "assertions[1].degree.value" + STORED + "a finite number, got -inf",
     ),
@@ -691,3 +697,122 @@ def test_a_long_chain_of_individuals_is_stored(kbm, kb, tmp_path, ring, solved):
         assert source.get_individual(f"i{n - 1}") is source.individuals[f"i{n - 1}"]
     # Lukasiewicz, r = 1: A(i_k+1) >= (all r.A)(i_k) >= A(i_k), so down the chain A >= 0.7
     assert least_on_a_clone(back, f"i{n - 1}", A) == pytest.approx(0.7, abs=1e-6)
+
+
+# A conjunction whose operands lead back to itself, or that nests further than any stack holds:
+# a store can spell either (a concept's text is stored, not made from its operands). The
+# has-value operand makes the search for nominals walk on. Run in an interpreter of its own, so
+# that a crash shows as a failure.
+SELF_HOLDING_CONCEPT = """
+import quorvant.vellix.knowledge_base as kbm
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.util.constants import ConceptType, FuzzyLogic
+
+kb = kbm.KnowledgeBase()
+kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+value = HasValueConcept("r", "o")
+top = OperatorConcept.and_(value, AtomicConcept("A"))
+kb.lukasiewicz_implies(top, AtomicConcept("C"), DegreeNumeric.get_degree(1.0))
+if SHAPE == "itself":
+    top.concepts[1] = top
+else:  # conjunctions nested 100000 deep
+    chain = [AtomicConcept("A")]
+    for i in range(100_000):
+        inner = OperatorConcept.__new__(OperatorConcept)
+        inner.type, inner.concepts, inner.name = ConceptType.AND, [value, chain[-1]], f"X{i}"
+        chain.append(inner)
+    top.concepts[1] = chain[-1]
+    # stored first, innermost first, the chain keeps the pickle of the rest shallow
+    own = dict(vars(kb))
+    vars(kb).clear()
+    vars(kb).update({"chain": chain, **own})
+kb.write_object_to_file(PATH)
+back = kbm.KnowledgeBase.read_object_from_file(PATH)
+try:
+    back.solve_kb()
+except RecursionError:
+    print("RecursionError", back.KB_LOADED)
+"""
+
+
+@pytest.mark.parametrize("shape", ["itself", "nested"])
+def test_a_concept_that_holds_itself_or_nests_too_deep_fails_cleanly(python, tmp_path, shape):
+    script = SELF_HOLDING_CONCEPT.replace("SHAPE", repr(shape))
+    script = script.replace("PATH", repr(str(tmp_path / "kb.pickle")))
+    assert python(script).split() == ["RecursionError", "False"]
+
+
+def nested_tuples(levels):
+    """A dict keyed by a tuple that holds one tuple twice, which holds another twice, and so on,
+    `levels` deep: hashing the key visits 2 ** levels tuples."""
+    key = pickle.EMPTY_TUPLE + pickle.MEMOIZE
+    for i in range(levels):
+        inner = pickle.LONG_BINGET + i.to_bytes(4, "little")
+        key += pickle.POP + inner + inner + pickle.TUPLE2 + pickle.MEMOIZE
+    return pickle.EMPTY_DICT + key + pickle.NONE + pickle.SETITEM
+
+
+def call(module, name, *args):
+    return named(module, name) + pickle.MARK + b"".join(args) + pickle.TUPLE + pickle.REDUCE
+
+
+HUGE = pickle.LONG1 + b"\x08" + (10**15).to_bytes(8, "little")
+ZERO = pickle.BININT1 + b"\x00"
+LONG = "the store cannot be read: its tuples hold one another too often"
+
+# Stores of a few dozen bytes that would keep the read busy for years, with no Ctrl-C heard, or
+# fill the memory: refused before anything is made. Run in an interpreter of their own, so that a
+# read that does not stop shows as a failure.
+BUSY = [
+    # a deque of length 0 draws a count of 10 ** 15 out of a range, one by one
+    (
+        call("collections", "deque", call("builtins", "range", HUGE), ZERO),
+        REFUSED + "builtins.range",
+    ),
+    (call("builtins", "bytes", HUGE), REFUSED + "builtins.bytes"),
+    (call("builtins", "bytearray", HUGE), REFUSED + "builtins.bytearray"),
+    # str of a list that holds one list twice, and that one another twice, ...: a text longer
+    # than any memory
+    (call("builtins", "str", pickle.EMPTY_LIST), REFUSED + "builtins.str"),
+    (
+        call("builtins", "map", named("builtins", "set"), pickle.EMPTY_LIST),
+        REFUSED + "builtins.map",
+    ),
+    (nested_tuples(60), LONG),
+    # the reader would make its memo 2 ** 28 places long (2 GB) for one object
+    (
+        pickle.NONE + pickle.LONG_BINPUT + (1 << 27).to_bytes(4, "little"),
+        "the store cannot be read: a memo position lies past its end",
+    ),
+]
+
+
+READ_BUSY = """
+import quorvant.vellix.knowledge_base as kbm
+try:
+    kbm.KnowledgeBase.read_object_from_file(PATH)
+except Exception as refused:
+    print(type(refused).__name__, refused)
+"""
+
+
+@pytest.mark.parametrize("body, message", BUSY, ids=[m.split()[-1] for _, m in BUSY])
+def test_a_store_that_would_keep_the_read_busy_is_refused(python, tmp_path, body, message):
+    path = tmp_path / "busy.pickle"
+    path.write_bytes(pickle.PROTO + b"\x04" + body + pickle.STOP)
+    assert python(READ_BUSY.replace("PATH", repr(str(path)))) == f"UnpicklingError {message}\n"
+
+
+def test_a_bad_counter_is_named_by_its_type_beyond_numbers(kbm, kb, tmp_path):
+    nested = []
+    for _ in range(20):  # its text is 2 ** 20 lists long, and twice as long with each level
+        nested = [nested, nested]
+    kb.num_assertions = nested
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    with pytest.raises(ValueError) as refused:
+        kbm.KnowledgeBase.read_object_from_file(str(path))
+    assert str(refused.value) == "num_assertions" + STORED + "an integer from 0 up, got a list"

@@ -9,13 +9,14 @@ from answer_tables import d, facts
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.term import Term
 from quorvant.vellix.util.constants import FuzzyLogic
 
-C, D = AtomicConcept("C"), AtomicConcept("D")
+B, C, D = AtomicConcept("B"), AtomicConcept("C"), AtomicConcept("D")
 LUK, ZAD = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH
 
 
@@ -63,6 +64,31 @@ def functional_filler(kb):
     return [("b", C)]
 
 
+def denied_value_of_a_filler(kb):
+    """(a, b):r >= 1 and a : not (r value b) >= 0.6: b's not {b} is tied to x(b is b)."""
+    facts(kb, ("a", -HasValueConcept("r", "b"), 0.6), relations=[("a", "r", "b", 1.0)])
+    return [("a", C)]
+
+
+def value_or_c_beside_an_existential(kb):
+    """r functional, x : (r value a) or C >= 1, x : some r.D >= 1, a : not D >= 1: the created
+    D-filler is identified with a as far as both edges are up."""
+    kb.role_is_functional("r")
+    facts(kb, ("x", OperatorConcept.or_(HasValueConcept("r", "a"), C), 1.0))
+    facts(kb, ("x", AllSomeConcept.some("r", D), 1.0), ("a", -D, 1.0))
+    return [("x", C)]
+
+
+def merged_filler_keeps_its_universal(kb):
+    """f functional, (b, c):s >= 0.8, a : some f.(all s.B) >= 0.9, a : f value b >= 0.8: the
+    created f-filler is merged into b."""
+    kb.role_is_functional("f")
+    facts(kb, relations=[("b", "s", "c", 0.8)])
+    facts(kb, ("a", AllSomeConcept.some("f", AllSomeConcept.all("s", B)), 0.9))
+    facts(kb, ("a", HasValueConcept("f", "b"), 0.8))
+    return [("c", B)]
+
+
 CASES = [
     # Lukasiewicz: o : C >= 0.8 + 0.6 - 1; Zadeh: max(1 - 0.6, C(o)) >= 0.8 gives 0.8
     (has_value_edge, {LUK: [0.4], ZAD: [0.8]}),
@@ -76,6 +102,14 @@ CASES = [
     # the edge to b is g's one edge: Lukasiewicz g(a, b) + C(b) - 1 >= 0.8 with g(a, b) <= 1,
     # Zadeh min(g(a, b), C(b)) >= 0.8; C(b) >= 0.8 either way
     (functional_filler, {LUK: [0.8], ZAD: [0.8]}),
+    # (r value b)(a) = r(a, b) = 1, so not (r value b) is 0 < 0.6: no model
+    (denied_value_of_a_filler, dict.fromkeys((LUK, ZAD), "inconsistent")),
+    # x's one r-successor is a D, so it is not a (not D): r(x, a) = 0, the has-value is 0 and C
+    # is 1 (min(1, 0 + C) >= 1; max(0, C) >= 1)
+    (value_or_c_beside_an_existential, {LUK: [1.0], ZAD: [1.0]}),
+    # b is a's one f-successor, so f(a, b) (x) (all s.B)(b) >= 0.9 gives (all s.B)(b) >= 0.9;
+    # then c : B >= 0.9 + 0.8 - 1 (Lukasiewicz), max(1 - 0.8, B(c)) >= 0.9 (Zadeh)
+    (merged_filler_keeps_its_universal, {LUK: [0.7], ZAD: [0.9]}),
 ]
 
 

@@ -67,6 +67,7 @@ void for_each_axiom(P map, F&& fn) {
 // becomes A and B and C, which every logic here reads alike (the connectives are associative),
 // so that the absorptions see every operand. c itself when nothing is nested.
 Ref flattened(P c) {
+  const Deeper level(" while flattening a concept");
   Ref type = getattr(c, n::type);
   P constructor = conjunction_constructor(type.get());
   if (!constructor) constructor = disjunction_constructor(type.get());
@@ -410,6 +411,7 @@ namespace {
 
 // The individual named by every has-value concept and negated nominal inside c.
 void register_nominals_of(P self, P c) {
+  const Deeper level(" while looking for the nominals of a concept");
   if (!truth(call_method(c, n::has_nominals).get())) return;
   if (is_a(c, n::HasValueInterface)) {
     call_method(self, n::get_individual, str(getattr(c, n::value).get()));

@@ -5,6 +5,7 @@
 // at. The stream is therefore walked first, opcode by opcode, with what each stack entry is: a
 // class (what a global or an extension code names), what a call gave, a mark, or anything else,
 // as entries are memoised and fetched again.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +26,18 @@ namespace {
 // enumeration's member; a mark; anything else.
 enum class Entry : unsigned char { Other, Class, Called, Mark };
 
-enum class Kind : unsigned char { Plain, Global, Get, Put, Memoize, Dup, Build, Reduce, Fill };
+enum class Kind : unsigned char {
+  Plain,
+  Global,
+  Get,
+  Put,
+  Memoize,
+  Dup,
+  Build,
+  Reduce,
+  Fill,
+  Tuple
+};
 
 // What an opcode does to the stack: the entries it takes (to the topmost mark first, where it
 // takes a mark and what lies above it) and the ones it leaves.
@@ -59,6 +71,9 @@ Kind kind_of(const std::string& name) {
   if (name == "APPEND" || name == "APPENDS" || name == "SETITEM" || name == "SETITEMS" ||
       name == "ADDITEMS") {
     return Kind::Fill;
+  }
+  if (name == "TUPLE" || name == "TUPLE1" || name == "TUPLE2" || name == "TUPLE3") {
+    return Kind::Tuple;
   }
   return Kind::Plain;
 }
@@ -180,13 +195,25 @@ long long memo_key(const Opcode& op, const unsigned char* arg, std::size_t lengt
   return key;
 }
 
+// A tuple is hashed (as a key, a member) and compared through every tuple in it, as often as
+// each occurs: one that holds another twice, which holds another twice, and so on, costs twice as
+// much at each level, and a store of a few hundred bytes would take years to read. The tuples a
+// knowledge base stores (keys of its program, rows, merges) hold texts and numbers that the store
+// spells out. So the entries of all the tuples of a store, counted through the tuples they hold,
+// may be at most a few times the store's length.
+constexpr std::uint64_t kTupleEntriesPerByte = 8;
+constexpr std::uint64_t kTupleEntriesFree = std::uint64_t{1} << 16;
+
 class Walk {
  public:
+  explicit Walk(std::size_t bytes)
+      : most_in_tuples_(kTupleEntriesFree + kTupleEntriesPerByte * bytes) {}
+
   void step(const Effect& e, long long key) {
     switch (e.kind) {
       case Kind::Get: {
         auto found = memo_.find(key);
-        stack_.push_back(found == memo_.end() ? Entry::Other : found->second);
+        stack_.push_back(found == memo_.end() ? Slot{} : found->second);
         return;
       }
       case Kind::Put:
@@ -201,7 +228,7 @@ class Walk {
       case Kind::Build: {
         // a store builds the objects it makes (NEWOBJ): a class, or what a call gave, may be
         // shared by the whole process
-        const Entry target = stack_.size() >= 2 ? stack_[stack_.size() - 2] : Entry::Other;
+        const Entry target = stack_.size() >= 2 ? stack_[stack_.size() - 2].entry : Entry::Other;
         if (target == Entry::Class) refuse("the store sets attributes of a class");
         if (target == Entry::Called) refuse("the store sets attributes of what a call gave");
         break;
@@ -215,7 +242,16 @@ class Walk {
           above.taken = e.taken - 1;
         }
         take(above);
-        if (top() == Entry::Class) refuse("the store fills a class");
+        if (top().entry == Entry::Class) refuse("the store fills a class");
+        return;
+      }
+      case Kind::Tuple: {
+        const std::uint64_t size = std::min(take(e), most_in_tuples_) + 1;
+        in_tuples_ = std::min(in_tuples_ + size, most_in_tuples_ + 1);
+        if (in_tuples_ > most_in_tuples_) {
+          refuse("the store cannot be read: its tuples hold one another too often");
+        }
+        stack_.push_back(Slot{Entry::Other, size});
         return;
       }
       default:
@@ -223,27 +259,43 @@ class Walk {
     }
     take(e);
     if (e.kind == Kind::Global || e.kind == Kind::Reduce) {
-      stack_.push_back(e.kind == Kind::Global ? Entry::Class : Entry::Called);
+      stack_.push_back(Slot{e.kind == Kind::Global ? Entry::Class : Entry::Called, 1});
       return;
     }
-    stack_.insert(stack_.end(), e.left.begin(), e.left.end());
+    for (Entry left : e.left) stack_.push_back(Slot{left, 1});
   }
 
  private:
-  Entry top() const { return stack_.empty() ? Entry::Other : stack_.back(); }
+  // An entry, and how many entries it stands for as a tuple counts them (1 but for a tuple).
+  struct Slot {
+    Entry entry = Entry::Other;
+    std::uint64_t size = 1;
+  };
 
-  void take(const Effect& e) {
+  Slot top() const { return stack_.empty() ? Slot{} : stack_.back(); }
+
+  // Takes what the opcode takes; the sizes of the entries taken above the mark, or of all of them
+  // without one, added up (no further than the store's limit).
+  std::uint64_t take(const Effect& e) {
+    std::uint64_t sum = 0;
+    auto pop = [&] {
+      sum = std::min(sum + stack_.back().size, most_in_tuples_);
+      stack_.pop_back();
+    };
     Py_ssize_t n = e.taken;
     if (e.to_mark) {
-      while (!stack_.empty() && stack_.back() != Entry::Mark) stack_.pop_back();
+      while (!stack_.empty() && stack_.back().entry != Entry::Mark) pop();
       if (!stack_.empty()) stack_.pop_back();
       n = e.below_mark;
     }
-    for (; n > 0 && !stack_.empty(); --n) stack_.pop_back();
+    for (; n > 0 && !stack_.empty(); --n) pop();
+    return sum;
   }
 
-  std::vector<Entry> stack_;
-  std::unordered_map<long long, Entry> memo_;
+  std::vector<Slot> stack_;
+  std::unordered_map<long long, Slot> memo_;
+  const std::uint64_t most_in_tuples_;
+  std::uint64_t in_tuples_ = 0;  // the entries of the tuples made so far
 };
 
 }  // namespace
@@ -255,7 +307,7 @@ void refuse_class_builds(P data) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(data));
   const std::size_t size = static_cast<std::size_t>(PyBytes_GET_SIZE(data));
   const std::array<Opcode, 256> opcodes = opcode_table();
-  Walk walk;
+  Walk walk(size);
   std::size_t pos = 0;
   while (true) {
     if (pos >= size) refuse("the store cannot be read: it ends before its last opcode");
@@ -267,6 +319,11 @@ void refuse_class_builds(P data) {
     long long key = 0;
     if (op.effect.kind == Kind::Get || op.effect.kind == Kind::Put) {
       key = memo_key(op, bytes + arg, pos - arg);
+      // the reader makes its memo as long as the position a PUT names: a store memoises fewer
+      // objects than it has bytes, and a position past them would ask for gigabytes
+      if (static_cast<unsigned long long>(key) >= size) {
+        refuse("the store cannot be read: a memo position lies past its end");
+      }
     }
     walk.step(op.effect, key);
   }

@@ -154,10 +154,19 @@ Ref read_object_from_file(P cls, P file_path) {
   Ref io = check(PyImport_ImportModule("io"));
   Ref stream = check(PyObject_CallMethod(io.get(), "BytesIO", "O", data.get()));
   Ref unpickler = call(global(n::_RestrictedKBUnpickler).get(), stream.get());
-  Ref loaded = call_method(unpickler.get(), n::load);
-  if (!is_instance(loaded.get(), cls)) refuse_root(loaded.get());
-  refuse_shadowed_methods(loaded.get());
-  check_stored_numbers(loaded.get());
+  // a stored program moves the process-wide variable counter past its own numbers as it is
+  // read: a store refused after that leaves the counter where it was
+  Ref variable = global(n::Variable);
+  Ref counter = getattr(variable.get(), n::VARIABLE_NUMBER);
+  Ref loaded;
+  undone_on_failure(
+      [&] {
+        loaded = call_method(unpickler.get(), n::load);
+        if (!is_instance(loaded.get(), cls)) refuse_root(loaded.get());
+        refuse_shadowed_methods(loaded.get());
+        check_stored_numbers(loaded.get());
+      },
+      [&] { setattr(variable.get(), n::VARIABLE_NUMBER, counter); });
   // the class's own method, whatever the stored object holds
   Ref get_logic = getattr(reinterpret_cast<P>(Py_TYPE(loaded.get())), n::get_logic);
   Ref logic = call(get_logic.get(), loaded);

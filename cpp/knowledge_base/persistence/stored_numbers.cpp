@@ -32,8 +32,15 @@ bool bound_method(P value) {
 }
 
 [[noreturn]] void refuse(P what, const char* must, P value) {
-  Ref message = check(PyUnicode_FromFormat("%U of the stored knowledge base must be %s, got %R",
-                                           what, must, value));
+  // a number is shown as it is; anything else by its type: the text of a container a store
+  // spells (a list holding one list twice, and that one another twice, ...) may be longer than
+  // any memory holds
+  Ref message =
+      check(PyLong_Check(value) || PyFloat_Check(value)
+                ? PyUnicode_FromFormat("%U of the stored knowledge base must be %s, got %R", what,
+                                       must, value)
+                : PyUnicode_FromFormat("%U of the stored knowledge base must be %s, got a %s", what,
+                                       must, Py_TYPE(value)->tp_name));
   PyErr_SetObject(PyExc_ValueError, message.get());
   throw_error();
 }

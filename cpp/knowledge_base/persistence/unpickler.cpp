@@ -59,6 +59,28 @@ bool is_enumeration(P cls) {
                                                       reinterpret_cast<PyTypeObject*>(base.get()));
 }
 
+// The interpreter's own classes that a store may name: the sets and numbers that older protocols
+// spell as calls. Called with what a store gives, the others would let a few bytes run for hours
+// or fill the memory: range (a count of any size), bytes and bytearray (as many bytes as a number
+// says), str (the text of a list that holds one list twice, and that one another twice, ...), the
+// iterators over what they are given (map, zip, ...).
+constexpr const char* kStoredBuiltins[] = {"set",   "frozenset", "complex", "int",
+                                           "float", "bool",      "slice"};
+
+bool from_builtins(P cls) {
+  Ref module = check(PyType_GetModuleName(reinterpret_cast<PyTypeObject*>(cls)));
+  return PyUnicode_Check(module.get()) &&
+         PyUnicode_CompareWithASCIIString(module.get(), "builtins") == 0;
+}
+
+bool stored_builtin(P cls) {
+  Ref qualname = check(PyType_GetQualName(reinterpret_cast<PyTypeObject*>(cls)));
+  for (const char* allowed : kStoredBuiltins) {
+    if (PyUnicode_CompareWithASCIIString(qualname.get(), allowed) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Ref find_class(Function& fn, std::span<PyObject* const> args) {
@@ -81,6 +103,7 @@ Ref find_class(Function& fn, std::span<PyObject* const> args) {
   if (PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(found.get()), &PyType_Type)) {
     refuse(module, name);
   }
+  if (from_builtins(found.get()) && !stored_builtin(found.get())) refuse(module, name);
   if (is_enumeration(found.get())) return check(PyCFunction_New(&g_member_of, found.get()));
   return found;
 }

@@ -36,6 +36,19 @@ inline void answer_signals() {
   if (PyErr_CheckSignals() < 0) throw_error();
 }
 
+// One level of a C++ walk that recurses into what it reads (a concept inside a concept): counted
+// as the interpreter counts a call, so that a structure nested too deep, or one that holds
+// itself, raises RecursionError rather than overflowing the stack.
+class Deeper {
+ public:
+  explicit Deeper(const char* where) {
+    if (Py_EnterRecursiveCall(where)) throw_error();
+  }
+  Deeper(const Deeper&) = delete;
+  Deeper& operator=(const Deeper&) = delete;
+  ~Deeper() { Py_LeaveRecursiveCall(); }
+};
+
 // Runs `body`; should it fail, runs `undo` before the failure goes on, as it is: a step that must
 // not stay half made, so that doing it again makes it whole. A failure of `undo` is dropped.
 template <class Body, class Undo>

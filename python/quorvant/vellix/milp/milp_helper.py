@@ -241,10 +241,19 @@ class MILPHelper:
         var = self._store.keyed(key)
         if var is not None:
             return var
-        var = self._keyed(key, f"{a}:(not {{{b}}})", VariableType.SEMI_CONTINUOUS)
-        # Without the tie nothing could ever conflict with a negated nominal.
+        # Without the tie nothing could ever conflict with a negated nominal. The variable is
+        # made, tied and only then keyed: cut short anywhere (an interrupt), the key never names
+        # a variable without its tie, and the next request makes it whole (a column made but
+        # never keyed stays free and ties nothing).
         nominal = self.get_nominal_variable(a, b)
-        self._post(-1.0, [var.name, nominal.name], [1.0, 1.0], _EQ)
+        name = f"{a}:(not {{{b}}})"
+        var = self._store.take_unkeyed(name)
+        if var is not None:
+            _raise_type(var, VariableType.SEMI_CONTINUOUS)
+        else:
+            var = self._store.make(name, VariableType.SEMI_CONTINUOUS)
+        self._store.post(-1.0, [var.name, nominal.name], [1.0, 1.0], _EQ)
+        self._store.bind(key, var)
         return var
 
     def set_nominal_variables(self, flag: bool) -> None:
