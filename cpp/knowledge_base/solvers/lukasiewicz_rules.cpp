@@ -199,6 +199,12 @@ Ref solve_all(P rel, P restrict, P kb) {
 }
 
 Ref propagate_over_transitive_roles(P rel, P restrict, P kb) {
+  // the variables below are asked for only where there is something to carry on
+  Ref role = role_of(restrict);
+  if (!has(getattr(kb, n::transitive_roles).get(), role.get()) &&
+      !has(getattr(kb, n::roles_with_trans_children).get(), role.get())) {
+    return {};
+  }
   Ref a = call_method(rel, n::get_subject_individual);
   Ref b = call_method(rel, n::get_object_individual);
   Ref x_rel = milp::get_variable(program(kb).get(), rel);
