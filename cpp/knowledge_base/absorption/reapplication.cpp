@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "individuals/individuals.hpp"
 #include "interfaces/concepts.hpp"
 #include "rules/rules.hpp"
 #include "runtime/containers.hpp"
@@ -19,6 +20,21 @@ thread_local Reapplication* current = nullptr;
 
 Ref id_of(PyObject* o) {
   return check(PyLong_FromVoidPtr(o));
+}
+
+// fn(ind) for each individual of the knowledge base once, though a merge registers one under
+// two names.
+template <class F>
+void for_each_individual(PyObject* kb, F&& fn) {
+  Ref seen = new_set();
+  Ref individuals =
+      check(PySequence_List(call_method(getattr(kb, n::individuals).get(), n::values).get()));
+  for_each(individuals.get(), [&](PyObject* ind) {
+    Ref id = id_of(ind);
+    if (has(seen.get(), id.get())) return;
+    set_add(seen.get(), id.get());
+    fn(ind);
+  });
 }
 
 }  // namespace
@@ -84,19 +100,15 @@ void unfold_new_entries(PyObject* kb) {
   Ref disjoints = getattr(kb, n::t_disjoints);
   if (size(grown.get()) == 0 && size(disjoints.get()) == 0) return;
   auto visited = [&](P name) { return has(grown.get(), name) || has(disjoints.get(), name); };
-  Ref seen = new_set();
-  Ref individuals =
-      check(PySequence_List(call_method(getattr(kb, n::individuals).get(), n::values).get()));
-  for_each(individuals.get(), [&](P ind) {
-    Ref id = id_of(ind);
-    if (has(seen.get(), id.get())) return;  // one individual under two names, after a merge
-    set_add(seen.get(), id.get());
+  for_each_individual(kb, [&](P ind) {
     Ref concepts = check(PySequence_List(call_method(ind, n::get_concepts).get()));
     for_each(concepts.get(), [&](P c) {
       const bool atomic = concepts::type_is(c, n::ATOMIC);
       if (!atomic && !truth(call_method(c, n::is_complemented_atomic).get())) return;
       Ref name = str(atomic ? c : concepts::complement(c).get());
-      if (visited(name.get())) rules::unfold_added_entries(kb, ind, c, before, grown.get());
+      if (visited(name.get())) {
+        rules::unfold_added_entries(kb, ind, c, !atomic, before, grown.get());
+      }
     });
   });
 }
@@ -107,25 +119,12 @@ void propagate_restrictions_again(PyObject* kb) {
   Ref transitive = getattr(kb, n::transitive_roles);
   Ref with_children = getattr(kb, n::roles_with_trans_children);
   if (size(transitive.get()) == 0 && size(with_children.get()) == 0) return;
-  Ref logic = call_method(kb, n::get_logic);
-  auto is_logic = [&](P member) {
-    return equal(logic.get(), global_attr(n::FuzzyLogic, member).get());
-  };
-  Ref (*propagate)(P, P, P) = nullptr;
-  if (is_logic(n::LUKASIEWICZ)) {
-    propagate = solvers::lukasiewicz::propagate_over_transitive_roles;
-  } else if (is_logic(n::ZADEH) || is_logic(n::CLASSICAL)) {
-    propagate = solvers::zadeh::propagate_over_transitive_roles;
-  } else {
-    return;
-  }
-  Ref seen = new_set();
-  Ref individuals =
-      check(PySequence_List(call_method(getattr(kb, n::individuals).get(), n::values).get()));
-  for_each(individuals.get(), [&](P ind) {
-    Ref id = id_of(ind);
-    if (has(seen.get(), id.get())) return;
-    set_add(seen.get(), id.get());
+  P solver = individuals::solver_of_logic(kb);
+  if (!solver) return;
+  Ref (*propagate)(P, P, P) = solver == n::LukasiewiczSolver
+                                  ? solvers::lukasiewicz::propagate_over_transitive_roles
+                                  : solvers::zadeh::propagate_over_transitive_roles;
+  for_each_individual(kb, [&](P ind) {
     Ref by_role = check(
         PySequence_List(call_method(getattr(ind, n::role_restrictions).get(), n::items).get()));
     for_each(by_role.get(), [&](P item) {

@@ -18,6 +18,9 @@ using P = PyObject*;
 Ref add_relation(P ind, P role_name, P b, P degree, P kb);
 Ref solve_not_self_rule(P ind, P role_name, P kb);
 Ref solve_relation_restriction(P rel, P restrict, P kb);
+// The name of the logic's solver class (LukasiewiczSolver, ZadehSolver, ClassicalSolver), asking
+// the logic afresh before each comparison; null for none.
+P solver_of_logic(P kb);
 
 // Restrictions
 Ref add_restriction_1(P ind, P role_name, P c, P degree, P kb);

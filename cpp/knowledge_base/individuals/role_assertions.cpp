@@ -85,18 +85,6 @@ void apply_role_axioms(P ind, P role_name, P b, P kb, const Ref& rel) {
   });
 }
 
-// The logic's solver class, asking the logic afresh before each comparison; null for none.
-P solver_of_logic(P kb) {
-  const std::pair<P, P> solvers[] = {{n::LUKASIEWICZ, n::LukasiewiczSolver},
-                                     {n::ZADEH, n::ZadehSolver},
-                                     {n::CLASSICAL, n::ClassicalSolver}};
-  for (const auto& [member, solver] : solvers) {
-    Ref logic = call_method(kb, n::get_logic);
-    if (equal(logic.get(), global_attr(n::FuzzyLogic, member).get())) return solver;
-  }
-  return nullptr;
-}
-
 // Takes `rel` out of the subject's relations again (the last entry that is it), and its count.
 void take_back(P ind, P role_name, const Ref& rel, P kb) {
   Ref relations = getattr(ind, n::role_relations);
@@ -113,6 +101,18 @@ void take_back(P ind, P role_name, const Ref& rel, P kb) {
 }
 
 }  // namespace
+
+// The logic's solver class, asking the logic afresh before each comparison; null for none.
+P solver_of_logic(P kb) {
+  const std::pair<P, P> solvers[] = {{n::LUKASIEWICZ, n::LukasiewiczSolver},
+                                     {n::ZADEH, n::ZadehSolver},
+                                     {n::CLASSICAL, n::ClassicalSolver}};
+  for (const auto& [member, solver] : solvers) {
+    Ref logic = call_method(kb, n::get_logic);
+    if (equal(logic.get(), global_attr(n::FuzzyLogic, member).get())) return solver;
+  }
+  return nullptr;
+}
 
 Ref add_relation(P ind, P role_name, P b, P degree, P kb) {
   Ref relations = getattr(ind, n::role_relations);

@@ -33,10 +33,6 @@ Ref attr(P o, const char* name) {
   return check(PyObject_GetAttrString(o, name));
 }
 
-void write_opcode(P pickler, P pickle, const char* opcode) {
-  call(attr(pickler, "write").get(), attr(pickle, opcode));
-}
-
 // The store where the default writer runs out of depth: it writes an individual's attributes
 // while it writes the individual, and so the next individual's inside them, one level deeper
 // for every relation of a chain or a ring. Here every individual of the registry is written
@@ -59,6 +55,8 @@ void dump_individuals_first(P self, P file) {
   Ref save_reduce = attr(pickler.get(), "save_reduce");
   Ref framer = attr(pickler.get(), "framer");
   Ref memo = attr(pickler.get(), "memo");
+  Ref pop = attr(pickle.get(), "POP");
+  Ref build = attr(pickle.get(), "BUILD");
   Ref proto_opcode = attr(pickle.get(), "PROTO");
   if (!PyBytes_Check(proto_opcode.get()) || PyBytes_GET_SIZE(proto_opcode.get()) != 1) {
     PyErr_SetString(PyExc_TypeError, "pickle.PROTO is no opcode");
@@ -94,7 +92,7 @@ void dump_individuals_first(P self, P file) {
     }
     PyObject* call_args[] = {func, args, Py_None, ind};
     check(PyObject_Vectorcall(save_reduce.get(), call_args, 3, obj_keyword.get()));
-    write_opcode(pickler.get(), pickle.get(), "POP");
+    call(write.get(), pop);
     built.emplace_back(Ref::borrow(ind), Ref::borrow(state));
   });
   Ref get = attr(pickler.get(), "get");
@@ -103,8 +101,8 @@ void dump_individuals_first(P self, P file) {
     Ref entry = get_item(memo.get(), key.get());
     call(write.get(), call(get.get(), item_at(entry.get(), 0)));
     call(save.get(), state);
-    write_opcode(pickler.get(), pickle.get(), "BUILD");
-    write_opcode(pickler.get(), pickle.get(), "POP");
+    call(write.get(), build);
+    call(write.get(), pop);
   }
   call(attr(framer.get(), "end_framing").get());
   // the knowledge base through the writer in C, which goes on from the memo above: a stream may

@@ -59,8 +59,9 @@ void unfold_inclusion(P self, P ind, P a, P pcd, const Ref& ind_a) {
   tie_inclusion(milp::of(self).get(), type.get(), degree.get(), ind_c, ind_a);
 }
 
-// Every entry counts as new where no earlier unfolding is told of.
-bool any_entry(P) {
+// `fresh(map, entry)`: whether the entry of the name's map is unfolded; every one is, when a:A
+// is expanded.
+bool any_entry(P, P) {
   return true;
 }
 
@@ -70,7 +71,7 @@ void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a, Fresh&& fresh = 
   if (is_none(syns)) return;
   if (util::debug_print()) util::debug(util::text("Lazy unfolding for synonyms: %S", a_name).get());
   for_each(syns.get(), [&](P syn) {
-    if (!fresh(entry_text(n::t_synonyms, syn).get())) return;
+    if (!fresh(n::t_synonyms, syn)) return;
     if (util::debug_print()) util::debug(util::text("Synonym with: %S", syn).get());
     Ref c = get_item(getattr(self, n::atomic_concepts).get(), syn);
     Ref var_c = x(self, ind, c);
@@ -83,7 +84,7 @@ void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a, Fresh&& fresh = 
 template <class Fresh = decltype(any_entry)>
 void unfold_definition(P self, P ind, P a_name, const Ref& var_a, Fresh&& fresh = any_entry) {
   Ref c = entry_of(self, n::t_definitions, a_name);
-  if (is_none(c) || !fresh(entry_text(n::t_definitions, c.get()).get())) return;
+  if (is_none(c) || !fresh(n::t_definitions, c.get())) return;
   Ref var_c = x(self, ind, c);
   assert_with_variable(self, ind, c.get(), var_c);
   post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
@@ -140,6 +141,22 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a, Again&& again =
   set_item(cache.get(), a_name, hs2.get());
 }
 
+// The TBox maps of A unfolded on ind, which holds A with the variable var_a.
+template <class Fresh = decltype(any_entry), class Again = decltype(every_pair)>
+void unfold_atomic(P self, P ind, P a, const Ref& var_a, Fresh&& fresh = any_entry,
+                   Again&& again = every_pair) {
+  Ref a_name = str(a);
+  Ref pcds = entry_of(self, n::t_inclusions, a_name.get());
+  if (!is_none(pcds)) {
+    for_each(pcds.get(), [&](P pcd) {
+      if (fresh(n::t_inclusions, pcd)) unfold_inclusion(self, ind, a, pcd, var_a);
+    });
+  }
+  unfold_synonyms(self, ind, a_name.get(), var_a, fresh);
+  unfold_definition(self, ind, a_name.get(), var_a, fresh);
+  unfold_disjoints(self, ind, a_name.get(), var_a, again);
+}
+
 }  // namespace
 
 Ref rule_atomic(P self, P ass) {
@@ -152,15 +169,7 @@ Ref rule_atomic(P self, P ass) {
 Ref rule_lazy_unfolding(P self, P ass) {
   Ref ind = call_method(ass, n::get_individual);
   Ref a = call_method(ass, n::get_concept);
-  Ref a_name = str(a.get());
-  Ref var_a = x(self, ind, a);
-  Ref pcds = entry_of(self, n::t_inclusions, a_name.get());
-  if (!is_none(pcds)) {
-    for_each(pcds.get(), [&](P pcd) { unfold_inclusion(self, ind.get(), a.get(), pcd, var_a); });
-  }
-  unfold_synonyms(self, ind.get(), a_name.get(), var_a);
-  unfold_definition(self, ind.get(), a_name.get(), var_a);
-  unfold_disjoints(self, ind.get(), a_name.get(), var_a);
+  unfold_atomic(self, ind.get(), a.get(), x(self, ind, a));
   return {};
 }
 
@@ -186,7 +195,7 @@ void unfold_complemented(P self, P ind, P not_a, const Ref& x_a_not_a, Fresh&& f
   Ref syns = entry_of(self, n::t_synonyms, a_name.get());
   if (!is_none(syns)) {
     for_each(syns.get(), [&](P syn) {
-      if (!fresh(entry_text(n::t_synonyms, syn).get())) return;
+      if (!fresh(n::t_synonyms, syn)) return;
       Ref s = get_item(getattr(self, n::atomic_concepts).get(), syn);
       Ref not_c = concepts::complement(s.get());
       Ref x_not_c = x(self, ind, not_c);
@@ -196,7 +205,7 @@ void unfold_complemented(P self, P ind, P not_a, const Ref& x_a_not_a, Fresh&& f
     });
   }
   Ref c = entry_of(self, n::t_definitions, a_name.get());
-  if (is_none(c) || !fresh(entry_text(n::t_definitions, c.get()).get())) return;
+  if (is_none(c) || !fresh(n::t_definitions, c.get())) return;
   Ref not_c = concepts::complement(c.get());
   Ref x_a_not_c = x(self, ind, not_c);
   assert_with_variable(self, ind, not_c.get(), x_a_not_c);
@@ -233,29 +242,21 @@ Ref unfolding_entries(P self) {
   return entries;
 }
 
-void unfold_added_entries(P self, P ind, P c, P before, P grown) {
-  const bool negated = !is_a(c, n::AtomicConcept);
+void unfold_added_entries(P self, P ind, P c, bool negated, P before, P grown) {
   Ref a_name = str(negated ? concepts::complement(c).get() : c);
   Ref held = get_or_none(before, a_name.get());
-  auto fresh = [&](P text) { return is_none(held) || !has(held.get(), text); };
+  auto fresh = [&](P map, P entry) {
+    return is_none(held) || !has(held.get(), entry_text(map, entry).get());
+  };
   if (negated) {
     unfold_complemented(self, ind, c, x(self, ind, c), fresh);
     return;
   }
-  Ref var_a = x(self, ind, c);
-  Ref pcds = entry_of(self, n::t_inclusions, a_name.get());
-  if (!is_none(pcds)) {
-    for_each(pcds.get(), [&](P pcd) {
-      if (fresh(entry_text(n::t_inclusions, pcd).get())) unfold_inclusion(self, ind, c, pcd, var_a);
-    });
-  }
-  unfold_synonyms(self, ind, a_name.get(), var_a, fresh);
-  unfold_definition(self, ind, a_name.get(), var_a, fresh);
   // Disjointness is recorded when it is stated, not when the knowledge base is prepared: each
   // pair whose exclusion was not posted yet is unfolded, and one whose disjoint name has new
   // axioms of its own, which decide what that name is asserted as.
-  unfold_disjoints(self, ind, a_name.get(), var_a,
-                   [&](P d, bool posted) { return !posted || has(grown, d); });
+  unfold_atomic(self, ind, c, x(self, ind, c), fresh,
+                [&](P d, bool posted) { return !posted || has(grown, d); });
 }
 
 }  // namespace kb::rules

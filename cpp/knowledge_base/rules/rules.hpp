@@ -23,11 +23,11 @@ Ref rule_complemented_atomic(P self, P ass);
 Ref rule_complemented_lazy_unfolding(P self, P ass);
 // The texts of the entries of each name's lazily unfolded axioms: name -> set of texts.
 Ref unfolding_entries(P self);
-// The entries of the axioms of the atomic concept `c` (or of the one `c` is the complement of)
-// that `before` (as unfolding_entries gave it) does not hold, unfolded on `ind`, and the
-// exclusions of its disjoint names not posted for `ind` yet (`grown`: the names with new
+// The entries of the axioms of the atomic concept `c` (`negated`: of the one `c` is the
+// complement of) that `before` (as unfolding_entries gave it) does not hold, unfolded on `ind`,
+// and the exclusions of its disjoint names not posted for `ind` yet (`grown`: the names with new
 // entries).
-void unfold_added_entries(P self, P ind, P c, P before, P grown);
+void unfold_added_entries(P self, P ind, P c, bool negated, P before, P grown);
 
 // Conjunction and disjunction
 Ref rule_and(P self, P ass);
