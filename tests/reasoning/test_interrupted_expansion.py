@@ -64,6 +64,14 @@ def functional_filler(kb):
     return [("b", C)]
 
 
+def functional_loop(kb):
+    """g functional, a : some g.C >= 0.8 and a : self g >= 0.7: a is its own one g-successor,
+    into which the existential's filler merges."""
+    kb.role_is_functional("g")
+    facts(kb, ("a", AllSomeConcept.some("g", C), 0.8), ("a", SelfConcept("g"), 0.7))
+    return [("a", C)]
+
+
 def denied_value_of_a_filler(kb):
     """(a, b):r >= 1 and a : not (r value b) >= 0.6: b's not {b} is tied to x(b is b)."""
     facts(kb, ("a", -HasValueConcept("r", "b"), 0.6), relations=[("a", "r", "b", 1.0)])
@@ -102,6 +110,8 @@ CASES = [
     # the edge to b is g's one edge: Lukasiewicz g(a, b) + C(b) - 1 >= 0.8 with g(a, b) <= 1,
     # Zadeh min(g(a, b), C(b)) >= 0.8; C(b) >= 0.8 either way
     (functional_filler, {LUK: [0.8], ZAD: [0.8]}),
+    # the same with the loop (a, a):g >= 0.7 as g's one edge: C(a) >= 0.8
+    (functional_loop, {LUK: [0.8], ZAD: [0.8]}),
     # (r value b)(a) = r(a, b) = 1, so not (r value b) is 0 < 0.6: no model
     (denied_value_of_a_filler, dict.fromkeys((LUK, ZAD), "inconsistent")),
     # x's one r-successor is a D, so it is not a (not D): r(x, a) = 0, the has-value is 0 and C

@@ -495,6 +495,30 @@ Ref functional_filler(P self, P a, P role) {
   return hub < 0 ? Ref{} : Ref::borrow(fillers[static_cast<size_t>(hub)].ind.get());
 }
 
+// Whether a's fillers of a functional role have met: every two of them that are apart, one of
+// them created, carry each other's name. A meeting cut short by an exception leaves a pair
+// without it, and the existential that settles on its created filler makes the meeting again.
+bool fillers_met(P self, P a, P role) {
+  Ref rels = get_or_none(getattr(a, n::role_relations).get(), role);
+  if (is_none(rels)) return true;
+  Ref individuals = getattr(self, n::individuals);
+  Ref labels = getattr(self, n::labels_with_nodes);
+  const auto fillers = fillers_of(a, role, rels.get(), individuals.get());
+  auto carries = [&](P node, P other) {
+    Ref carriers = get_or_none(labels.get(), str(node).get());
+    return !is_none(carriers) && has(carriers.get(), str(other).get());
+  };
+  for (size_t i = 0; i < fillers.size(); ++i) {
+    for (size_t j = i + 1; j < fillers.size(); ++j) {
+      P f = fillers[i].ind.get();
+      P g = fillers[j].ind.get();
+      if (f == g || (!is_created(f) && !is_created(g))) continue;
+      if (!carries(f, g) || !carries(g, f)) return false;
+    }
+  }
+  return true;
+}
+
 // The fillers of a functional role meet by how sure their edges are. Sure and tied fillers are
 // one individual: they merge into the first sure one (or the first tied one). Two named fillers
 // of which one edge may be 0 exclude each other. A created filler that is not merged is

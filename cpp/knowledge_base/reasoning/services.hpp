@@ -23,6 +23,7 @@ Ref get_correct_version_of_individual_2(P self, P rel);
 Ref solve_functional_roles(P self);
 Ref merge_fillers(P self, P ind, P func_role);
 Ref functional_filler(P self, P a, P role);
+bool fillers_met(P self, P a, P role);
 Ref merge(P self, P a, P b);
 
 // Domain and range axioms

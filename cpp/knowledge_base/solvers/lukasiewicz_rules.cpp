@@ -180,8 +180,11 @@ Ref solve_some(P ass, P kb) {
   // functional parent role, and the merge carries b's edges to the survivor.
   add_inverse_edges(kb, a.get(), b.get(), role.get(), r_var);
   call_method(kb, n::solve_role_inclusion_axioms, a, r);
-  // a new filler beside fillers that do not settle a's one successor meets them conditionally
-  if (new_filler) roles::meet_other_fillers(kb, a.get(), role.get());
+  // a new filler beside fillers that do not settle a's one successor meets them conditionally;
+  // a settled one made by a run cut short meets them here, where that run could not
+  if (new_filler || !reasoning::fillers_met(kb, a.get(), role.get())) {
+    roles::meet_other_fillers(kb, a.get(), role.get());
+  }
   return {};
 }
 

@@ -123,8 +123,11 @@ Ref solve_some(P ass, P kb) {
     roles::meet_other_fillers(kb, b.get(), inv_role);
   });
   call_method(kb, n::solve_role_inclusion_axioms, a, r);
-  // a new filler beside fillers that do not settle a's one successor meets them conditionally
-  if (new_filler) roles::meet_other_fillers(kb, a.get(), role.get());
+  // a new filler beside fillers that do not settle a's one successor meets them conditionally;
+  // a settled one made by a run cut short meets them here, where that run could not
+  if (new_filler || !reasoning::fillers_met(kb, a.get(), role.get())) {
+    roles::meet_other_fillers(kb, a.get(), role.get());
+  }
   return {};
 }
 
