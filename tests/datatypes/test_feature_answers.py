@@ -3,6 +3,7 @@ the filler that a value restriction creates, a value restriction binds the fille
 far as its own degree is up, and a negated fuzzy-number restriction is at most 1 minus the
 greatest membership of a value its filler admits. Answers derived by hand."""
 
+from decimal import Decimal
 from fractions import Fraction
 
 import numpy as np
@@ -174,6 +175,17 @@ TABLE = [
     (valued(EQ, np.int64(70), None, "integer"), ("greatest", "a", all_("f", LINEAR)), fuzzy(0.6)),
     (valued(EQ, np.float32(70), all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
     (valued(EQ, Fraction(70), all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
+    (valued(EQ, Decimal(70), all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
+    # every f-value lies within [0, 100]: f <= 1e19 holds at a's 70, f >= 1e19 nowhere, and a
+    # value beyond the bound of feature values differs from every one
+    (valued(LE, 1e19, all_("f", -CRISP_20_60)), ("least", "a", B), every(0.0)),
+    (valued(GE, 1e19, None), ("least", "a", B), every(I)),
+    (valued(EQ, 70.0, -ValueConcept.exact_value("f", 3e5)), ("least", "a", B), every(0.0)),
+    (
+        valued(EQ, 70.0, or_(-ValueConcept.at_least_value("f", -3e5), B)),
+        ("least", "a", B),
+        every(1.0),
+    ),
     (valued(EQ, 70.0, None), ("greatest", "a", all_("f", TRAPEZOID)), fuzzy(0.5)),
     (valued(EQ, 70.0, None), ("greatest", "a", all_("f", MODIFIED)), fuzzy(0.2)),
     (valued(EQ, 70.0, all_("f", TRAPEZOID)), ("least", "a", B), fuzzy(I)),

@@ -79,8 +79,9 @@ VISITS = {
     "degree zero": ((A, 0.0, "a", False), (True, False, [], 0, None)),
     "parked": ((A, 0.7, "i7", False), (False, False, [], 0, "blocked")),
     "already processed": ((A, 0.7, "a", True), (True, False, [], 1, None)),
-    "queued": ((SOME_R_A, 0.7, "a", False), (False, False, [], 1, "exist")),
-    "has-value queued": ((HAS_VALUE, 0.7, "a", False), (False, False, [], 1, "exist")),
+    # a queued one joins the label, for the individuals identified with its individual later
+    "queued": ((SOME_R_A, 0.7, "a", False), (False, True, [], 1, "exist")),
+    "has-value queued": ((HAS_VALUE, 0.7, "a", False), (False, True, [], 1, "exist")),
     "dispatched": ((A, 0.7, "a", False), (True, True, ["rule_atomic"], 1, None)),
     "value restriction": ((EXACT_VALUE, 0.7, "a", False), (True, True, [], 1, "values")),
     "warned": ((NOT_AND, 0.7, "a", False), (True, True, [], 1, None)),

@@ -156,6 +156,24 @@ def unforced_edge_to_the_parent(kb):
     kb.add_assertion(kb.get_individual("p"), some("t", filler), d(1.0))
 
 
+def successors_of_a_conditional_filler(kb):
+    kb.role_is_functional("r")
+    kb.role_is_functional("g")
+    a, b = individuals(kb, "ab")
+    kb.add_assertion(a, some("r", some("g", B)), d(0.7))
+    kb.add_assertion(a, OperatorConcept.or_(HasValueConcept("r", "b"), D), d(0.7))
+    kb.add_assertion(b, some("g", -B), d(0.7))
+
+
+def successors_of_a_sub_role_filler(kb):
+    kb.role_is_functional("r")
+    kb.role_is_functional("g")
+    kb.role_implies("s", "r")
+    (a,) = individuals(kb, "a")
+    kb.add_assertion(a, some("s", some("g", B)), d(0.7))
+    kb.add_assertion(a, some("r", some("g", -B)), d(0.7))
+
+
 # A question is ("least" | "greatest", individual, concept).
 TABLE = [
     # the r-edge (a, b) >= 0.8: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, A) >= 0.9
@@ -209,6 +227,16 @@ TABLE = [
         unforced_edge_to_the_parent,
         ("least", "p", some("t", C)),
         dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # where r(a, b) > 0, b is a's one r-successor, whose one g-successor would be B and not B
+    # to 0.7: so r(a, b) = 0 and D(a) >= 0.7 (1 under classical logic)
+    (successors_of_a_conditional_filler, ("least", "a", D), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
+    # s(a, y) >= 0.7 makes r(a, y) >= 0.7: y is a's one r-successor, and its one g-successor
+    # would be B and not B to 0.7
+    (
+        successors_of_a_sub_role_filler,
+        ("least", "a", D),
+        dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT),
     ),
 ]
 

@@ -111,6 +111,17 @@ def test_the_program_refuses_a_bad_number_that_got_in(where):
         h.optimize(objective)
 
 
+@pytest.mark.parametrize("coefficient", [1e15, 1e16, 9.9e19])
+def test_a_number_below_the_solvers_infinity_is_solved(coefficient):
+    # c * x - c / 2 >= 0 gives x >= 1/2, the least x
+    h = MILPHelper()
+    x = h.get_new_variable(VariableType.SEMI_CONTINUOUS)
+    h.add_new_constraint(
+        Expression(-coefficient / 2, Term(coefficient, x)), InequalityType.GREATER_THAN
+    )
+    assert h.optimize(Expression(0.0, Term(1.0, x))).get_solution() == pytest.approx(0.5)
+
+
 HUGE = [
     (lambda: A, lambda: 1e20, "a numeric degree"),
     (lambda: A, lambda: 2**70, "a numeric degree"),

@@ -62,6 +62,14 @@ Ref plain_number(P o) {
   if (check(PyObject_IsInstance(o, integral.get()))) return check(PyNumber_Index(o));
   Ref real = check(PyObject_GetAttrString(numbers.get(), "Real"));
   if (check(PyObject_IsInstance(o, real.get()))) return check(PyNumber_Float(o));
+  // a decimal is a number but no real one to the numbers module: its float, as every other
+  // entry point takes it (a NaN or an infinite one is then refused by name)
+  Ref number = check(PyObject_GetAttrString(numbers.get(), "Number"));
+  if (check(PyObject_IsInstance(o, number.get())) && !PyComplex_Check(o)) {
+    Ref as_float = Ref::steal(PyNumber_Float(o));
+    if (as_float) return as_float;
+    PyErr_Clear();
+  }
   return Ref::borrow(o);
 }
 

@@ -29,7 +29,9 @@ void bound_variable(P m, P n) {
   milp::ge(m, milp::expression_with(maxval().get(), milp::term(-1.0, n)));
 }
 
-void not_at_least(P m, P n, P x_b, P x_f, P x_is_c) {
+void not_at_least(P m, P n_given, P x_b, P x_f, P x_is_c) {
+  Ref within = is_number(n_given) ? within_feature_values(n_given) : Ref::borrow(n_given);
+  P n = within.get();
   const Switch s = switch_coefficients();
   Ref mv2 = maxval2();
   if (is_number(n)) {
@@ -42,7 +44,9 @@ void not_at_least(P m, P n, P x_b, P x_f, P x_is_c) {
   }
 }
 
-void not_at_most(P m, P n, P x_b, P x_f, P x_is_c) {
+void not_at_most(P m, P n_given, P x_b, P x_f, P x_is_c) {
+  Ref within = is_number(n_given) ? within_feature_values(n_given) : Ref::borrow(n_given);
+  P n = within.get();
   const Switch s = switch_coefficients();
   Ref low = num::neg(maxval2().get());
   if (is_number(n)) {
@@ -55,7 +59,9 @@ void not_at_most(P m, P n, P x_b, P x_f, P x_is_c) {
   }
 }
 
-void not_exact(P m, P n, P x_b, P x_f, P x_is_c) {
+void not_exact(P m, P n_given, P x_b, P x_f, P x_is_c) {
+  Ref within = is_number(n_given) ? within_feature_values(n_given) : Ref::borrow(n_given);
+  P n = within.get();
   const bool number = is_number(n);
   if (!number && !is_a(n, n::Variable)) return;
   Ref y = milp::binary(m);

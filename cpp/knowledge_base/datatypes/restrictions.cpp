@@ -14,13 +14,16 @@ void bound_variable(P m, P n) {
   milp::ge(m, milp::expression_with(maxval().get(), milp::term(-1.0, n)));
 }
 
-void at_least(P m, P n, P x_b, P x_on) {
-  if (is_number(n)) {
+void at_least(P m, P n_given, P x_b, P x_on) {
+  if (is_number(n_given)) {
+    Ref within = within_feature_values(n_given);
+    P n = within.get();
     Ref mv = maxval();
     milp::ge(m, milp::expression_with(mv.get(), milp::term(1.0, x_b),
                                       term_with(num::neg(mv.get()), x_on),
                                       term_with(num::neg(n), x_on)));
-  } else if (is_a(n, n::Variable)) {
+  } else if (is_a(n_given, n::Variable)) {
+    P n = n_given;
     Ref mv2 = maxval2();
     milp::ge(m, milp::expression_with(mv2.get(), milp::term(-1.0, n), milp::term(1.0, x_b),
                                       term_with(num::neg(mv2.get()), x_on)));
@@ -28,12 +31,15 @@ void at_least(P m, P n, P x_b, P x_on) {
   }
 }
 
-void at_most(P m, P n, P x_b, P x_on) {
-  if (is_number(n)) {
+void at_most(P m, P n_given, P x_b, P x_on) {
+  if (is_number(n_given)) {
+    Ref within = within_feature_values(n_given);
+    P n = within.get();
     Ref mv = maxval();
     milp::le(m, milp::expression_with(num::neg(mv.get()).get(), milp::term(1.0, x_b),
                                       term_with(mv, x_on), term_with(num::neg(n), x_on)));
-  } else if (is_a(n, n::Variable)) {
+  } else if (is_a(n_given, n::Variable)) {
+    P n = n_given;
     Ref mv2 = maxval2();
     milp::le(m, milp::expression_with(num::neg(mv2.get()).get(), milp::term(-1.0, n),
                                       milp::term(1.0, x_b), term_with(mv2, x_on)));

@@ -43,15 +43,33 @@ bool park_if_indirectly_blocked(P self, P ass) {
   return true;
 }
 
+// The nominal nodes of the individual receive the concept.
+void hand_to_nodes(P self, P ind, P ci) {
+  Ref nodes = get_or_none(getattr(self, n::labels_with_nodes).get(), str(ind).get());
+  if (is_none(nodes)) return;
+  for_each(check(PySequence_List(nodes.get())).get(),
+           [&](P node) { call_method(self, n::rule_ass_nom, ind, ci, node); });
+}
+
+void add_to_label(P ind, P ci) {
+  if (!accessors::add_concept(ind, ci)) call_method(ind, n::add_concept, ci);
+}
+
+// A queued existential or has-value joins the nominal nodes and the label, once per concept:
+// an individual identified with this one as far as an edge is up, now or later, has it too, so
+// that their successors through a functional role meet. The nodes' copies come back here.
+void hand_over_queued(P self, P ind, P ci) {
+  Ref label = getattr(ind, n::label);
+  if (PyDict_Check(label.get()) && has(label.get(), str(ci).get())) return;
+  hand_to_nodes(self, ind, ci);
+  add_to_label(ind, ci);
+}
+
 // The nominal nodes of the individual, the processed mark and the label.
 void complete(P self, P ass, P ind, P ci) {
-  Ref ind_name = str(ind);
-  Ref nodes = get_or_none(getattr(self, n::labels_with_nodes).get(), ind_name.get());
-  if (!is_none(nodes)) {
-    for_each(nodes.get(), [&](P node) { call_method(self, n::rule_ass_nom, ind, ci, node); });
-  }
+  hand_to_nodes(self, ind, ci);
   call_method(self, n::mark_process_assertion, ass);
-  if (!accessors::add_concept(ind, ci)) call_method(ind, n::add_concept, ci);
+  add_to_label(ind, ci);
   if (util::debug_print()) banner("Assertion completed");
 }
 
@@ -82,7 +100,11 @@ void visit(P self, P ass) {
   Ref ci = call_method(ass, n::get_concept);
   call_method(self, n::add_negated_equations, ind, ci);
   Ref c_type = call_method(ass, n::get_type);
-  if (dispatch(self, ass, ci.get(), c_type.get())) complete(self, ass, ind.get(), ci.get());
+  if (dispatch(self, ass, ci.get(), c_type.get())) {
+    complete(self, ass, ind.get(), ci.get());
+  } else {
+    hand_over_queued(self, ind.get(), ci.get());
+  }
 }
 
 // One walk of the live list by index: its length is read again before each step, so that what

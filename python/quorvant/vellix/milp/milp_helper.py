@@ -583,6 +583,9 @@ _OPTIONS = (
     ("mip_abs_gap", 1e-9),
     ("primal_feasibility_tolerance", _TOLERANCE),
     ("mip_feasibility_tolerance", _TOLERANCE),  # HiGHS applies it to rows and integrality
+    # every number below the solver's infinity is taken where it is given, so the solver takes
+    # it in the matrix too (by default it refuses entries from 1e15 on)
+    ("large_matrix_value", SOLVER_INFINITY),
 )
 
 
