@@ -1,6 +1,9 @@
 """The datatype rules solved on the knowledge base itself: string values, fuzzy-number values,
 the feature range, the intake's reports and the complement rules' counting."""
 
+import numbers
+from decimal import Decimal
+
 import pytest
 from quorvant.vellix.assertion.assertion import Assertion
 from quorvant.vellix.concept.concrete.fuzzy_number.triangular_fuzzy_number import (
@@ -225,6 +228,40 @@ def test_intake_checks_values_against_the_type(kb):
         is (kb.fuzzy_numbers["about"])
     )
     assert kb.add_datatype_restriction(R.EXACT_VALUE, FeatureFunction(4), "age").value == 4
+
+
+class UnconvertedNumber(numbers.Number):
+    """A number whose conversion to float fails with the exception it is given."""
+
+    __hash__ = object.__hash__
+
+    def __init__(self, error):
+        self.error = error
+
+    def __float__(self):
+        raise self.error
+
+
+@pytest.mark.parametrize(
+    "value, raised",
+    [
+        # a signalling NaN is no number value, as a quiet one is not
+        (Decimal("sNaN"), ValueError),
+        (UnconvertedNumber(KeyboardInterrupt()), KeyboardInterrupt),
+        (UnconvertedNumber(MemoryError()), MemoryError),
+    ],
+    ids=["signalling-nan", "interrupt", "no-memory"],
+)
+def test_a_failed_conversion_of_a_number_value_reaches_the_caller(kb, value, raised):
+    kb.define_real_concrete_feature("h", 0.0, 10.0)
+    with pytest.raises(raised):
+        kb.add_datatype_restriction(R.AT_LEAST_VALUE, value, "h")
+
+
+def test_a_number_without_a_float_is_no_number_value(kb):
+    kb.define_real_concrete_feature("h", 0.0, 10.0)
+    value = UnconvertedNumber(TypeError("no float"))
+    assert kb.add_datatype_restriction(R.AT_LEAST_VALUE, value, "h").type == ConceptType.BOTTOM
 
 
 def test_negated_intake_records_the_whole_assertion(kb):

@@ -755,6 +755,19 @@ def nested_tuples(levels):
     return pickle.EMPTY_DICT + key + pickle.NONE + pickle.SETITEM
 
 
+def nested_slices(levels):
+    """A dict keyed by a slice that holds one slice twice, which holds another twice, and so on,
+    `levels` deep: a slice's hash hashes what it holds, so hashing the key visits 2 ** levels
+    slices, though every tuple the store spells holds two entries."""
+    made = named("builtins", "slice") + pickle.MEMOIZE + pickle.NONE + pickle.MEMOIZE
+    for i in range(levels):
+        inner = pickle.LONG_BINGET + (i + 1).to_bytes(4, "little")
+        made += pickle.BINGET + b"\x00" + inner + inner + pickle.TUPLE2 + pickle.REDUCE
+        made += pickle.MEMOIZE
+    top = pickle.LONG_BINGET + (levels + 1).to_bytes(4, "little")
+    return made + pickle.POP + pickle.EMPTY_DICT + top + pickle.NONE + pickle.SETITEM
+
+
 def call(module, name, *args):
     return named(module, name) + pickle.MARK + b"".join(args) + pickle.TUPLE + pickle.REDUCE
 
@@ -782,6 +795,7 @@ BUSY = [
         REFUSED + "builtins.map",
     ),
     (nested_tuples(60), LONG),
+    (nested_slices(60), LONG),
     # the reader would make its memo 2 ** 28 places long (2 GB) for one object
     (
         pickle.NONE + pickle.LONG_BINPUT + (1 << 27).to_bytes(4, "little"),

@@ -68,6 +68,9 @@ Ref plain_number(P o) {
   if (check(PyObject_IsInstance(o, number.get())) && !PyComplex_Check(o)) {
     Ref as_float = Ref::steal(PyNumber_Float(o));
     if (as_float) return as_float;
+    // a number with no float (TypeError) is not one of a number feature's values; any other
+    // failure (a signalling NaN's ValueError, an interrupt, no memory) is the caller's to see
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw_error();
     PyErr_Clear();
   }
   return Ref::borrow(o);

@@ -257,16 +257,23 @@ class Walk {
       default:
         break;
     }
-    take(e);
-    if (e.kind == Kind::Global || e.kind == Kind::Reduce) {
-      stack_.push_back(Slot{e.kind == Kind::Global ? Entry::Class : Entry::Called, 1});
+    const std::uint64_t taken = take(e);
+    if (e.kind == Kind::Global) {
+      stack_.push_back(Slot{Entry::Class, 1});
+      return;
+    }
+    if (e.kind == Kind::Reduce) {
+      // what a call makes is hashed and compared through what it was given, as a tuple is
+      // through its entries (a slice of two slices, each of two slices, ...)
+      stack_.push_back(Slot{Entry::Called, std::max<std::uint64_t>(taken, 1)});
       return;
     }
     for (Entry left : e.left) stack_.push_back(Slot{left, 1});
   }
 
  private:
-  // An entry, and how many entries it stands for as a tuple counts them (1 but for a tuple).
+  // An entry, and how many entries it stands for as a tuple counts them (1 but for a tuple or
+  // what a call made).
   struct Slot {
     Entry entry = Entry::Other;
     std::uint64_t size = 1;
