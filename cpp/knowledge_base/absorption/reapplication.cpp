@@ -42,8 +42,8 @@ void for_each_individual(PyObject* kb, F&& fn) {
 Reapplication::Reapplication(PyObject* kb) : kb_(kb), outer_(current) {
   if (truth(getattr(kb, n::KB_LOADED).get())) {
     individuals_ = new_set();
-    for_each(check(PyMapping_Values(getattr(kb, n::individuals).get())).get(),
-             [&](PyObject* ind) { set_add(individuals_.get(), id_of(ind).get()); });
+    held_ = check(PyMapping_Values(getattr(kb, n::individuals).get()));
+    for_each(held_.get(), [&](PyObject* ind) { set_add(individuals_.get(), id_of(ind).get()); });
     inclusions_ = new_set();
     for_each(getattr(kb, n::t_G).get(),
              [&](PyObject* gci) { set_add(inclusions_.get(), str(gci).get()); });

@@ -24,6 +24,7 @@ class Reapplication {
   static const Reapplication* of(PyObject* kb);
   PyObject* kb_;
   Ref individuals_;  // the ids of the individuals that hold every inclusion applied before
+  Ref held_;         // those individuals, held so that no other object takes one's id meanwhile
   Ref inclusions_;   // the texts of those inclusions
   Ref entries_;      // the texts of the entries of each name's lazily unfolded axioms then
   Reapplication* outer_;
