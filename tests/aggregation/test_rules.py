@@ -246,8 +246,10 @@ def test_complemented_quantified_owa_goes_through_the_concept(kb):
     qowa = QowaConcept(IdentityQuantifier(), THREE)
     kb.rule_complemented_quantified_owa(assertion(kb, -qowa))
     assert kb.rules_applied[KnowledgeBaseRules.RULE_NOT_OWA] == 1
-    (added,) = kb.assertions
+    # the concept itself, then every member's complement: the complement holds them down
+    added, *members = kb.assertions
     assert added.get_concept() == qowa
+    assert [m.get_concept() for m in members] == [-c for c in THREE]
     kb.rule_quantified_owa(added)
     assert kb.rules_applied[KnowledgeBaseRules.RULE_OWA] == 1
     assert (kb.old_01_variables, kb.old_binary_variables) == (0, 0)

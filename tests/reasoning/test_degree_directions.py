@@ -20,6 +20,7 @@ from quorvant.vellix.concept.modified.triangularly_modified_concept import (
 )
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.owa_concept import OwaConcept
+from quorvant.vellix.concept.qowa_concept import QowaConcept
 from quorvant.vellix.concept.quasi_sugeno_integral import QsugenoIntegral
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.sigma_concept import SigmaConcept
@@ -160,6 +161,12 @@ def complemented_aggregation(kind):
 
     fill.__name__ = f"complemented_{kind.__name__}_of_a_conjunction"
     return fill
+
+
+def complemented_quantified_owa_of_an_existential(kb):
+    # the identity quantifier weighs the sorted members 1/2, 1/2
+    qowa = QowaConcept(RightConcreteConcept("q", 0, 1, 0, 1), [some("r", B), C])
+    facts(kb, ("b", B, 0.8), ("a", -qowa, 0.5), relations=[("a", "r", "b", 1.0)])
 
 
 def negative_threshold_over_an_existential(kb):
@@ -338,6 +345,13 @@ TABLE = [
         (complemented_aggregation(kind), ("least", "a", A), every(I, (LUK, ZAD)))
         for kind in (OwaConcept, ChoquetIntegral, SugenoIntegral, QsugenoIntegral)
     ],
+    # some r.B (a) >= r(a, b) t-norm B(b) = 0.8 in both logics; the quantified OWA is
+    # (some + C) / 2 <= 1 - 0.5, so C <= 1 - 0.8
+    (
+        complemented_quantified_owa_of_an_existential,
+        ("greatest", "a", C),
+        every(0.2, (LUK, ZAD)),
+    ),
     # some r.B (a) = 1 lies above the negative threshold 0.5: the threshold concept is 0 < 0.3
     (negative_threshold_over_an_existential, ("least", "a", A), every(I, (LUK, ZAD))),
     # some r.B (a) = 1 reaches the positive threshold: its complement is 0 < 0.6

@@ -83,10 +83,16 @@ Ref rule_quantified_owa(P self, P ass) {
   positive(self, ass, n::RULE_OWA);
   return {};
 }
-// Through the quantified OWA concept itself, which rule_quantified_owa then expands.
+// Through the quantified OWA concept itself, which rule_quantified_owa then expands. That rule
+// asserts the members for raising the degree; the complement holds it down, and the members
+// with it: each member's complement is asserted as well.
 Ref rule_complemented_quantified_owa(P self, P ass) {
   core::count_rule(self, n::RULE_NOT_OWA);
   call_method(self, n::rule_complemented_complex_assertion, ass);
+  Ref qowa = call_method(call_method(ass, n::get_concept).get(), n::get_atom);
+  Ref ind = call_method(ass, n::get_individual);
+  for_each(getattr(qowa.get(), n::concepts).get(),
+           [&](P ci) { assert_complement(self, ind.get(), ci); });
   return {};
 }
 Ref rule_choquet(P self, P ass) {
