@@ -260,6 +260,11 @@ def definitions_under_an_exclusion_of_connectives(kb):
     )
 
 
+def goedel_implication_from_a_threshold_of_its_consequent(kb):
+    # the solver's presolve once reported 0.699 as the greatest b:B for this program
+    facts(kb, ("b", ImpliesConcept.goedel_implies(pos_threshold(0.7, B), B), 0.1))
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -392,6 +397,12 @@ TABLE = [
     # excluded concept is min(B, C, A, max(0, C + A - 1)) = 0, so the exclusion holds; C (+) not A
     # = min(1, 2/3 + 2/3) = 1 >= 0.8. So greatest B(a) = 1
     (definitions_under_an_exclusion_of_connectives, ("greatest", "a", B), every(1.0, (LUK,))),
+    # B(b) = 1: the threshold at 0.7 is 1 too, and 1 <= 1 makes the Goedel implication 1 >= 0.1
+    (
+        goedel_implication_from_a_threshold_of_its_consequent,
+        ("greatest", "b", B),
+        every(1.0, (LUK, ZAD)),
+    ),
 ]
 
 
