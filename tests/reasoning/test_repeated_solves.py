@@ -10,7 +10,7 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, B, C, D = (AtomicConcept(n) for n in "ABCD")
+A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
 
 
@@ -139,6 +139,23 @@ LATE_AXIOMS = {
         1.0,
     ),
     "synonym": (lambda kb: kb.define_concept("A", D), ("least", "a", D), 1.0),
+    # E is A, so E(a) = A(a) = 1, and E isA D gives D(a) >= 1
+    "synonym-with-an-inclusion": (
+        lambda kb: (kb.define_concept("E", A), kb.implies(E, D, d(1.0))),
+        ("least", "a", D),
+        1.0,
+    ),
+    "equivalent-names-with-an-inclusion": (
+        lambda kb: (kb.add_equivalent_concepts([E, A]), kb.implies(E, D, d(1.0))),
+        ("least", "a", D),
+        1.0,
+    ),
+    # E is A, so c is E and D at 1, which are disjoint: no model
+    "synonym-with-a-disjointness": (
+        lambda kb: (kb.define_concept("E", A), kb.add_concepts_disjoint([E, D])),
+        ("least", "c", A),
+        "inconsistent",
+    ),
     # c is A and D at 1: A and D disjoint leave no model
     "disjointness": (
         lambda kb: kb.add_concepts_disjoint([A, D]),

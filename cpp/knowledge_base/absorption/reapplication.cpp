@@ -82,6 +82,25 @@ void apply_inclusions(PyObject* kb) {
   });
 }
 
+namespace {
+
+// The entries of `grown` names that `before` does not hold, unfolded on every individual whose
+// label holds a name that `visited` tells, or its complement.
+template <class Visited>
+void unfold_on_labels(PyObject* kb, P before, P grown, Visited&& visited) {
+  for_each_individual(kb, [&](P ind) {
+    Ref concepts = check(PySequence_List(call_method(ind, n::get_concepts).get()));
+    for_each(concepts.get(), [&](P c) {
+      const bool atomic = concepts::type_is(c, n::ATOMIC);
+      if (!atomic && !truth(call_method(c, n::is_complemented_atomic).get())) return;
+      Ref name = str(atomic ? c : concepts::complement(c).get());
+      if (visited(name.get())) rules::unfold_added_entries(kb, ind, c, !atomic, before, grown);
+    });
+  });
+}
+
+}  // namespace
+
 void unfold_new_entries(PyObject* kb) {
   const Reapplication* r = Reapplication::of(kb);
   if (!r || !r->entries_) return;
@@ -99,18 +118,18 @@ void unfold_new_entries(PyObject* kb) {
   // a pair whose exclusion was posted is passed over unless the other name has new axioms
   Ref disjoints = getattr(kb, n::t_disjoints);
   if (size(grown.get()) == 0 && size(disjoints.get()) == 0) return;
-  auto visited = [&](P name) { return has(grown.get(), name) || has(disjoints.get(), name); };
-  for_each_individual(kb, [&](P ind) {
-    Ref concepts = check(PySequence_List(call_method(ind, n::get_concepts).get()));
-    for_each(concepts.get(), [&](P c) {
-      const bool atomic = concepts::type_is(c, n::ATOMIC);
-      if (!atomic && !truth(call_method(c, n::is_complemented_atomic).get())) return;
-      Ref name = str(atomic ? c : concepts::complement(c).get());
-      if (visited(name.get())) {
-        rules::unfold_added_entries(kb, ind, c, !atomic, before, grown.get());
-      }
-    });
-  });
+  unfold_on_labels(kb, before, grown.get(),
+                   [&](P name) { return has(grown.get(), name) || has(disjoints.get(), name); });
+}
+
+bool states_late(PyObject* kb) {
+  return truth(getattr(kb, n::KB_LOADED).get()) && !Reapplication::of(kb);
+}
+
+void unfold_late_entries(PyObject* kb, PyObject* name, PyObject* before) {
+  Ref grown = new_set();
+  set_add(grown.get(), name);
+  unfold_on_labels(kb, before, grown.get(), [&](P other) { return equal(other, name); });
 }
 
 void propagate_restrictions_again(PyObject* kb) {

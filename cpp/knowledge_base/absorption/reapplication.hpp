@@ -20,6 +20,7 @@ class Reapplication {
   friend bool entered_before(PyObject* kb, PyObject* gci);
   friend void unfold_new_entries(PyObject* kb);
   friend void propagate_restrictions_again(PyObject* kb);
+  friend bool states_late(PyObject* kb);
   // The innermost preparation of `kb` under way on this thread, if any.
   static const Reapplication* of(PyObject* kb);
   PyObject* kb_;
@@ -40,6 +41,15 @@ void apply_inclusions(PyObject* kb);
 // and lazy unfolding does not meet them again. So are the exclusions of disjoint names not
 // posted yet for an individual, which are recorded when they are stated.
 void unfold_new_entries(PyObject* kb);
+
+// Whether an axiom stated now on `kb` comes after its expansion: the knowledge base is prepared
+// and no preparation of it is under way, which would unfold the axiom's entries itself.
+bool states_late(PyObject* kb);
+
+// The entries of `name` that `before` (as rules::unfolding_entries gave it before they were
+// stated) does not hold, unfolded on every individual whose label holds the name or its
+// complement: an axiom recorded when it is stated, after the expansion.
+void unfold_late_entries(PyObject* kb, PyObject* name, PyObject* before);
 
 // The universal restrictions stored on the individuals, carried on again along each edge of
 // their role where the role (or a sub-role) is transitive now: a role declared transitive after

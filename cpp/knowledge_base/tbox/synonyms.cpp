@@ -1,14 +1,26 @@
 // Synonyms between concept names, and definitions A = C: with optimisations on, a definition by
 // an atomic concept becomes a pair of synonyms and a definition of a name by itself is dropped.
+#include "absorption/reapplication.hpp"
 #include "interfaces/concepts.hpp"
+#include "rules/rules.hpp"
 #include "tbox/tbox.hpp"
 
 namespace kb::tbox {
 
-// One direction only; only the first name is registered.
+// One direction only; only the first name is registered. A synonym is recorded when it is
+// stated; stated after the expansion, it is unfolded at once on the labels holding the first
+// name, which a new preparation would not tell from the synonyms it held before.
 Ref define_synonym(P self, P concept_name_1, P concept_name_2) {
+  const bool late = absorption::states_late(self);
+  Ref before = late ? rules::unfolding_entries(self) : Ref();
   axioms::add_under(getattr(self, n::t_synonyms).get(), concept_name_1, concept_name_2);
   call_method(self, n::get_concept, concept_name_1);
+  if (late) {
+    // the synonym is asserted where it is unfolded: registered first, as its own statement
+    // (the other direction of the pair) registers it
+    call_method(self, n::get_concept, concept_name_2);
+    absorption::unfold_late_entries(self, concept_name_1, before.get());
+  }
   return {};
 }
 
