@@ -199,6 +199,41 @@ def nominal_only_in_a_negated_has_value(kb):
     facts(kb, ("a", A, 1.0))
 
 
+def two_inverses_of_one_role(kb):
+    """t1 and t2 are both inverses of r, hence one role: the t1-edge (o, a) is a t2-edge."""
+    kb.add_inverse_roles("r", "t1")
+    kb.add_inverse_roles("r", "t2")
+    facts(kb, ("o", all_("t2", D), 1.0), relations=[("o", "t1", "a", 0.7)])
+
+
+def two_inverses_at_a_created_individual(kb):
+    kb.add_inverse_roles("r", "t1")
+    kb.add_inverse_roles("r", "t2")
+    facts(kb, ("a", some("t1", A), 0.8), ("a", all_("t2", D), 1.0))
+
+
+def value_inclusion_before_the_inverse(kb):
+    """The has-value inclusion, entered first, makes an inverse of r of its own; the user's t,
+    declared afterwards, is a second one."""
+    kb.lukasiewicz_implies(HasValueConcept("r", "o"), D, d(0.9))
+    kb.add_inverse_roles("r", "t")
+    facts(kb, relations=[("o", "t", "a", 0.7)])
+
+
+def value_in_a_disjunction_over_a_transitive_role(kb):
+    """Split in preprocessing, the has-value inclusion makes its inverse of r only then."""
+    kb.role_is_transitive("r")
+    kb.lukasiewicz_implies(OperatorConcept.goedel_or(HasValueConcept("r", "o"), B), D, d(1.0))
+    facts(kb, relations=[("a", "r", "b", 0.9), ("b", "r", "o", 0.8)])
+
+
+def weightless_inclusion_between_roles_with_inverses(kb):
+    kb.role_implies("r", "s", 0.0)
+    kb.add_inverse_roles("r", "ri")
+    kb.add_inverse_roles("s", "si")
+    facts(kb, ("a", all_("s", D), 1.0), relations=[("a", "r", "b", 0.7)])
+
+
 TABLE = [
     # the loop (a, a) of q is one of s: all s.B puts a in B
     (reflexive_under_a_parent, ("least", "a", B), every(1.0)),
@@ -263,6 +298,35 @@ TABLE = [
     # a Riesling's one colour is White, so it is no red wine; a Merlot is dry
     (wine_question(and_(Riesling, RedWine), "red_riesling"), ("least", "x", A), {CLA: I}),
     (wine_question(and_(Merlot, -DryWine), "sweet_merlot"), ("least", "x", A), {CLA: I}),
+    # (o, a) of t1 is (a, o) of r, so (o, a) of t2: all t2.D gives D(a) >= 0.7 (Lukasiewicz),
+    # 1 where the edge is above 0 (Zadeh's implication, classical)
+    (two_inverses_of_one_role, ("least", "a", D), {LUK: 0.7, ZAD: 1.0, CLA: 1.0}),
+    # the t1-witness w is a t2-successor, so D(w) >= the edge e (Lukasiewicz; 1 where e is up
+    # under Zadeh's implication and classically): with e + A(w) >= 1.8 the least of
+    # some t1.(A and D) is min 2e + A(w) - 2 = 0.6 (e = 0.8, A(w) = 1) under Lukasiewicz,
+    # min(e, A(w), 1) = 0.8 under Zadeh
+    (
+        two_inverses_at_a_created_individual,
+        ("least", "a", some("t1", and_(A, D))),
+        {LUK: 0.6, ZAD: 0.8, CLA: 1.0},
+    ),
+    # r(a, o) = t(o, a) = 0.7: D(a) >= 0.7 + 0.9 - 1 = 0.6 (the type is Lukasiewicz's in every
+    # logic; classically the edge is 1 and so is D)
+    (value_inclusion_before_the_inverse, ("least", "a", D), {LUK: 0.6, ZAD: 0.6, CLA: 1.0}),
+    # r(a, o) >= 0.9 (x) 0.8: 0.7 under Lukasiewicz, 0.8 under Zadeh, 1 classically; D(a) is
+    # at least that
+    (
+        value_in_a_disjunction_over_a_transitive_role,
+        ("least", "a", D),
+        {LUK: 0.7, ZAD: 0.8, CLA: 1.0},
+    ),
+    # r isA s of degree 0 says nothing under Lukasiewicz (s(a, b) >= max(0, 0.7 + 0 - 1)), with
+    # inverses or without; the other logics read every role inclusion in full: D(b) = 1
+    (
+        weightless_inclusion_between_roles_with_inverses,
+        ("least", "b", D),
+        {LUK: 0.0, ZAD: 1.0, CLA: 1.0},
+    ),
     # the same with the first filler one that the existential over r created
     (
         existential_merged_into_a_created_filler,

@@ -95,7 +95,11 @@ def test_has_value_subsumed_concept_becomes_an_assertion(kb, logic, kind, absorb
     if logic is not None:
         kb.set_logic(logic)
     value = HasValueConcept("r", "o")
+    # the intake keeps the inclusion whatever the logic in force: set_logic may still follow
     kb.add_gci(A, value, d(0.6), kind)
+    assert list(kb.axioms_C_is_a_A) == [str(value)] and "o" not in kb.individuals
+    kb.axioms_C_is_a_A.clear()
+    kb.add_axiom_to_C_is_a_A(A, value, d(0.6), kind)
     kb.add_axiom_to_C_is_a_D(SOME, value, d(0.6), kind)
     assert (kb.axioms_C_is_a_A == {} and kb.axioms_C_is_a_D == {}) is absorbed
     assert ("o" in kb.individuals) is absorbed

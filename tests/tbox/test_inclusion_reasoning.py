@@ -23,8 +23,10 @@ def d(value):
         (lambda kb: kb.lukasiewicz_implies(A, B, d(0.8)), 0.5),
         # B >= A (x) C = 0.7 + 0.9 - 1
         (lambda kb: kb.implies(OperatorConcept.lukasiewicz_and(A, C), B, d(1.0)), 0.6),
+        # B a synonym of A, recorded from B's side only (A itself never registered): B = A
+        (lambda kb: kb.define_synonym("B", "A"), 0.7),
     ],
-    ids=["atomic", "partial-degree", "general-inclusion"],
+    ids=["atomic", "partial-degree", "general-inclusion", "one-sided-synonym"],
 )
 def test_least_degree_through_an_inclusion(kbm, queries, state, expected):
     kb = kbm.KnowledgeBase()
@@ -124,3 +126,18 @@ def test_stronger_of_two_inclusions_is_kept(
         getattr(kb, entry)(A, subsumer, d(degree))
     kb.add_assertion(kb.get_individual("a"), A, d(1.0))
     assert queries.least_degree(kb, "a", subsumer) == pytest.approx(expected, abs=1e-6)
+
+
+def test_has_value_inclusion_read_in_the_logic_set_after_it(kbm, queries):
+    """The logic of the process may still be another knowledge base's when the inclusion is
+    stated: (a, o):r = 0.7 with some r.{o} in D to 0.9 (Lukasiewicz's implication) gives
+    D(a) >= 0.7 + 0.9 - 1 under the Zadeh logic set afterwards, not the 0.9 that o : all r-.D
+    would read with Kleene-Dienes."""
+    from quorvant.vellix.concept.has_value_concept import HasValueConcept
+
+    kbm.KnowledgeBase().set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb = kbm.KnowledgeBase()
+    kb.lukasiewicz_implies(HasValueConcept("r", "o"), B, d(0.9))
+    kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("o"), d(0.7))
+    kb.set_logic(FuzzyLogic.ZADEH)
+    assert queries.least_degree(kb, "a", B) == pytest.approx(0.6, abs=1e-6)

@@ -245,7 +245,10 @@ void absorption_path(P self) {
     call_method(self, loop);
   }
   if (!equal(inverse_pairs(self).get(), inverses_before.get())) {
-    call_method(self, n::form_inv_role_relations);
+    // the role box is closed again for the new inverse roles: their inclusions and
+    // transitivity, the inverse edges of the role assertions, and the role-parent closure
+    call_method(self, n::solve_inverse_roles);
+    call_method(self, n::solve_role_inclusion_axioms);
   }
   break_definitions(self);
   call_method(self, n::exit_condition);

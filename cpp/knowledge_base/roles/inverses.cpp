@@ -19,10 +19,10 @@ Ref set_copy(PyObject* set) {
   return call(reinterpret_cast<PyObject*>(&PySet_Type), set);
 }
 
-// The degree an inclusion passes on to its inverse: a stored 0 counts as 1.0.
+// The degree an inclusion passes on to its inverse: its own. r(x, y) and ri(y, x) are one degree,
+// so ri isA si holds to exactly the degree of r isA s; one of degree 0 says nothing, here too.
 Ref inclusion_degree(P n) {
-  Ref zero = new_int(0);
-  return equal(n, zero.get()) ? new_float(1.0) : Ref::borrow(n);
+  return Ref::borrow(n);
 }
 
 // Items of a mapping as (key, value) pairs, walked in order.
@@ -91,7 +91,28 @@ Ref add_inverse_roles(P self, P role, P inv_role) {
   return {};
 }
 
+namespace {
+
+// Roles that share an inverse are one role: r and t both inverses of s read r(x, y) = s(y, x) =
+// t(x, y). They are recorded as included in each other with the full degree, so that the edges
+// and restrictions of one reach the other, those met while reasoning as well.
+void form_equivalent_roles(P self) {
+  Ref inverses = inverse_map(self);
+  for_items(inverses.get(), [&](P, P shared) {
+    if (size(shared) < 2) return;
+    Ref members = set_copy(shared);
+    for_each(members.get(), [&](P x) {
+      for_each(members.get(), [&](P y) {
+        if (!equal(x, y)) call_method(self, n::role_subsumes, y, x, new_float(1.0));
+      });
+    });
+  });
+}
+
+}  // namespace
+
 Ref solve_inverse_roles(P self) {
+  form_equivalent_roles(self);
   call_method(self, n::form_inv_role_inc_axioms);
   call_method(self, n::form_inv_trans_roles);
   call_method(self, n::form_inv_role_relations);

@@ -73,7 +73,8 @@ void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a, Fresh&& fresh = 
   for_each(syns.get(), [&](P syn) {
     if (!fresh(n::t_synonyms, syn)) return;
     if (util::debug_print()) util::debug(util::text("Synonym with: %S", syn).get());
-    Ref c = get_item(getattr(self, n::atomic_concepts).get(), syn);
+    // a synonym entered through define_synonym alone is registered only now
+    Ref c = call_method(self, n::get_concept, syn);
     Ref var_c = x(self, ind, c);
     assert_with_variable(self, ind, c.get(), var_c);
     post_difference(milp::of(self).get(), var_c, var_a, n::EQUAL);
@@ -196,7 +197,7 @@ void unfold_complemented(P self, P ind, P not_a, const Ref& x_a_not_a, Fresh&& f
   if (!is_none(syns)) {
     for_each(syns.get(), [&](P syn) {
       if (!fresh(n::t_synonyms, syn)) return;
-      Ref s = get_item(getattr(self, n::atomic_concepts).get(), syn);
+      Ref s = call_method(self, n::get_concept, syn);
       Ref not_c = concepts::complement(s.get());
       Ref x_not_c = x(self, ind, not_c);
       assert_with_variable(self, ind, not_c.get(), x_not_c);

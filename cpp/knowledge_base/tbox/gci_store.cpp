@@ -25,8 +25,13 @@ bool nominal_reading(P logic_type) {
   return false;
 }
 
+// Set while add_gci files an inclusion of the intake: the logic in force then need not be the
+// one the knowledge base is reasoned in (set_logic may follow the axioms, and the logic is the
+// process's), so the reading is left to preprocessing, which offers every stored inclusion again.
+thread_local bool at_intake = false;
+
 bool absorbed_as_assertion(P self, P conc1, P conc2, P degree, P logic_type) {
-  if (!nominal_reading(logic_type)) return false;
+  if (at_intake || !nominal_reading(logic_type)) return false;
   return truth(call_method(self, n::nominal_absorption, conc1, conc2, degree).get());
 }
 
@@ -61,6 +66,11 @@ Ref key_of(P gci) {
 }  // namespace
 
 Ref add_gci(P self, P conc1, P conc2, P degree, P logic_type) {
+  struct Intake {
+    bool saved = at_intake;
+    Intake() { at_intake = true; }
+    ~Intake() { at_intake = saved; }
+  } intake;
   Ref value = degrees::numerical_value(degree);
   Ref type = axioms::normalised_type(logic_type, value.get());
   if (redundant(self, conc1, conc2, type.get(), value.get())) return {};
