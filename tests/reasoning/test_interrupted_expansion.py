@@ -66,7 +66,7 @@ def functional_filler(kb):
 
 def functional_loop(kb):
     """g functional, a : some g.C >= 0.8 and a : self g >= 0.7: a is its own one g-successor,
-    into which the existential's filler merges."""
+    with which the existential's filler is identified as far as both edges are up."""
     kb.role_is_functional("g")
     facts(kb, ("a", AllSomeConcept.some("g", C), 0.8), ("a", SelfConcept("g"), 0.7))
     return [("a", C)]

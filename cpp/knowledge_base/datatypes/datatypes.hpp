@@ -68,11 +68,12 @@ inline Ref maxval() {
 inline Ref maxval2() {
   return global_attr(n::constants, n::MAXVAL2);
 }
-// A number a value restriction compares a feature's value with, brought within one past
+// What a value restriction compares a feature's value with, a number brought within one past
 // MAXVAL: every feature value lies within [-MAXVAL, MAXVAL], so a restriction against a number
 // beyond it holds or fails as one against MAXVAL + 1 (or its negative) does, and the big-M rows,
-// made for values within that bound, stay true to it.
+// made for values within that bound, stay true to it. Anything else (a variable) as it is.
 inline Ref within_feature_values(PyObject* n) {
+  if (!is_number(n)) return Ref::borrow(n);
   Ref beyond = num::add(maxval(), check(PyLong_FromLong(1)));
   if (check(PyObject_RichCompareBool(n, beyond.get(), Py_GT))) return beyond;
   Ref below = num::neg(beyond);

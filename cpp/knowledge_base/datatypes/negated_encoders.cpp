@@ -29,9 +29,7 @@ void bound_variable(P m, P n) {
   milp::ge(m, milp::expression_with(maxval().get(), milp::term(-1.0, n)));
 }
 
-void not_at_least(P m, P n_given, P x_b, P x_f, P x_is_c) {
-  Ref within = is_number(n_given) ? within_feature_values(n_given) : Ref::borrow(n_given);
-  P n = within.get();
+void not_at_least(P m, P n, P x_b, P x_f, P x_is_c) {
   const Switch s = switch_coefficients();
   Ref mv2 = maxval2();
   if (is_number(n)) {
@@ -44,9 +42,7 @@ void not_at_least(P m, P n_given, P x_b, P x_f, P x_is_c) {
   }
 }
 
-void not_at_most(P m, P n_given, P x_b, P x_f, P x_is_c) {
-  Ref within = is_number(n_given) ? within_feature_values(n_given) : Ref::borrow(n_given);
-  P n = within.get();
+void not_at_most(P m, P n, P x_b, P x_f, P x_is_c) {
   const Switch s = switch_coefficients();
   Ref low = num::neg(maxval2().get());
   if (is_number(n)) {
@@ -59,9 +55,7 @@ void not_at_most(P m, P n_given, P x_b, P x_f, P x_is_c) {
   }
 }
 
-void not_exact(P m, P n_given, P x_b, P x_f, P x_is_c) {
-  Ref within = is_number(n_given) ? within_feature_values(n_given) : Ref::borrow(n_given);
-  P n = within.get();
+void not_exact(P m, P n, P x_b, P x_f, P x_is_c) {
   const bool number = is_number(n);
   if (!number && !is_a(n, n::Variable)) return;
   Ref y = milp::binary(m);
@@ -91,12 +85,13 @@ void not_exact(P m, P n_given, P x_b, P x_f, P x_is_c) {
 Ref rule_not_simple_restriction(P n, P kb, P x_b, P x_f, P x_is_c, P k, P type) {
   (void)k;
   Ref m = milp::of(kb);
+  Ref bounded = within_feature_values(n);
   if (equal(type, milp::inequality(n::GREATER_THAN).get())) {
-    not_at_least(m.get(), n, x_b, x_f, x_is_c);
+    not_at_least(m.get(), bounded.get(), x_b, x_f, x_is_c);
   } else if (equal(type, milp::inequality(n::LESS_THAN).get())) {
-    not_at_most(m.get(), n, x_b, x_f, x_is_c);
+    not_at_most(m.get(), bounded.get(), x_b, x_f, x_is_c);
   } else if (equal(type, milp::inequality(n::EQUAL).get())) {
-    not_exact(m.get(), n, x_b, x_f, x_is_c);
+    not_exact(m.get(), bounded.get(), x_b, x_f, x_is_c);
   }
   return {};
 }

@@ -14,16 +14,13 @@ void bound_variable(P m, P n) {
   milp::ge(m, milp::expression_with(maxval().get(), milp::term(-1.0, n)));
 }
 
-void at_least(P m, P n_given, P x_b, P x_on) {
-  if (is_number(n_given)) {
-    Ref within = within_feature_values(n_given);
-    P n = within.get();
+void at_least(P m, P n, P x_b, P x_on) {
+  if (is_number(n)) {
     Ref mv = maxval();
     milp::ge(m, milp::expression_with(mv.get(), milp::term(1.0, x_b),
                                       term_with(num::neg(mv.get()), x_on),
                                       term_with(num::neg(n), x_on)));
-  } else if (is_a(n_given, n::Variable)) {
-    P n = n_given;
+  } else if (is_a(n, n::Variable)) {
     Ref mv2 = maxval2();
     milp::ge(m, milp::expression_with(mv2.get(), milp::term(-1.0, n), milp::term(1.0, x_b),
                                       term_with(num::neg(mv2.get()), x_on)));
@@ -31,15 +28,12 @@ void at_least(P m, P n_given, P x_b, P x_on) {
   }
 }
 
-void at_most(P m, P n_given, P x_b, P x_on) {
-  if (is_number(n_given)) {
-    Ref within = within_feature_values(n_given);
-    P n = within.get();
+void at_most(P m, P n, P x_b, P x_on) {
+  if (is_number(n)) {
     Ref mv = maxval();
     milp::le(m, milp::expression_with(num::neg(mv.get()).get(), milp::term(1.0, x_b),
                                       term_with(mv, x_on), term_with(num::neg(n), x_on)));
-  } else if (is_a(n_given, n::Variable)) {
-    P n = n_given;
+  } else if (is_a(n, n::Variable)) {
     Ref mv2 = maxval2();
     milp::le(m, milp::expression_with(num::neg(mv2.get()).get(), milp::term(-1.0, n),
                                       milp::term(1.0, x_b), term_with(mv2, x_on)));
@@ -58,10 +52,11 @@ Ref rule_simple_restriction(P n, P kb, P x_b, P x_is_c, P x_f, P k, P type) {
     return {};
   }
   Ref m = milp::of(kb);
+  Ref bounded = within_feature_values(n);
   if (equal(type, milp::inequality(n::GREATER_THAN).get())) {
-    at_least(m.get(), n, x_b, x_is_c);
+    at_least(m.get(), bounded.get(), x_b, x_is_c);
   } else if (equal(type, milp::inequality(n::LESS_THAN).get())) {
-    at_most(m.get(), n, x_b, x_is_c);
+    at_most(m.get(), bounded.get(), x_b, x_is_c);
   }
   return {};
 }

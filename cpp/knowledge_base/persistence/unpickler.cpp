@@ -1,6 +1,9 @@
 // The allow-list unpickler's class lookup. A store may name classes only: a named function (or any
 // other callable that is not a class) would let a crafted file run it during the read, and a
 // metaclass would let it make classes.
+#include <algorithm>
+#include <iterator>
+
 #include "persistence/persistence.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
@@ -59,26 +62,23 @@ bool is_enumeration(P cls) {
                                                       reinterpret_cast<PyTypeObject*>(base.get()));
 }
 
-// The interpreter's own classes that a store may name: the sets and numbers that older protocols
-// spell as calls. Called with what a store gives, the others would let a few bytes run for hours
-// or fill the memory: range (a count of any size), bytes and bytearray (as many bytes as a number
-// says), str (the text of a list that holds one list twice, and that one another twice, ...), the
-// iterators over what they are given (map, zip, ...).
-constexpr const char* kStoredBuiltins[] = {"set",   "frozenset", "complex", "int",
-                                           "float", "bool",      "slice"};
-
+// Whether the class is one of the interpreter's own.
 bool from_builtins(P cls) {
   Ref module = check(PyType_GetModuleName(reinterpret_cast<PyTypeObject*>(cls)));
   return PyUnicode_Check(module.get()) &&
          PyUnicode_CompareWithASCIIString(module.get(), "builtins") == 0;
 }
 
+// Whether the class is one of the interpreter's own that a store may name: the sets and numbers
+// that older protocols spell as calls, compared by identity. Called with what a store gives, the
+// others would let a few bytes run for hours or fill the memory: range (a count of any size),
+// bytes and bytearray (as many bytes as a number says), str (the text of a list that holds one
+// list twice, and that one another twice, ...), the iterators over what they are given (map, zip).
 bool stored_builtin(P cls) {
-  Ref qualname = check(PyType_GetQualName(reinterpret_cast<PyTypeObject*>(cls)));
-  for (const char* allowed : kStoredBuiltins) {
-    if (PyUnicode_CompareWithASCIIString(qualname.get(), allowed) == 0) return true;
-  }
-  return false;
+  const PyTypeObject* const stored[] = {&PySet_Type,  &PyFrozenSet_Type, &PyComplex_Type,
+                                        &PyLong_Type, &PyFloat_Type,     &PyBool_Type,
+                                        &PySlice_Type};
+  return std::ranges::find(stored, reinterpret_cast<PyTypeObject*>(cls)) != std::end(stored);
 }
 
 }  // namespace

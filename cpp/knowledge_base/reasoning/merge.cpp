@@ -287,6 +287,17 @@ void exclude_named(P self, const Filler& f, const Filler& g) {
        milp::get_variable(m.get(), g.rel), m);
 }
 
+// Whether the individuals named `a` and `b` carry each other's name, as an identification
+// leaves them.
+bool identified(P self, P a, P b) {
+  Ref labels = getattr(self, n::labels_with_nodes);
+  auto carries = [&](P node, P name) {
+    Ref carriers = get_or_none(labels.get(), node);
+    return !is_none(carriers) && has(carriers.get(), name);
+  };
+  return carries(a, b) && carries(b, a);
+}
+
 // A created filler y and another filler f of a functional role are one individual as far as
 // both edges are up: the binary x(f is y) is 1 wherever the lesser edge is above 0, the two
 // edges are then equal, and each takes the other's concepts (now, and as it receives them), so
@@ -295,12 +306,7 @@ void exclude_named(P self, const Filler& f, const Filler& g) {
 void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   Ref y_name = str(y);
   Ref f_name = str(f);
-  Ref labels = getattr(self, n::labels_with_nodes);
-  auto carries = [&](P node, P name) {
-    Ref carriers = get_or_none(labels.get(), node);
-    return !is_none(carriers) && has(carriers.get(), name);
-  };
-  if (carries(y_name.get(), f_name.get()) && carries(f_name.get(), y_name.get())) return;
+  if (identified(self, y_name.get(), f_name.get())) return;
   Ref m = milp::of(self);
   Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
   Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);
@@ -502,18 +508,13 @@ bool fillers_met(P self, P a, P role) {
   Ref rels = get_or_none(getattr(a, n::role_relations).get(), role);
   if (is_none(rels)) return true;
   Ref individuals = getattr(self, n::individuals);
-  Ref labels = getattr(self, n::labels_with_nodes);
   const auto fillers = fillers_of(a, role, rels.get(), individuals.get());
-  auto carries = [&](P node, P other) {
-    Ref carriers = get_or_none(labels.get(), str(node).get());
-    return !is_none(carriers) && has(carriers.get(), str(other).get());
-  };
   for (size_t i = 0; i < fillers.size(); ++i) {
     for (size_t j = i + 1; j < fillers.size(); ++j) {
       P f = fillers[i].ind.get();
       P g = fillers[j].ind.get();
       if (f == g || (!is_created(f) && !is_created(g))) continue;
-      if (!carries(f, g) || !carries(g, f)) return false;
+      if (!identified(self, str(f).get(), str(g).get())) return false;
     }
   }
   return true;
