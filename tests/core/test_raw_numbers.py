@@ -27,6 +27,8 @@ BAD = [
     (lambda kb: kb.role_implies("r", "s", NAN), "the degree of the inclusion of role r in s"),
     (lambda kb: kb.role_implies("r", "s", -INF), "the degree of the inclusion of role r in s"),
     (lambda kb: kb.role_implies("r", "r", INF), "the degree of the inclusion of role r in r"),
+    # too large for a float
+    (lambda kb: kb.role_implies("r", "s", 10**400), "the degree of the inclusion of role r in s"),
     (
         lambda kb: kb.define_atomic_concept("A", B, LogicOperatorType.LUKASIEWICZ, NAN),
         "the degree of the inclusion of A in B",

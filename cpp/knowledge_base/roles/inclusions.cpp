@@ -10,12 +10,11 @@ namespace {
 
 // Records `subsumed` included in `subsumer` with degree n in `target`; whether the pair was
 // added or its degree raised. Degrees are stored as floats whatever number the caller gave; a
-// NaN or an infinity is refused before anything is recorded.
+// NaN, an infinity or an integer too large for a float is refused before anything is recorded.
 bool record(P target, P subsumer, P subsumed, P n, const char* trace_prefix) {
-  Ref degree = check(PyNumber_Float(n));
   util::finite(
-      degree.get(),
-      util::text("the degree of the inclusion of role %S in %S", subsumed, subsumer).get());
+      n, util::text("the degree of the inclusion of role %S in %S", subsumed, subsumer).get());
+  Ref degree = check(PyNumber_Float(n));
   if (equal(subsumer, subsumed)) return false;
   Ref parents = get_or_none(target, subsumed);
   if (is_none(parents)) parents = new_dict();

@@ -1,6 +1,7 @@
 // Propagation of role assertions to the ancestor roles of their role. Under Lukasiewicz logic
 // an inclusion of degree n turns an edge of degree d into one of degree max(0, n + d - 1).
 #include <algorithm>
+#include <cmath>
 
 #include "core/counters.hpp"
 #include "interfaces/degrees.hpp"
@@ -24,6 +25,9 @@ bool lukasiewicz_logic() {
 double encoded_degree(P n) {
   const double value = PyFloat_AsDouble(n);
   if (value == -1.0 && PyErr_Occurred()) throw_error();
+  // a NaN would pass the clamp and read as a full inclusion
+  if (std::isnan(value))
+    raise(PyExc_ValueError, "the degree of a role inclusion must be a finite number, got nan");
   return std::clamp(value, 0.0, 1.0);
 }
 
