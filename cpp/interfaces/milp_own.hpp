@@ -588,11 +588,7 @@ inline PyObject* zero_float() {
   return zero;
 }
 
-inline double as_double(PyObject* number) {
-  const double v = PyFloat_AsDouble(number);
-  if (v == -1.0 && PyErr_Occurred()) throw_error();
-  return v;
-}
+using num::as_double;
 
 // A row being posted: constant + sum(coefficient * variable) <kind> 0.
 class Row {

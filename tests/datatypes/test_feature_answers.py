@@ -17,8 +17,12 @@ from quorvant.vellix.concept.concrete.fuzzy_number.triangular_fuzzy_number impor
 )
 from quorvant.vellix.concept.concrete.linear_concrete_concept import LinearConcreteConcept
 from quorvant.vellix.concept.concrete.modified_concrete_concept import ModifiedConcreteConcept
+from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
 from quorvant.vellix.concept.concrete.trapezoidal_concrete_concept import (
     TrapezoidalConcreteConcept,
+)
+from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
+    TriangularConcreteConcept,
 )
 from quorvant.vellix.concept.implies_concept import ImpliesConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
@@ -54,6 +58,8 @@ LINEAR = LinearConcreteConcept("l", 0, 100, 40, 0.2)
 TRAPEZOID = TrapezoidalConcreteConcept("t", 0, 100, 20, 40, 60, 80)
 # the modifier through (0.5, 0.2) takes the trapezoid's 0.5 at 70 to 0.2
 MODIFIED = ModifiedConcreteConcept("m", LinearModifier("lm", 0.5, 0.2), TRAPEZOID)
+# above 0 only strictly between 10 and 11
+TRIANGLE_10_11 = TriangularConcreteConcept("tr", 0, 100, 10, 10.5, 11)
 
 
 def valued(kind, value, restriction, feature="real"):
@@ -131,6 +137,52 @@ def function_of_g_or_b(kb):
     facts(kb, ("a", or_(kb.add_datatype_restriction(GE, g_plus_25, "f"), B), 1.0))
 
 
+def existential_filler(concept, degree, feature="real"):
+    """a : some f concept >= degree, f ranging over [0, 100]: the filler the existential makes
+    holds a value of f."""
+
+    def fill(kb):
+        if feature == "real":
+            kb.define_real_concrete_feature("f", 0, 100)
+        else:
+            kb.define_integer_concrete_feature("f", 0, 100)
+        if degree is not None:
+            facts(kb, ("a", some("f", concept), degree))
+        facts(kb, ("a", B, 1.0))
+
+    fill.__name__ = f"some_f_{concept.name}_{degree}_{feature}"
+    return fill
+
+
+def beyond_the_bound(value, kind, negated=False):
+    """f, g in [0, 100000], g = 100000, f = 5, and a : (f <kind> g + value) or its negation: the
+    function reaches past the bound of feature values, the features do not."""
+
+    def fill(kb):
+        kb.define_real_concrete_feature("f", 0, 100000)
+        kb.define_real_concrete_feature("g", 0, 100000)
+        facts(kb, ("a", kb.add_datatype_restriction(EQ, 100000.0, "g"), 1.0))
+        facts(kb, ("a", kb.add_datatype_restriction(EQ, 5.0, "f"), 1.0))
+        g_plus = FeatureFunction([FeatureFunction("g"), FeatureFunction(value)])
+        restriction = kb.add_datatype_restriction(kind, g_plus, "f")
+        facts(kb, ("a", -restriction if negated else restriction, 1.0))
+
+    fill.__name__ = f"f_{'not_' if negated else ''}{kind.name}_g_plus_{value}"
+    return fill
+
+
+def beyond_the_number(kind):
+    """f in [0, 1000] is 500, and a : B or (f <kind> about 30 over [0, 100]) >= 1."""
+
+    def fill(kb):
+        kb.define_real_concrete_feature("f", 0, 1000)
+        facts(kb, ("a", kb.add_datatype_restriction(EQ, 500.0, "f"), 1.0))
+        facts(kb, ("a", or_(B, kb.add_datatype_restriction(kind, about_30(), "f")), 1.0))
+
+    fill.__name__ = f"f_500_b_or_{kind.name}_about_30"
+    return fill
+
+
 # ---- negated fuzzy-number restrictions ---------------------------------------------------------
 
 
@@ -201,6 +253,35 @@ TABLE = [
     (inclusion_instance, ("least", "a", A), every(0.0)),
     # f = 30 is below g + 25 = 35
     (function_of_g_or_b, ("least", "a", B), every(1.0)),
+    # 5 <= g + 1 = 100001 and not (5 >= 100001): true although the function passes 100000;
+    # 5 >= 100001 and not (5 <= 100001) fail
+    (beyond_the_bound(1.0, LE), ("least", "a", A), every(0.0)),
+    (beyond_the_bound(1.0, GE, negated=True), ("least", "a", A), every(0.0)),
+    (beyond_the_bound(-200001.0, GE), ("least", "a", A), every(0.0)),
+    (beyond_the_bound(1.0, GE), ("least", "a", A), every(I)),
+    (beyond_the_bound(1.0, LE, negated=True), ("least", "a", A), every(I)),
+    # a value of f >= 0.5 in right(100, 200) is 150 or more, beyond f's range [0, 100]
+    (
+        existential_filler(RightConcreteConcept("r", 0, 200, 100, 200), 0.5),
+        ("least", "a", B),
+        every(I),
+    ),
+    (
+        existential_filler(RightConcreteConcept("r", 0, 200, 0, 200), None),
+        ("greatest", "a", some("f", RightConcreteConcept("r", 0, 200, 0, 200))),
+        fuzzy(0.5),
+    ),
+    # an integer f has no value in [10.2, 10.8], and none above 0 in the triangle over (10, 11)
+    (
+        existential_filler(CrispConcreteConcept("c", 0, 100, 10.2, 10.8), 1.0, "integer"),
+        ("least", "a", B),
+        every(I),
+    ),
+    (
+        existential_filler(TRIANGLE_10_11, None, "integer"),
+        ("greatest", "a", some("f", TRIANGLE_10_11)),
+        every(0.0),
+    ),
     # at f = 35 a value v <= 35 reaches membership 1 (v = 30): not (f >= n) is 0
     (negated_number(35.0, GE, 1.0), ("least", "a", B), every(I)),
     # n(30) = 1: not (f = n) is 0
@@ -209,6 +290,12 @@ TABLE = [
     (negated_number(35.0, EQ, 0.5), ("least", "a", B), fuzzy(0.0)),
     (negated_number(35.0, EQ, 0.6), ("least", "a", B), fuzzy(I)),
     (negated_number(35.0, LE, 0.6), ("least", "a", B), fuzzy(I)),
+    # no v >= 500 (or v = 500) lies in about 30's range [0, 100]: f <= n and f = n are 0 there,
+    # so B holds; v = 30 <= 500 gives f >= n the degree 1
+    (beyond_the_number(LE), ("least", "a", B), fuzzy(1.0)),
+    (beyond_the_number(EQ), ("least", "a", B), fuzzy(1.0)),
+    (beyond_the_number(GE), ("least", "a", B), fuzzy(0.0)),
+    (beyond_the_number(LE), ("greatest", "a", about_30_restriction(LE)), fuzzy(0.0)),
     # at f = 10 no admitted value v <= 10 is in n: not (f >= n) is 1
     (negated_number(10.0, GE, 1.0), ("least", "a", B), every(0.0)),
     # at f = 25 the greatest membership of a v <= 25 is n(25) = 0.5

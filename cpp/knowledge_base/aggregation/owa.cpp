@@ -10,9 +10,7 @@ namespace kb::aggregation {
 namespace {
 
 double number(P o) {
-  const double v = PyFloat_AsDouble(o);
-  if (v == -1.0 && PyErr_Occurred()) throw_error();
-  return v;
+  return num::as_double(o);
 }
 
 // x(ind:ci) of every member, each member asserted with its own variable.

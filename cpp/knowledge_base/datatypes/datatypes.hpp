@@ -2,7 +2,11 @@
 // ranking of string values into integers.
 #pragma once
 
+#include <cmath>
+#include <utility>
+
 #include "interfaces/milp.hpp"
+#include "runtime/containers.hpp"
 #include "runtime/function.hpp"
 #include "runtime/ops.hpp"
 
@@ -79,6 +83,30 @@ inline Ref within_feature_values(PyObject* n) {
   Ref below = num::neg(beyond);
   if (check(PyObject_RichCompareBool(n, below.get(), Py_LT))) return below;
   return Ref::borrow(n);
+}
+// The bounds of a comparison with a feature function's value F: every feature value lies within
+// [-MAXVAL, MAXVAL], so |F| is at most |constant| + sum |coefficient| * MAXVAL. `bound` is that
+// (never below MAXVAL) and `big_m` the switch that relaxes a comparison of a feature value with F
+// (never below MAXVAL2): a function reaching beyond MAXVAL, such as g + 1 at g = MAXVAL, neither
+// fails its bound rows nor binds through a relaxed row.
+struct FunctionBounds {
+  Ref bound;
+  Ref big_m;
+};
+inline FunctionBounds function_bounds(PyObject* expression) {
+  Ref mv = maxval();
+  Ref mv2 = maxval2();
+  const double maxval_d = num::as_double(mv.get());
+  double reach = std::fabs(num::as_double(call_method(expression, n::get_constant).get()));
+  for_each(call_method(expression, n::get_terms).get(), [&](PyObject* term) {
+    reach += std::fabs(num::as_double(call_method(term, n::get_coeff).get())) * maxval_d;
+  });
+  FunctionBounds out{std::move(mv), std::move(mv2)};
+  if (reach > maxval_d) out.bound = check(PyFloat_FromDouble(reach));
+  if (maxval_d + reach > num::as_double(out.big_m.get())) {
+    out.big_m = check(PyFloat_FromDouble(maxval_d + reach));
+  }
+  return out;
 }
 using milp::term_with;
 // ConcreteFeatureType.<member> == t.get_type()

@@ -54,10 +54,11 @@ Ref rule_feature_function(P ind, P t, P fun, P kb, P x_b, P x_is_c, P x_f, P k, 
 }
 
 // x_b >= F (or <= F) while the restriction's degree x_is_c is 1 (the fillers are there then),
-// with F bounded by MAXVAL on both sides.
+// with F within the reach of its features' values on both sides.
 Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P kb) {
   Ref m = milp::of(kb);
-  Ref deg = call(global(n::DegreeExpression).get(), call_method(fun, n::to_expression, ind, m));
+  Ref expression = call_method(fun, n::to_expression, ind, m);
+  Ref deg = call(global(n::DegreeExpression).get(), expression);
   if (equal(type, milp::inequality(n::EQUAL).get())) {
     Ref self = rule(n::write_feature_equation);
     call(self.get(), ind, fun, x_b, x_is_c, x_f, k, milp::inequality(n::GREATER_THAN), kb);
@@ -66,7 +67,8 @@ Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P 
   }
   const bool at_least = equal(type, milp::inequality(n::GREATER_THAN).get());
   if (!at_least && !equal(type, milp::inequality(n::LESS_THAN).get())) return {};
-  Ref mv2 = maxval2();
+  const FunctionBounds bounds = function_bounds(expression.get());
+  const Ref& mv2 = bounds.big_m;
   if (at_least) {
     milp::ge(m.get(),
              milp::expression_with(mv2.get(), milp::term(1.0, x_b),
@@ -78,8 +80,8 @@ Ref write_feature_equation(P ind, P fun, P x_b, P x_is_c, P x_f, P k, P type, P 
                                    term_with(mv2, x_is_c)),
              deg);
   }
-  milp::le(m.get(), milp::expression_with(num::neg(maxval().get()).get()), deg);
-  milp::ge(m.get(), milp::expression_with(maxval().get()), deg);
+  milp::le(m.get(), milp::expression_with(num::neg(bounds.bound.get()).get()), deg);
+  milp::ge(m.get(), milp::expression_with(bounds.bound.get()), deg);
   return {};
 }
 

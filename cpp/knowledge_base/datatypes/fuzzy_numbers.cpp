@@ -30,12 +30,19 @@ Representative representative_of(P b, P kb, P f_name, P n, P type) {
   return {std::move(b_prime), std::move(x_b_prime), std::move(x_b_prime_is_f)};
 }
 
-Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P x_f, P x_is_c, P n, P type) {
+// x_f, the filler's degree, switches nothing here: see `holds` below.
+Ref rule_triangular_fuzzy_number(P b, P kb, P f_name, P x_b, P, P x_is_c, P n, P type) {
   const Representative r = representative_of(b, kb, f_name, n, type);
   Ref m = milp::of(kb);
   milp::le(m.get(),
            milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, r.x_b_prime_is_f)));
-  call(global_attr(n::DatatypeReasoner, n::write_fuzzy_number_equation).get(), x_f, x_b,
+  // The representative is the witness of a positive degree only: at degree 0 no value need be
+  // coupled to the filler's, which may lie where the number's range admits none (a value of
+  // 500 is at most a number over [0, 100] to degree 0). `holds` is 1 wherever x_is_c is above 0,
+  // and then the filler is there (x_is_c <= x_f).
+  Ref holds = milp::binary(m.get());
+  milp::le(m.get(), milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, holds)));
+  call(global_attr(n::DatatypeReasoner, n::write_fuzzy_number_equation).get(), holds, x_b,
        r.x_b_prime, type, kb);
   return {};
 }

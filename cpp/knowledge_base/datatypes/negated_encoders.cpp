@@ -12,8 +12,7 @@ struct Switch {
   Ref off;  // -MAXVAL2 - EPSILON
 };
 
-Switch switch_coefficients() {
-  Ref mv2 = maxval2();
+Switch switch_coefficients(Ref mv2 = maxval2()) {
   return {num::add(mv2.get(), milp::epsilon().get()),
           num::sub(num::neg(mv2.get()).get(), milp::epsilon().get())};
 }
@@ -100,10 +99,11 @@ Ref rule_not_simple_restriction(P n, P kb, P x_b, P x_f, P x_is_c, P k, P type) 
 Ref write_not_feature_equation(P deg, P x_b, P x_f, P x_is_c, P k, P type, P kb) {
   (void)k;
   Ref m = milp::of(kb);
-  milp::le(m.get(), milp::expression_with(num::neg(maxval().get()).get()), deg);
-  milp::ge(m.get(), milp::expression_with(maxval().get()), deg);
-  const Switch s = switch_coefficients();
-  Ref mv2 = maxval2();
+  const FunctionBounds bounds = function_bounds(call_method(deg, n::get_expression).get());
+  milp::le(m.get(), milp::expression_with(num::neg(bounds.bound.get()).get()), deg);
+  milp::ge(m.get(), milp::expression_with(bounds.bound.get()), deg);
+  const Ref& mv2 = bounds.big_m;
+  const Switch s = switch_coefficients(Ref::borrow(mv2.get()));
   if (equal(type, milp::inequality(n::GREATER_THAN).get())) {
     milp::le(m.get(),
              milp::expression_with(num::neg(mv2.get()).get(), term_with(s.on, x_f),

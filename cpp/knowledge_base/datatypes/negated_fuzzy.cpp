@@ -17,9 +17,7 @@ Ref rule(P name) {
 }
 
 double to_double(const Ref& number) {
-  const double value = PyFloat_AsDouble(number.get());
-  if (value == -1.0 && PyErr_Occurred()) throw_error();
-  return value;
+  return num::as_double(number.get());
 }
 
 // One way for the restriction's degree to reach its least value at the filler's value x:

@@ -23,8 +23,7 @@ bool lukasiewicz_logic() {
 // The inclusion degree the encodings use: composed degrees can fall below 0 (or rise above 1
 // with degrees given out of range), and such a degree would force the child's edges upward.
 double encoded_degree(P n) {
-  const double value = PyFloat_AsDouble(n);
-  if (value == -1.0 && PyErr_Occurred()) throw_error();
+  const double value = num::as_double(n);
   // a NaN would pass the clamp and read as a full inclusion
   if (std::isnan(value))
     raise(PyExc_ValueError, "the degree of a role inclusion must be a finite number, got nan");
@@ -228,8 +227,7 @@ Ref add_relation_with_role_parent_in_lukasiewicz(P self, P r, P role_p, P n) {
   const double inclusion = encoded_degree(n);
   Ref degree;
   if (degrees::is_numeric(deg.get())) {
-    const double aux = PyFloat_AsDouble(degrees::numerical_value(deg.get()).get());
-    if (aux == -1.0 && PyErr_Occurred()) throw_error();
+    const double aux = num::as_double(degrees::numerical_value(deg.get()).get());
     const double sum = inclusion - 1.0 + aux;
     degree = degrees::numeric(sum > 0.0 ? sum : 0.0);
     Ref subject = call_method(r, n::get_subject_individual);

@@ -88,6 +88,12 @@ template <class A>
 Ref neg(const A& a) {
   return check(PyNumber_Negative(obj(a)));
 }
+// A number as a double, as float() reads it.
+inline double as_double(PyObject* number) {
+  const double value = PyFloat_AsDouble(number);
+  if (value == -1.0 && PyErr_Occurred()) throw_error();
+  return value;
+}
 }  // namespace num
 
 }  // namespace kb

@@ -33,6 +33,19 @@ inline Ref add_relation_with_variable(PyObject* ind, PyObject* role, PyObject* b
               degrees::of_variable(var), kb);
 }
 
+// A concrete filler made through a concrete feature holds a value of that feature: of its type
+// (integer or not) and within its range, as a filler made by a value restriction does.
+inline void bind_to_feature(PyObject* kb, PyObject* b, PyObject* role) {
+  Ref t = get_or_none(getattr(kb, n::concrete_features).get(), role);
+  if (is_none(t)) return;
+  Ref reasoner = global(n::DatatypeReasoner);
+  Ref k = call(getattr(reasoner.get(), n::get_bounds).get(), t.get());
+  Ref x_b = call(getattr(reasoner.get(), n::get_xb).get(), b, t.get(), kb);
+  call_method(x_b.get(), n::set_datatype_filler_variable);
+  if (is_none(k)) return;
+  call_method(kb, n::restrict_range, x_b, item_at(k.get(), 0), item_at(k.get(), 1));
+}
+
 // The filler of a's existential restriction through `role`: the one successor that a's fillers
 // of a functional role already settle, else a new individual (`made` tells which), concrete for
 // a concrete or fuzzy-number C.
@@ -44,7 +57,9 @@ inline Ref filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c, bo
   }
   made = true;
   if (truth(call_method(kb, n::is_concrete_type, c).get())) {
-    return call_method(kb, n::get_new_concrete_individual, a, role);
+    Ref b = call_method(kb, n::get_new_concrete_individual, a, role);
+    bind_to_feature(kb, b.get(), role);
+    return b;
   }
   return call_method(kb, n::get_new_individual, a, role);
 }
