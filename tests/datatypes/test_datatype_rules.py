@@ -4,6 +4,7 @@ the feature range, the intake's reports and the complement rules' counting."""
 import numbers
 from decimal import Decimal
 
+import numpy as np
 import pytest
 from quorvant.vellix.assertion.assertion import Assertion
 from quorvant.vellix.concept.concrete.fuzzy_number.triangular_fuzzy_number import (
@@ -258,9 +259,20 @@ def test_a_failed_conversion_of_a_number_value_reaches_the_caller(kb, value, rai
         kb.add_datatype_restriction(R.AT_LEAST_VALUE, value, "h")
 
 
-def test_a_number_without_a_float_is_no_number_value(kb):
+@pytest.mark.parametrize(
+    "value",
+    [
+        UnconvertedNumber(TypeError("no float")),
+        # a complex number is none, whatever its class: numpy's single-precision one has a float
+        # that drops the imaginary part
+        complex(7, 1),
+        np.complex128(7 + 1j),
+        np.complex64(7 + 1j),
+    ],
+    ids=["no-float", "complex", "complex128", "complex64"],
+)
+def test_a_number_without_a_real_value_is_no_number_value(kb, value):
     kb.define_real_concrete_feature("h", 0.0, 10.0)
-    value = UnconvertedNumber(TypeError("no float"))
     assert kb.add_datatype_restriction(R.AT_LEAST_VALUE, value, "h").type == ConceptType.BOTTOM
 
 

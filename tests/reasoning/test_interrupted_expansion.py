@@ -250,3 +250,31 @@ def test_an_individual_named_after_preparation_cut_anywhere_is_given_the_tbox_ag
         assert least_degrees(kb, [("n", C)]) == approx([{LUK: 0.6, ZAD: 1.0}[logic]]), cut
 
     assert cuts(prepared, name_n, name_n, check) > 3  # the cuts reached the inclusions
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD], ids=["L", "Z"])
+def test_a_synonym_stated_after_the_expansion_and_cut_anywhere_is_unfolded_when_stated_again(
+    kbm, logic
+):
+    # a : B >= 0.8 expanded, then D stated a synonym of B: D(a) = B(a) >= 0.8 in either logic
+    def expanded():
+        kb = kbm.KnowledgeBase()
+        kb.set_logic(logic)
+        facts(kb, ("a", B, 0.8))
+        kb.solve_kb()
+        kb.solve_abox()
+        return kb
+
+    def state(kb):
+        kb.define_synonym("B", "D")
+
+    def check(kb, cut):
+        assert least_degrees(kb, [("a", D)]) == approx([0.8]), cut
+
+    kb = expanded()
+    state(kb)
+    rows = len(kb.milp.constraints)
+    state(kb)  # stated again whole, it is unfolded once
+    assert len(kb.milp.constraints) == rows
+    check(kb, 0)
+    assert cuts(expanded, state, state, check) > 3  # the cuts reached the unfolding

@@ -39,6 +39,13 @@ def role_box_and_inclusions(kb):
     facts(kb, relations=[("a", "r", "b", 0.6), ("b", "s", "c", 0.9)])
 
 
+def created_edge_below_a_full_inclusion(kb):
+    """r below s at 1 and a:some r.A >= 0.8: the created edge's copy to s, which the expansion
+    makes, is the one a new preparation finds again."""
+    kb.role_implies("r", "s", 1.0)
+    facts(kb, ("a", some("r", A), 0.8), ("a", all_("s", B), 1.0))
+
+
 def size(kb):
     edges = sum(len(v) for i in kb.individuals.values() for v in i.role_relations.values())
     return edges, len(kb.milp.constraints), len(kb.milp.variables), len(kb.t_G)
@@ -46,7 +53,9 @@ def size(kb):
 
 @pytest.mark.parametrize("optimizations", [1, 0])
 @pytest.mark.parametrize("logic", list(FuzzyLogic))
-@pytest.mark.parametrize("fill", [chain_of_inclusions, role_box_and_inclusions])
+@pytest.mark.parametrize(
+    "fill", [chain_of_inclusions, role_box_and_inclusions, created_edge_below_a_full_inclusion]
+)
 def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizations):
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     kb = kbm.KnowledgeBase()

@@ -63,9 +63,13 @@ Ref plain_number(P o) {
   Ref real = check(PyObject_GetAttrString(numbers.get(), "Real"));
   if (check(PyObject_IsInstance(o, real.get()))) return check(PyNumber_Float(o));
   // a decimal is a number but no real one to the numbers module: its float, as every other
-  // entry point takes it (a NaN or an infinite one is then refused by name)
+  // entry point takes it (a NaN or an infinite one is then refused by name). A complex number,
+  // of whatever class, is left as it is: numpy's single-precision one is no subclass of complex,
+  // and its float drops the imaginary part.
   Ref number = check(PyObject_GetAttrString(numbers.get(), "Number"));
-  if (check(PyObject_IsInstance(o, number.get())) && !PyComplex_Check(o)) {
+  Ref complex_number = check(PyObject_GetAttrString(numbers.get(), "Complex"));
+  if (check(PyObject_IsInstance(o, number.get())) &&
+      !check(PyObject_IsInstance(o, complex_number.get()))) {
     Ref as_float = Ref::steal(PyNumber_Float(o));
     if (as_float) return as_float;
     // a number with no float (TypeError) is not one of a number feature's values; any other

@@ -206,7 +206,10 @@ Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n) {
     Ref object = call_method(r, n::get_object_individual);
     Ref degree = call_method(r, n::get_degree);
     if (lukasiewicz && is_lukasiewicz_copy(degree.get())) return;
-    if (lukasiewicz && encoded_degree(n) < 1.0) {
+    // a variable degree is copied as the expansion copies it (a copy of its own, found again
+    // by a later solve), whatever the inclusion's degree: the child's own degree beside the
+    // copy the expansion made would be a second edge
+    if (lukasiewicz && (encoded_degree(n) < 1.0 || !degrees::is_numeric(degree.get()))) {
       call_method(self, n::add_relation_with_role_parent_in_lukasiewicz, r, role_p, n);
     } else if (degrees::is_numeric(degree.get()) ||
                !has_edge(ind, role_p, object.get(), degree.get())) {

@@ -13,14 +13,28 @@ namespace kb::tbox {
 Ref define_synonym(P self, P concept_name_1, P concept_name_2) {
   const bool late = absorption::states_late(self);
   Ref before = late ? rules::unfolding_entries(self) : Ref();
-  axioms::add_under(getattr(self, n::t_synonyms).get(), concept_name_1, concept_name_2);
-  call_method(self, n::get_concept, concept_name_1);
-  if (late) {
-    // the synonym is asserted where it is unfolded: registered first, as its own statement
-    // (the other direction of the pair) registers it
-    call_method(self, n::get_concept, concept_name_2);
-    absorption::unfold_late_entries(self, concept_name_1, before.get());
-  }
+  Ref synonyms = getattr(self, n::t_synonyms);
+  Ref held = get_or_none(synonyms.get(), concept_name_1);
+  const bool new_entry = is_none(held) || !has(held.get(), concept_name_2);
+  axioms::add_under(synonyms.get(), concept_name_1, concept_name_2);
+  // a statement cut short is taken back, so that stating it again unfolds it: recorded, it would
+  // be among the synonyms held before, and no later preparation tells it from them either
+  undone_on_failure(
+      [&] {
+        call_method(self, n::get_concept, concept_name_1);
+        if (!late) return;
+        // the synonym is asserted where it is unfolded: registered first, as its own statement
+        // (the other direction of the pair) registers it
+        call_method(self, n::get_concept, concept_name_2);
+        absorption::unfold_late_entries(self, concept_name_1, before.get());
+      },
+      [&] {
+        if (is_none(held)) {
+          check(PyObject_DelItem(synonyms.get(), concept_name_1));
+        } else if (new_entry) {
+          discard(held.get(), concept_name_2);
+        }
+      });
   return {};
 }
 
