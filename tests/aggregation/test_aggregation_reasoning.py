@@ -3,18 +3,24 @@ least and greatest degree of the concept and of its complement asked of the whol
 base."""
 
 import pytest
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
+from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
+    TriangularConcreteConcept,
+)
 from quorvant.vellix.concept.owa_concept import OwaConcept
+from quorvant.vellix.concept.qowa_concept import QowaConcept
 from quorvant.vellix.concept.threshold_concept import ThresholdConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
 from quorvant.vellix.concept.weighted_min_concept import WeightedMinConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
 from quorvant.vellix.concept.weighted_sum_zero_concept import WeightedSumZeroConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, B = AtomicConcept("A"), AtomicConcept("B")
+A, B, C = AtomicConcept("A"), AtomicConcept("B"), AtomicConcept("C")
 
 
 @pytest.mark.parametrize("logic", [FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH])
@@ -56,3 +62,61 @@ def test_positive_threshold_at_zero_keeps_full_degree(kbm, queries, logic):
     kb.add_assertion(a, A, DegreeNumeric.get_degree(1.0))
     kb.add_assertion(a, tc, DegreeNumeric.get_degree(0.5))
     assert queries.least_degree(kb, "a", tc) == pytest.approx(1.0, abs=1e-6)
+
+
+def _member_above(kb):
+    # some r B >= 0.8 in every model (the edge to b), at most 1; C = 0.8
+    _pin(kb, ("b", B, 0.8), ("a", C, 0.8), ("a", -C, 0.2))
+    _edge(kb, "a", "b", 1.0)
+
+
+def _member_below(kb):
+    # all r B <= 0.3 in every model (b is an r-successor with B <= 0.3), at least 0; C = 0.8
+    _pin(kb, ("b", -B, 0.7), ("a", C, 0.8), ("a", -C, 0.2))
+    _edge(kb, "a", "b", 1.0)
+
+
+def _edge(kb, subject, obj, degree):
+    kb.add_relation(
+        kb.get_individual(subject), "r", kb.get_individual(obj), DegreeNumeric.get_degree(degree)
+    )
+
+
+def _pin(kb, *facts):
+    for name, concept, degree in facts:
+        kb.add_assertion(kb.get_individual(name), concept, DegreeNumeric.get_degree(degree))
+
+
+_SOME, _ALL = AllSomeConcept.some("r", B), AllSomeConcept.all("r", B)
+# "about half": rises to 1 at 1/2 and falls back to 0, so the weights of two members are 1, -1
+_ABOUT_HALF = TriangularConcreteConcept("about_half", 0, 1, 0, 0.5, 1)
+
+
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", [FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH])
+@pytest.mark.parametrize(
+    "concept, fill, least, greatest",
+    [
+        # a negative weight turns the aggregation against a member: x = some r B in [0.8, 1]
+        # or y = all r B in [0, 0.3], C = 0.8; the answers hold x (y) to its range both ways
+        (QowaConcept(_ABOUT_HALF, [_SOME, C]), _member_above, 0.0, 0.2),  # max - min = x - 0.8
+        (QowaConcept(_ABOUT_HALF, [_ALL, C]), _member_below, 0.5, 0.8),  # 0.8 - y
+        (OwaConcept([1.0, -1.0], [_SOME, C]), _member_above, 0.0, 0.2),
+        (ChoquetIntegral([0.8, 0.5], [_SOME, C]), _member_above, 0.4, 0.56),  # 0.8 x - 0.3 * 0.8
+        (ChoquetIntegral([0.8, 0.5], [_ALL, C]), _member_below, 0.55, 0.64),  # 0.64 - 0.3 y
+        (WeightedSumConcept([1.0, -0.5], [C, _SOME]), _member_above, 0.3, 0.4),  # 0.8 - 0.5 x
+        (WeightedSumConcept([1.0, -0.5], [C, _ALL]), _member_below, 0.65, 0.8),  # 0.8 - 0.5 y
+        (WeightedSumZeroConcept([1.0, -0.5], [C, _SOME]), _member_above, 0.3, 0.4),  # no member 0
+    ],
+)
+def test_negative_weight_bounds_members_both_ways(
+    kbm, queries, monkeypatch, logic, optimizations, concept, fill, least, greatest
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    answers = []
+    for question in (queries.least_degree, queries.greatest_degree):
+        kb = kbm.KnowledgeBase()
+        kb.set_logic(logic)
+        fill(kb)
+        answers.append(question(kb, "a", concept))
+    assert answers == pytest.approx([least, greatest], abs=1e-6)

@@ -142,6 +142,29 @@ inline Ref binary_matrix(P m, Py_ssize_t count) {
   return z;
 }
 
+// Whether the number is below 0: a negative weight turns the aggregation against its member,
+// which must then be bounded in the other direction too.
+inline bool is_negative(P number) {
+  return num::as_double(number) < 0.0;
+}
+inline bool any_negative(P numbers) {
+  bool found = false;
+  for_each(numbers, [&](P w) { found = found || is_negative(w); });
+  return found;
+}
+
+// Each member also asserted the other way round: its complement where the encoding asserted the
+// member (`negated` false), the member itself where it asserted the complement.
+inline void assert_other_way(P self, P m, P ind, P members, bool negated) {
+  for_each(members, [&](P ci) {
+    if (negated) {
+      assert_member(self, ind, ci, milp::get_variable(m, ind, ci));
+    } else {
+      assert_complement(self, ind, ci);
+    }
+  });
+}
+
 // x(ind:Ci) of every member in order; each member, or its complement when `negated` (tied to
 // x(ind:Ci)), asserted with its own variable.
 inline Ref assert_members(P self, P m, P ind, P members, bool negated) {

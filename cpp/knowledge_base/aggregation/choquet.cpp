@@ -23,6 +23,18 @@ void add_choquet_terms(P m, P weights, P x, const Ref& e, bool negated) {
   }
 }
 
+// Whether some sorted degree has a negative coefficient: a first weight below 0, or a weight
+// below the one before it (a measure that shrinks as the set grows).
+bool any_negative_step(P weights, Py_ssize_t count) {
+  double previous = 0.0;
+  for (Py_ssize_t k = 0; k < count; ++k) {
+    const double w = num::as_double(item_at(weights, k).get());
+    if (w < previous) return true;
+    previous = w;
+  }
+  return false;
+}
+
 }  // namespace
 
 Ref solve_choquet_integral_assertion(P self, P ind, P c) {
@@ -32,6 +44,9 @@ Ref solve_choquet_integral_assertion(P self, P ind, P c) {
   Ref e = milp::expression(0.0);
   add_choquet_terms(m.get(), getattr(c, n::weights).get(), x.get(), e, false);
   milp::eq(m.get(), e, degrees::of_variable(milp::get_variable(m.get(), ind, c)));
+  if (any_negative_step(getattr(c, n::weights).get(), size(x.get()))) {
+    assert_other_way(self, m.get(), ind, members.get(), false);
+  }
   return {};
 }
 
@@ -44,6 +59,9 @@ Ref solve_choquet_integral_complemented_assertion(P self, P ind, P c) {
   Ref e = milp::expression(1.0);
   add_choquet_terms(m.get(), getattr(ch.get(), n::weights).get(), x.get(), e, true);
   milp::eq(m.get(), e, degrees::of_variable(milp::get_variable(m.get(), ind, c)));
+  if (any_negative_step(getattr(ch.get(), n::weights).get(), size(x.get()))) {
+    assert_other_way(self, m.get(), ind, members.get(), true);
+  }
   call_method(self, n::rule_complemented, ind, c);
   return {};
 }

@@ -107,6 +107,11 @@ Ref solve_owa_assertion(P self, P ind, P c) {
   } else {
     sorted_encoding(self, ind, c);
   }
+  // A negative weight (a quantifier that falls somewhere) lowers the degree as some member rises,
+  // at whatever position it stands: every member is held down as well.
+  if (any_negative(getattr(c, n::weights).get())) {
+    assert_other_way(self, milp::of(self).get(), ind, getattr(c, n::concepts).get(), false);
+  }
   return {};
 }
 
@@ -125,6 +130,10 @@ Ref solve_owa_complemented_assertion(P self, P ind, P curr_concept) {
   Ref e = milp::expression(1.0, milp::term(-1.0, x_A_in_not_WS));
   add_sorted_terms(m.get(), c.get(), x.get(), e, true);
   milp::eq(m.get(), e);
+  // A negative weight raises the complement's degree as some member rises: members held up too.
+  if (any_negative(getattr(c.get(), n::weights).get())) {
+    assert_other_way(self, m.get(), ind, getattr(c.get(), n::concepts).get(), true);
+  }
   call_method(self, n::rule_complemented, ind, curr_concept);
   return {};
 }

@@ -32,6 +32,8 @@ Ref solve_w_sum_zero_assertion(P self, P ind, P con) {
   for_each_pair(con, [&](P ci, P weight) {
     Ref xi = milp::get_variable(m.get(), ind, ci);
     assert_member(self, ind, ci, xi);
+    // a negative weight lowers the sum as the member rises: the member is held down too
+    if (is_negative(weight)) assert_complement(self, ind, ci);
     milp::le(m.get(), milp::expression(0.0, milp::term(1.0, z), milp::term(-1.0, xi)));
     list_append(vx.get(), xi.get());
     list_append(terms.get(), term_of(weight, xi.get()).get());
@@ -57,6 +59,8 @@ Ref solve_w_sum_zero_complemented_assertion(P self, P ind, P curr_concept) {
   for_each_pair(con.get(), [&](P ci, P weight) {
     Ref xi = milp::get_variable(m.get(), ind, ci);
     assert_complement(self, ind, ci);
+    // a negative weight raises the complement as the member rises: the member is held up too
+    if (is_negative(weight)) assert_member(self, ind, ci, xi);
     list_append(vx.get(), xi.get());
     Ref negated = check(PyNumber_Negative(weight));
     list_append(terms.get(), term_of(negated.get(), xi.get()).get());

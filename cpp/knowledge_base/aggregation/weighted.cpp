@@ -68,6 +68,8 @@ Ref solve_w_sum_assertion(P self, P ind, P con) {
     Ref xi = milp::get_variable(m.get(), ind, ci);
     list_append(terms.get(), term_of(weight, xi.get()).get());
     assert_member(self, ind, ci, xi);
+    // a negative weight lowers the sum as the member rises: the member is held down too
+    if (is_negative(weight)) assert_complement(self, ind, ci);
   });
   Ref sum = call(global(n::Expression).get());
   for_each(terms.get(), [&](P t) { call_method(sum.get(), n::add_term, t); });
@@ -113,10 +115,13 @@ Ref solve_w_sum_complemented_assertion(P self, P ind, P curr_concept) {
   Ref m = milp::of(self);
   Ref x_A_in_not_WS = milp::get_variable(m.get(), ind, curr_concept);
   Ref terms = new_list();
-  for_each_negated_member(self, m.get(), ind, con.get(), [&](Ref& xi, P weight, auto add) {
+  for_each_pair(con.get(), [&](P ci, P weight) {
+    Ref xi = milp::get_variable(m.get(), ind, ci);
     Ref negated = check(PyNumber_Negative(weight));
     list_append(terms.get(), term_of(negated.get(), xi.get()).get());
-    add();
+    assert_complement(self, ind, ci);
+    // a negative weight raises the complement as the member rises: the member is held up too
+    if (is_negative(weight)) assert_member(self, ind, ci, xi);
   });
   Ref sum = milp::expression(1.0);
   for_each(terms.get(), [&](P t) { call_method(sum.get(), n::add_term, t); });
