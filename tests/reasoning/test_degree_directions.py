@@ -29,6 +29,7 @@ from quorvant.vellix.concept.threshold_concept import ThresholdConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
+from quorvant.vellix.concept.weighted_sum_zero_concept import WeightedSumZeroConcept
 from quorvant.vellix.modifier.linear_modifier import LinearModifier
 from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
 from quorvant.vellix.util.config_reader import ConfigReader
@@ -265,6 +266,17 @@ def goedel_implication_from_a_threshold_of_its_consequent(kb):
     facts(kb, ("b", ImpliesConcept.goedel_implies(pos_threshold(0.7, B), B), 0.1))
 
 
+def members_of_a_quasi_sugeno_pinned(kb):
+    # B in [0.6, 0.9], C = 0.2, D <= 0.5; the solver's probing in presolve once reported 0 as the
+    # greatest degree of the sum below
+    facts(kb, ("a", B, 0.6), ("a", -B, 0.1), ("a", C, 0.2), ("a", -C, 0.8), ("a", -D, 0.5))
+
+
+# quasi-Sugeno over D, not B, C with weights 0.3 each: mu = 0.3, 0.6, 0.9 for the top one, two
+# and three members, and the integral the greatest of y(k) (x) mu(k) (Lukasiewicz)
+QUASI_SUGENO = QsugenoIntegral([0.3, 0.3, 0.3], [D, -B, C])
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -402,6 +414,14 @@ TABLE = [
         goedel_implication_from_a_threshold_of_its_consequent,
         ("greatest", "b", B),
         every(1.0, (LUK, ZAD)),
+    ),
+    # D <= 0.5 and not B <= 0.4 keep y(1) + 0.3 and y(2) + 0.6 at most 1; the least member is at
+    # most C = 0.2, so the integral is at most 0.2 + 0.9 - 1 = 0.1, reached with D, not B >= 0.2;
+    # both members above 0, the sum is 0.5 * 0.1 + 0.5 * 0.5
+    (
+        members_of_a_quasi_sugeno_pinned,
+        ("greatest", "a", WeightedSumZeroConcept([0.5, 0.5], [QUASI_SUGENO, D])),
+        every(0.3, (LUK, ZAD)),
     ),
 ]
 
