@@ -272,6 +272,19 @@ def members_of_a_quasi_sugeno_pinned(kb):
     facts(kb, ("a", B, 0.6), ("a", -B, 0.1), ("a", C, 0.2), ("a", -C, 0.8), ("a", -D, 0.5))
 
 
+def definitions_through_a_weighted_sum_and_a_recursive_conjunction(kb):
+    # C = B ->G 0.3 A + 0.3 A and D equivalent to A (x) (C or D); nothing holds A down at b. The solver's
+    # aggregator in presolve once reported 0.625 as the greatest b:A
+    kb.define_concept("C", ImpliesConcept.goedel_implies(B, WeightedSumConcept([0.3, 0.3], [A, A])))
+    kb.define_equivalent_concepts(D, OperatorConcept.lukasiewicz_and(A, or_(C, D)))
+    facts(
+        kb,
+        ("c", A, 0.55),
+        ("c", D, 0.2),
+        relations=[("a", "r", "c", 0.2), ("b", "r", "a", 0.1), ("a", "s", "c", 0.9)],
+    )
+
+
 # quasi-Sugeno over D, not B, C with weights 0.3 each: mu = 0.3, 0.6, 0.9 for the top one, two
 # and three members, and the integral the greatest of y(k) (x) mu(k) (Lukasiewicz)
 QUASI_SUGENO = QsugenoIntegral([0.3, 0.3, 0.3], [D, -B, C])
@@ -418,6 +431,12 @@ TABLE = [
     # D <= 0.5 and not B <= 0.4 keep y(1) + 0.3 and y(2) + 0.6 at most 1; the least member is at
     # most C = 0.2, so the integral is at most 0.2 + 0.9 - 1 = 0.1, reached with D, not B >= 0.2;
     # both members above 0, the sum is 0.5 * 0.1 + 0.5 * 0.5
+    # A(b) = 1 with D(b) = 1 (x) max(C(b), D(b)) = 1
+    (
+        definitions_through_a_weighted_sum_and_a_recursive_conjunction,
+        ("greatest", "b", A),
+        every(1.0, (LUK,)),
+    ),
     (
         members_of_a_quasi_sugeno_pinned,
         ("greatest", "a", WeightedSumZeroConcept([0.5, 0.5], [QUASI_SUGENO, D])),

@@ -586,10 +586,10 @@ _OPTIONS = (
     # every number below the solver's infinity is taken where it is given, so the solver takes
     # it in the matrix too (by default it refuses entries from 1e15 on)
     ("large_matrix_value", SOLVER_INFINITY),
-    # Two presolve reductions reported a worse optimum as optimal on programs of the tableau
-    # under this tolerance: parallel rows and columns (bit 13 of the rule mask) and probing (bit
-    # 15). Both stay off.
-    ("presolve_rule_off", (1 << 13) | (1 << 15)),
+    # Three presolve reductions reported a worse optimum as optimal on programs of the tableau
+    # under this tolerance: the aggregator (bit 12 of the rule mask), parallel rows and columns
+    # (bit 13) and probing (bit 15). They stay off.
+    ("presolve_rule_off", (1 << 12) | (1 << 13) | (1 << 15)),
 )
 
 
