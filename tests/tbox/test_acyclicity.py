@@ -3,6 +3,7 @@
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
 from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
@@ -96,3 +97,54 @@ def test_cycles_through_synonyms_and_disjointness_end(kbm, queries, logic, cycle
     kb.add_assertion(kb.get_individual("a"), A, DegreeNumeric.get_degree(1.0))
     # the expansion ends (blocking) and a is fully in A
     assert queries.least_degree(kb, "a", A) == pytest.approx(1.0, abs=1e-6)
+
+
+# An edge that an expansion makes into a named individual (a has-value) reaches it back through
+# the role's inverse: a universal restriction over the inverse asserted of that individual (stated,
+# or made by nominal absorption from some r.{c} isA D) puts D on the edge's subject, which makes
+# the next one. By hand, in every logic: a r a and a r c at 1 is a finite model with D(a) = 1.
+HAS_VALUE_LOOPS = {
+    "inverse": lambda kb: (
+        kb.add_inverse_roles("r", "t"),
+        kb.add_assertion(
+            kb.get_individual("c"), AllSomeConcept.all("t", D), DegreeNumeric.get_degree(1.0)
+        ),
+    ),
+    "symmetric": lambda kb: (
+        kb.role_is_symmetric("r"),
+        kb.add_assertion(
+            kb.get_individual("c"), AllSomeConcept.all("r", D), DegreeNumeric.get_degree(1.0)
+        ),
+    ),
+    "nominal-absorption": lambda kb: kb.lukasiewicz_implies(
+        HasValueConcept("r", "c"), D, DegreeNumeric.get_degree(1.0)
+    ),
+    # the edge back is one of t, and so one of its parent s
+    "parent-of-the-inverse": lambda kb: (
+        kb.add_inverse_roles("r", "t"),
+        kb.role_implies("t", "s"),
+        kb.add_assertion(
+            kb.get_individual("c"), AllSomeConcept.all("s", D), DegreeNumeric.get_degree(1.0)
+        ),
+    ),
+    # c is A, and A isA all t.D unfolds the restriction there
+    "unfolded-at-the-individual": lambda kb: (
+        kb.add_inverse_roles("r", "t"),
+        kb.implies(A, AllSomeConcept.all("t", D), DegreeNumeric.get_degree(1.0)),
+        kb.add_assertion(kb.get_individual("c"), A, DegreeNumeric.get_degree(1.0)),
+    ),
+}
+
+
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+@pytest.mark.parametrize("loop", list(HAS_VALUE_LOOPS))
+def test_a_has_value_edge_back_through_an_inverse_restriction_ends(kbm, queries, logic, loop):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    # D isA some r.(r : c)
+    kb.implies(
+        D, AllSomeConcept.some("r", HasValueConcept("r", "c")), DegreeNumeric.get_degree(1.0)
+    )
+    HAS_VALUE_LOOPS[loop](kb)
+    kb.add_assertion(kb.get_individual("a"), D, DegreeNumeric.get_degree(1.0))
+    assert queries.least_degree(kb, "a", D) == pytest.approx(1.0, abs=1e-6)

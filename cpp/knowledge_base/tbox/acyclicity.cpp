@@ -1,6 +1,9 @@
 // Whether the TBox is acyclic: a dependency graph over the atomic concepts, from each concept
 // to those in its inclusions and definition and in the domains and ranges of the roles used
 // there (and of their ancestors). A synonym met on such a link makes the TBox cyclic at once.
+#include <vector>
+
+#include "interfaces/concepts.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/ops.hpp"
@@ -64,9 +67,11 @@ class RoleRoads {
     Ref definitions = getattr(self_, n::t_definitions);
     for_each(definitions.get(),
              [&](P a) { note(get_item(definitions.get(), a).get(), node(A_t_C_, a).get()); });
-    // Without a domain, a range or a transitive role no role node links onward, and a cycle
-    // cannot pass through one: the rest would only add role nodes that lead nowhere.
-    if (!roles_carry()) return;
+    find_restrictions_of_inverses();
+    // Without a domain, a range, a transitive role or an inverse role and a restriction no role
+    // node links onward, and a cycle cannot pass through one: the rest would only add role nodes
+    // that lead nowhere.
+    if (!roles_carry() && size(restrictions_.get()) == 0) return;
     for_each(getattr(self_, n::assertions).get(),
              [&](P ass) { note(call_method(ass, n::get_concept).get(), nullptr); });
     for (P map : {n::domain_restrictions, n::range_restrictions}) {
@@ -89,6 +94,7 @@ class RoleRoads {
   P A_t_C_;
   Py_ssize_t base_;
   Ref nodes_ = new_dict();
+  Ref restrictions_ = new_dict();  // role -> the restrictions over it, when a role has an inverse
   Ref order_ = new_list();
   Ref concepts_ = new_list();
   ObjectSet noted_;
@@ -139,6 +145,55 @@ class RoleRoads {
              [&](P role) { call_method(g_, n::add_edge, v, role_node(role)); });
   }
 
+  // A universal restriction that holds at a named individual reaches every neighbour of it
+  // through the role, and an edge that an expansion makes into a named individual (a has-value)
+  // is such a neighbour through the role's inverse: o : all R-.D puts D on whatever an expansion
+  // links to o by R, as a range of R would (nominal absorption makes exactly such assertions).
+  // Such a restriction may be asserted, unfolded from the TBox at the individual, or be the
+  // complement of an existential there: every restriction over a role with an inverse, wherever
+  // it is written, is taken for one.
+  void find_restrictions(P top) {
+    // a walk with a stack of its own: the nesting of a concept is the caller's to choose
+    std::vector<Ref> pending;
+    pending.push_back(Ref::borrow(top));
+    while (!pending.empty()) {
+      Ref c = std::move(pending.back());
+      pending.pop_back();
+      if (concepts::type_is(c.get(), n::ALL) || concepts::type_is(c.get(), n::SOME)) {
+        Ref role = getattr(c.get(), n::role);
+        Ref found = get_or_none(restrictions_.get(), role.get());
+        if (is_none(found)) {
+          found = new_list();
+          set_item(restrictions_.get(), role.get(), found.get());
+        }
+        append(found.get(), c.get());
+      }
+      for_each(call_method(c.get(), n::sub_concepts).get(),
+               [&](P sub) { pending.push_back(Ref::borrow(sub)); });
+    }
+  }
+
+  // Only an inverse role leads back from the individual an edge reaches.
+  void find_restrictions_of_inverses() {
+    if (size(getattr(self_, n::inverse_roles).get()) == 0) return;
+    for_each(getattr(self_, n::assertions).get(),
+             [&](P ass) { find_restrictions(call_method(ass, n::get_concept).get()); });
+    Ref inclusions = getattr(self_, n::t_inclusions);
+    for_each(inclusions.get(), [&](P a) {
+      for_each(get_item(inclusions.get(), a).get(),
+               [&](P pcd) { find_restrictions(call_method(pcd, n::get_definition).get()); });
+    });
+    Ref definitions = getattr(self_, n::t_definitions);
+    for_each(definitions.get(),
+             [&](P a) { find_restrictions(get_item(definitions.get(), a).get()); });
+    for (P map : {n::domain_restrictions, n::range_restrictions}) {
+      Ref held = getattr(self_, map);
+      for_each(held.get(), [&](P role) {
+        for_each(get_item(held.get(), role).get(), [&](P c) { find_restrictions(c); });
+      });
+    }
+  }
+
   Ref with_parents(P role) {
     Ref roles = new_set();
     add(roles.get(), role);
@@ -151,11 +206,20 @@ class RoleRoads {
     Ref v = role_node(role);
     Ref made = with_parents(role);
     Ref inverses = getattr(self_, n::inverse_roles);
+    Ref backwards = new_set();  // the roles of the edges back from the individual reached
     for_each(check(PySequence_List(made.get())).get(), [&](P r) {
       Ref own = get_or_none(inverses.get(), r);
       if (is_none(own)) return;
-      for_each(own.get(),
-               [&](P inv) { for_each(with_parents(inv).get(), [&](P q) { add(made.get(), q); }); });
+      for_each(own.get(), [&](P inv) {
+        for_each(with_parents(inv).get(), [&](P q) {
+          add(made.get(), q);
+          add(backwards.get(), q);
+        });
+      });
+    });
+    for_each(backwards.get(), [&](P r) {
+      Ref found = get_or_none(restrictions_.get(), r);
+      if (!is_none(found)) for_each(found.get(), [&](P c) { bring(v.get(), c); });
     });
     for (P map : {n::domain_restrictions, n::range_restrictions}) {
       Ref restrictions = getattr(self_, map);
