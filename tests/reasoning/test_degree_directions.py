@@ -28,6 +28,7 @@ from quorvant.vellix.concept.sugeno_integral import SugenoIntegral
 from quorvant.vellix.concept.threshold_concept import ThresholdConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
+from quorvant.vellix.concept.weighted_min_concept import WeightedMinConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
 from quorvant.vellix.concept.weighted_sum_zero_concept import WeightedSumZeroConcept
 from quorvant.vellix.modifier.linear_modifier import LinearModifier
@@ -285,6 +286,17 @@ def definitions_through_a_weighted_sum_and_a_recursive_conjunction(kb):
     )
 
 
+def weighted_min_of_a_name_and_its_complement_defined(kb):
+    # B is equivalent to the weighted min of not A and A at 0.2 each, and A is (>= 0.7 B); the
+    # individuals are named first. The solver's presolve once called the program of the question
+    # below infeasible
+    for name in "abd":
+        kb.get_individual(name)
+    kb.define_concept("A", pos_threshold(0.7, B))
+    kb.define_equivalent_concepts(WeightedMinConcept([0.2, 0.2], [-A, A]), B)
+    facts(kb, ("b", B, 0.2))
+
+
 # quasi-Sugeno over D, not B, C with weights 0.3 each: mu = 0.3, 0.6, 0.9 for the top one, two
 # and three members, and the integral the greatest of y(k) (x) mu(k) (Lukasiewicz)
 QUASI_SUGENO = QsugenoIntegral([0.3, 0.3, 0.3], [D, -B, C])
@@ -436,6 +448,12 @@ TABLE = [
         definitions_through_a_weighted_sum_and_a_recursive_conjunction,
         ("greatest", "b", A),
         every(1.0, (LUK,)),
+    ),
+    # min(max(0.8, 1 - A), max(0.8, A)) = 0.8 whatever A: B = 0.8 everywhere
+    (
+        weighted_min_of_a_name_and_its_complement_defined,
+        ("least", "d", B),
+        every(0.8, (LUK, ZAD)),
     ),
     (
         members_of_a_quasi_sugeno_pinned,

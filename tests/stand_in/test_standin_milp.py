@@ -1046,9 +1046,12 @@ def test_a_solve_leaves_the_signal_handlers_alone(h, monkeypatch) -> None:
     assert installed == []
 
 
-@pytest.mark.parametrize("error", ["kSolveError", "kPresolveError", "kPostsolveError"])
+@pytest.mark.parametrize(
+    "error", ["kSolveError", "kPresolveError", "kPostsolveError", "kInfeasible"]
+)
 def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatch, error) -> None:
-    """The solver's presolve fails on some models that it solves without it."""
+    """The solver's presolve fails on some models that it solves without it, and calls some
+    infeasible that are not."""
     import highspy
     from quorvant.vellix.milp import milp_helper
 

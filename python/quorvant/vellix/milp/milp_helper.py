@@ -762,9 +762,16 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     _run(highs)
     codes = highspy.HighsModelStatus
     status = highs.getModelStatus()
-    if status in (codes.kSolveError, codes.kPresolveError, codes.kPostsolveError):
-        # The solver's presolve fails on some models that it solves without it: the same model,
-        # solved once more without presolve, decides.
+    if status in (
+        codes.kSolveError,
+        codes.kPresolveError,
+        codes.kPostsolveError,
+        codes.kInfeasible,
+    ):
+        # The solver's presolve fails on some models that it solves without it, and calls some
+        # infeasible that are not: the same model, solved once more without presolve, decides.
+        # An infeasible model (an inconsistent knowledge base) is the rare answer, so the second
+        # run costs little on the whole.
         del highs
         model = build_model(helper, objective)
         if isinstance(model, Solution):
