@@ -1082,3 +1082,48 @@ def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatc
     h.add_new_constraint(e(*zip((2.0, 3.0, 3.0), xs), constant=-4.0), GE)
     assert minimum(h, e(*zip((3.0, 5.0, 4.0), xs))) == pytest.approx(7.0)
     assert loaded == [True, False]
+
+
+@pytest.mark.parametrize("feasible_from_seed", [2, None], ids=["seed 2 finds it", "none does"])
+def test_infeasible_stands_only_when_every_confirming_seed_says_so(
+    h, monkeypatch, feasible_from_seed
+) -> None:
+    """The solver's cuts have called feasible models infeasible under some random seeds: a
+    verdict of infeasible is taken only when the runs without presolve under every confirming
+    seed agree, and the first run that finds the optimum answers."""
+    import highspy
+    from quorvant.vellix.milp import milp_helper
+
+    class SeedDependent:
+        """A solver that calls the model infeasible under the seeds below feasible_from_seed."""
+
+        def __init__(self, highs) -> None:
+            self.highs, self.seed = highs, 0
+
+        def __getattr__(self, name: str):
+            return getattr(self.highs, name)
+
+        def setOptionValue(self, option, value):  # noqa: N802
+            if option == "random_seed":
+                self.seed = value
+            return self.highs.setOptionValue(option, value)
+
+        def getModelStatus(self):  # noqa: N802
+            if feasible_from_seed is None or self.seed < feasible_from_seed:
+                return highspy.HighsModelStatus.kInfeasible
+            return self.highs.getModelStatus()
+
+    loaded: list[bool] = []
+    load = milp_helper.load_model
+
+    def seeded(model, objective=True, presolve=True):
+        loaded.append(presolve)
+        return SeedDependent(load(model, objective, presolve))
+
+    monkeypatch.setattr(milp_helper, "load_model", seeded)
+    # the least 3x + 5y + 4z with 2x + 3y + 3z >= 4 over binaries: 7 (x and y)
+    xs = [h.get_new_variable(VariableType.BINARY) for _ in range(3)]
+    h.add_new_constraint(e(*zip((2.0, 3.0, 3.0), xs), constant=-4.0), GE)
+    expected = 7.0 if feasible_from_seed is not None else None
+    assert minimum(h, e(*zip((3.0, 5.0, 4.0), xs))) == pytest.approx(expected)
+    assert loaded == [True, False, False, False]
