@@ -1,6 +1,7 @@
 // Whether the TBox is acyclic: a dependency graph over the atomic concepts, from each concept
 // to those in its inclusions and definition and in the domains and ranges of the roles used
 // there (and of their ancestors). A synonym met on such a link makes the TBox cyclic at once.
+#include <unordered_set>
 #include <vector>
 
 #include "interfaces/concepts.hpp"
@@ -94,7 +95,10 @@ class RoleRoads {
   P A_t_C_;
   Py_ssize_t base_;
   Ref nodes_ = new_dict();
-  Ref restrictions_ = new_dict();  // role -> the restrictions over it, when a role has an inverse
+  Ref restrictions_ = new_dict();  // role -> the restrictions over it, when it leads back
+  Ref backward_roles_ = new_set();
+  std::unordered_set<PyObject*> walked_;
+  std::vector<Ref> walked_refs_;
   Ref order_ = new_list();
   Ref concepts_ = new_list();
   ObjectSet noted_;
@@ -150,23 +154,28 @@ class RoleRoads {
   // is such a neighbour through the role's inverse: o : all R-.D puts D on whatever an expansion
   // links to o by R, as a range of R would (nominal absorption makes exactly such assertions).
   // Such a restriction may be asserted, unfolded from the TBox at the individual, or be the
-  // complement of an existential there: every restriction over a role with an inverse, wherever
-  // it is written, is taken for one.
+  // complement of an existential there: every restriction over a role that an edge back can have
+  // (an inverse, or a parent of one), wherever it is written, is taken for one.
   void find_restrictions(P top) {
-    // a walk with a stack of its own: the nesting of a concept is the caller's to choose
+    // a walk with a stack of its own: the nesting of a concept is the caller's to choose; a
+    // part shared by several others (the same object) is walked once
     std::vector<Ref> pending;
     pending.push_back(Ref::borrow(top));
     while (!pending.empty()) {
       Ref c = std::move(pending.back());
       pending.pop_back();
+      if (!walked_.insert(c.get()).second) continue;
+      walked_refs_.push_back(Ref::borrow(c.get()));  // its address stays its own meanwhile
       if (concepts::type_is(c.get(), n::ALL) || concepts::type_is(c.get(), n::SOME)) {
         Ref role = getattr(c.get(), n::role);
-        Ref found = get_or_none(restrictions_.get(), role.get());
-        if (is_none(found)) {
-          found = new_list();
-          set_item(restrictions_.get(), role.get(), found.get());
+        if (has(backward_roles_.get(), role.get())) {
+          Ref found = get_or_none(restrictions_.get(), role.get());
+          if (is_none(found)) {
+            found = new_list();
+            set_item(restrictions_.get(), role.get(), found.get());
+          }
+          append(found.get(), c.get());
         }
-        append(found.get(), c.get());
       }
       for_each(call_method(c.get(), n::sub_concepts).get(),
                [&](P sub) { pending.push_back(Ref::borrow(sub)); });
@@ -175,7 +184,14 @@ class RoleRoads {
 
   // Only an inverse role leads back from the individual an edge reaches.
   void find_restrictions_of_inverses() {
-    if (size(getattr(self_, n::inverse_roles).get()) == 0) return;
+    Ref inverses = getattr(self_, n::inverse_roles);
+    if (size(inverses.get()) == 0) return;
+    // the roles an edge back can have: every inverse, with its parents
+    for_each(inverses.get(), [&](P r) {
+      for_each(get_item(inverses.get(), r).get(), [&](P inv) {
+        for_each(with_parents(inv).get(), [&](P q) { add(backward_roles_.get(), q); });
+      });
+    });
     for_each(getattr(self_, n::assertions).get(),
              [&](P ass) { find_restrictions(call_method(ass, n::get_concept).get()); });
     Ref inclusions = getattr(self_, n::t_inclusions);
