@@ -1046,59 +1046,47 @@ def test_a_solve_leaves_the_signal_handlers_alone(h, monkeypatch) -> None:
     assert installed == []
 
 
+# (status reported, whether a run reports it: by presolve and random seed, the answer, the
+# presolve setting of each run); the least 3x + 5y + 4z with 2x + 3y + 3z >= 4 over binaries is 7
+SOLVER_FAULTS = [
+    # presolve fails on some models that the solver solves without it
+    *(
+        (error, lambda presolve, seed: presolve, 7.0, [True, False])
+        for error in ("kSolveError", "kPresolveError", "kPostsolveError")
+    ),
+    # presolve calls some feasible models infeasible
+    ("kInfeasible", lambda presolve, seed: presolve, 7.0, [True, False]),
+    # the cuts at the root call a feasible model infeasible under some seeds: the first run
+    # without presolve that finds the optimum answers
+    ("kInfeasible", lambda presolve, seed: presolve or seed < 2, 7.0, [True, False, False, False]),
+    # infeasible stands only when every confirming seed says so
+    ("kInfeasible", lambda presolve, seed: True, None, [True, False, False, False]),
+]
+
+
 @pytest.mark.parametrize(
-    "error", ["kSolveError", "kPresolveError", "kPostsolveError", "kInfeasible"]
+    "status, reported, expected, loaded_with",
+    SOLVER_FAULTS,
+    ids=[
+        "solve error",
+        "presolve error",
+        "postsolve error",
+        "infeasible in presolve",
+        "infeasible under seeds 0 and 1",
+        "infeasible under every seed",
+    ],
 )
-def test_a_solve_that_fails_in_presolve_is_solved_again_without_it(h, monkeypatch, error) -> None:
-    """The solver's presolve fails on some models that it solves without it, and calls some
-    infeasible that are not."""
+def test_a_solve_the_solver_fails_is_solved_again_without_presolve(
+    h, monkeypatch, status, reported, expected, loaded_with
+) -> None:
     import highspy
     from quorvant.vellix.milp import milp_helper
 
-    class FailingPresolve:
-        """A solver that reports an error whenever its presolve is on."""
+    class Faulty:
+        """A solver that reports `status` where `reported` says, and its own status elsewhere."""
 
         def __init__(self, highs, presolve: bool) -> None:
-            self.highs, self.presolve = highs, presolve
-
-        def __getattr__(self, name: str):
-            return getattr(self.highs, name)
-
-        def getModelStatus(self):  # noqa: N802
-            if self.presolve:
-                return getattr(highspy.HighsModelStatus, error)
-            return self.highs.getModelStatus()
-
-    loaded: list[bool] = []
-    load = milp_helper.load_model
-
-    def failing(model, objective=True, presolve=True):
-        loaded.append(presolve)
-        return FailingPresolve(load(model, objective, presolve), presolve)
-
-    monkeypatch.setattr(milp_helper, "load_model", failing)
-    # the least 3x + 5y + 4z with 2x + 3y + 3z >= 4 over binaries: 7 (x and y)
-    xs = [h.get_new_variable(VariableType.BINARY) for _ in range(3)]
-    h.add_new_constraint(e(*zip((2.0, 3.0, 3.0), xs), constant=-4.0), GE)
-    assert minimum(h, e(*zip((3.0, 5.0, 4.0), xs))) == pytest.approx(7.0)
-    assert loaded == [True, False]
-
-
-@pytest.mark.parametrize("feasible_from_seed", [2, None], ids=["seed 2 finds it", "none does"])
-def test_infeasible_stands_only_when_every_confirming_seed_says_so(
-    h, monkeypatch, feasible_from_seed
-) -> None:
-    """The solver's cuts have called feasible models infeasible under some random seeds: a
-    verdict of infeasible is taken only when the runs without presolve under every confirming
-    seed agree, and the first run that finds the optimum answers."""
-    import highspy
-    from quorvant.vellix.milp import milp_helper
-
-    class SeedDependent:
-        """A solver that calls the model infeasible under the seeds below feasible_from_seed."""
-
-        def __init__(self, highs) -> None:
-            self.highs, self.seed = highs, 0
+            self.highs, self.presolve, self.seed = highs, presolve, 0
 
         def __getattr__(self, name: str):
             return getattr(self.highs, name)
@@ -1109,21 +1097,19 @@ def test_infeasible_stands_only_when_every_confirming_seed_says_so(
             return self.highs.setOptionValue(option, value)
 
         def getModelStatus(self):  # noqa: N802
-            if feasible_from_seed is None or self.seed < feasible_from_seed:
-                return highspy.HighsModelStatus.kInfeasible
+            if reported(self.presolve, self.seed):
+                return getattr(highspy.HighsModelStatus, status)
             return self.highs.getModelStatus()
 
     loaded: list[bool] = []
     load = milp_helper.load_model
 
-    def seeded(model, objective=True, presolve=True):
+    def faulty(model, objective=True, presolve=True):
         loaded.append(presolve)
-        return SeedDependent(load(model, objective, presolve))
+        return Faulty(load(model, objective, presolve), presolve)
 
-    monkeypatch.setattr(milp_helper, "load_model", seeded)
-    # the least 3x + 5y + 4z with 2x + 3y + 3z >= 4 over binaries: 7 (x and y)
+    monkeypatch.setattr(milp_helper, "load_model", faulty)
     xs = [h.get_new_variable(VariableType.BINARY) for _ in range(3)]
     h.add_new_constraint(e(*zip((2.0, 3.0, 3.0), xs), constant=-4.0), GE)
-    expected = 7.0 if feasible_from_seed is not None else None
     assert minimum(h, e(*zip((3.0, 5.0, 4.0), xs))) == pytest.approx(expected)
-    assert loaded == [True, False, False, False]
+    assert loaded == loaded_with

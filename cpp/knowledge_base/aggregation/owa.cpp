@@ -9,10 +9,6 @@ namespace kb::aggregation {
 
 namespace {
 
-double number(P o) {
-  return num::as_double(o);
-}
-
 // x(ind:ci) of every member, each member asserted with its own variable.
 Ref member_variables(P self, P m, P ind, P c) {
   Ref x = new_list();
@@ -53,7 +49,8 @@ bool pairwise_is_exact(P c) {
   const Py_ssize_t count = size(getattr(c, n::concepts).get());
   if (count < 2 || size(weights.get()) < count) return false;
   std::vector<double> w;
-  for (Py_ssize_t i = 0; i < count; ++i) w.push_back(number(item_at(weights.get(), i).get()));
+  for (Py_ssize_t i = 0; i < count; ++i)
+    w.push_back(num::as_double(item_at(weights.get(), i).get()));
   const double step = (w.back() - w.front()) / static_cast<double>(count - 1);
   double sum = 0.0;
   for (size_t i = 0; i < w.size(); ++i) {
@@ -72,8 +69,8 @@ void pairwise_minimum_encoding(P self, P ind, P c) {
   Ref members = getattr(c, n::concepts);
   Ref weights = getattr(c, n::weights);
   const Py_ssize_t count = size(members.get());
-  const double w1 = number(item_at(weights.get(), 0).get());
-  const double wn = number(item_at(weights.get(), count - 1).get());
+  const double w1 = num::as_double(item_at(weights.get(), 0).get());
+  const double wn = num::as_double(item_at(weights.get(), count - 1).get());
   const double a = 1.0 / static_cast<double>(count) - (wn - w1) / 2.0;
   Ref e = call(global(n::Expression).get());
   std::vector<Ref> x;

@@ -16,10 +16,6 @@ Ref rule(P name) {
   return global_attr(n::DatatypeReasoner, name);
 }
 
-double to_double(const Ref& number) {
-  return num::as_double(number.get());
-}
-
 // One way for the restriction's degree to reach its least value at the filler's value x:
 // t * x_is_c >= s * x + r, bound while the selector and x_f are 1.
 struct Way {
@@ -36,10 +32,10 @@ struct Way {
 // degree is 1, or above the rising or the falling line, as a selector picks. An upright side
 // (a = b or b = c) is a step, whose line is replaced by a strict bound on x.
 void bound_by_membership(P m, P n, P x_b, P x_f, P x_is_c, P type) {
-  const double a = to_double(getattr(n, n::a));
-  const double b = to_double(getattr(n, n::b));
-  const double c = to_double(getattr(n, n::c));
-  const double eps = to_double(milp::epsilon());
+  const double a = num::as_double(getattr(n, n::a).get());
+  const double b = num::as_double(getattr(n, n::b).get());
+  const double c = num::as_double(getattr(n, n::c).get());
+  const double eps = num::as_double(milp::epsilon().get());
   const bool at_least = equal(type, milp::inequality(n::GREATER_THAN).get());
   const bool at_most = equal(type, milp::inequality(n::LESS_THAN).get());
   const bool exact = equal(type, milp::inequality(n::EQUAL).get());
@@ -49,7 +45,7 @@ void bound_by_membership(P m, P n, P x_b, P x_f, P x_is_c, P type) {
   std::vector<Way> ways{{1.0, 0.0, 1.0}};
   if (!at_most) ways.push_back(rising);
   if (!at_least) ways.push_back(falling);
-  const double big = to_double(maxval2()) + std::abs(a) + std::abs(c) + 1.0;
+  const double big = num::as_double(maxval2().get()) + std::abs(a) + std::abs(c) + 1.0;
   Ref picked = new_list();
   for (const Way& way : ways) {
     Ref y = milp::binary(m);

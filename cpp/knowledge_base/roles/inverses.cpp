@@ -19,12 +19,6 @@ Ref set_copy(PyObject* set) {
   return call(reinterpret_cast<PyObject*>(&PySet_Type), set);
 }
 
-// The degree an inclusion passes on to its inverse: its own. r(x, y) and ri(y, x) are one degree,
-// so ri isA si holds to exactly the degree of r isA s; one of degree 0 says nothing, here too.
-Ref inclusion_degree(P n) {
-  return Ref::borrow(n);
-}
-
 // Items of a mapping as (key, value) pairs, walked in order.
 template <class F>
 void for_items(PyObject* mapping, F&& fn) {
@@ -136,10 +130,11 @@ Ref form_inv_role_inc_axioms(P self) {
       if (is_none(parents)) return;
       for_items(parents.get(), [&](P role_p, P n) {
         if (!has(inverses.get(), role_p)) return;
-        Ref d = inclusion_degree(n);
+        // the inverses' inclusion has the degree of this one: r(x, y) and ri(y, x) are one
+        // degree, so ri isA si holds to exactly the degree of r isA s (one of 0 says nothing)
         for_each(get_item(inverses.get(), role_r).get(), [&](P inv_role_r) {
           for_each(get_item(inverses.get(), role_p).get(), [&](P inv_role_p) {
-            Ref added = call_method(self, n::role_subsumes_bool, inv_role_p, inv_role_r, d, found);
+            Ref added = call_method(self, n::role_subsumes_bool, inv_role_p, inv_role_r, n, found);
             if (truth(added.get())) done = false;
           });
         });
@@ -150,7 +145,7 @@ Ref form_inv_role_inc_axioms(P self) {
     done = true;  // another pass only when the commit changes the role box
     for_items(found.get(), [&](P r, P parents_tmp) {
       for_items(parents_tmp, [&](P p, P n) {
-        Ref added = call_method(self, n::role_subsumes_bool, p, r, inclusion_degree(n));
+        Ref added = call_method(self, n::role_subsumes_bool, p, r, n);
         if (truth(added.get())) done = false;
       });
     });
