@@ -135,6 +135,22 @@ def k11(kb):
     asserted(kb, some("r", B), 1.0)
 
 
+def k12(kb):
+    """A chain a, i1, i2, i3, ... whose i3 has a label within i1's: what i3's successor sends
+    back over the inverse edge (E to i3's parent i2, by G) clashes at i2, which is not E."""
+    kb.add_inverse_roles("r", "s")
+    Q, N, G = (AtomicConcept(n) for n in "QNG")
+    implies(
+        kb,
+        (A, some("r", OperatorConcept.and_(Q, G))),
+        (Q, some("r", N)),
+        (N, -E),
+        (N, some("r", OperatorConcept.and_(Q, G))),
+        (G, AllSomeConcept.all("r", AllSomeConcept.all("s", AllSomeConcept.all("s", E)))),
+    )
+    asserted(kb, A, 1.0)
+
+
 def with_roles(fill, *, transitive=False, inverse=False, pairwise=False):
     """fill, plus declarations on roles t, u that no concept mentions: they only steer the
     choice of blocking type (a transitive role; an inverse pair, with a functional member when
@@ -222,7 +238,16 @@ CASES = [
             [CONSISTENT, ("least", "a", B, 1.0)],
             id=f"K4-{type.name}",
         )
-        for switches, type in [({}, T.SUBSET_BLOCKING), ({SIMPLE: True}, T.ANYWHERE_SET_BLOCKING)]
+        for switches, type in [({}, T.SET_BLOCKING), ({SIMPLE: True}, T.ANYWHERE_SET_BLOCKING)]
+    ),
+    # K12: every element of the chain has an r-successor, and a G's successor makes the G's
+    # parent E; i3 is Q and G below i2, which is N and so not E: no model, also classically
+    *(
+        pytest.param(
+            k12, logic, switches, type, True, [INCONSISTENT], id=f"K12-{type.name}-{logic.name}"
+        )
+        for logic in (LUK, CLA)
+        for switches, type in [({}, T.SET_BLOCKING), ({SIMPLE: True}, T.ANYWHERE_SET_BLOCKING)]
     ),
     # K5 under every blocking type a cyclic TBox can get; unrelated roles steer the choice
     pytest.param(k5, LUK, {}, T.SUBSET_BLOCKING, False, K5_ANSWERS, id="K5-SUBSET"),
@@ -302,7 +327,7 @@ CASES = [
         for fill, logic, type, dynamic, concept, name in [
             (k8, CLA, T.SUBSET_BLOCKING, True, some("r", B), "K8-domain-from-inclusion"),
             (k9, CLA, T.SET_BLOCKING, False, some("r", some("r", C)), "K9-transitive-universal"),
-            (k10, CLA, T.SUBSET_BLOCKING, True, some("r", some("r", C)), "K10-inverse-domain"),
+            (k10, CLA, T.SET_BLOCKING, True, some("r", some("r", C)), "K10-inverse-domain"),
             (k11, LUK, T.SUBSET_BLOCKING, False, some("r", some("r", C)), "K11-range-with-a-role"),
         ]
     ),
@@ -380,7 +405,7 @@ AFTER_EXPANSION = [
     pytest.param(
         {"transitive": True}, {SIMPLE: True}, T.ANYWHERE_SET_BLOCKING, False, id="ANY_SET"
     ),
-    pytest.param({"inverse": True}, {}, T.SUBSET_BLOCKING, True, id="SUBSET-dynamic"),
+    pytest.param({"inverse": True}, {}, T.SET_BLOCKING, True, id="SET-dynamic"),
     pytest.param(
         {"inverse": True}, {SIMPLE: True}, T.ANYWHERE_SET_BLOCKING, True, id="ANY_SET-dynamic"
     ),

@@ -70,7 +70,8 @@ bool functional_between_individuals(P self) {
 }
 
 // Without an inverse and functional pair: no blocking for an acyclic TBox without general
-// inclusions, else simple blocking, by set equality once a transitive or functional role exists.
+// inclusions, else simple blocking, by set equality once a transitive, functional or inverse
+// role exists.
 // A functional role between individuals rules out going without: a filler identified with
 // another takes its concepts, existentials included, so an acyclic TBox no longer keeps the
 // expansion finite (a : some r.{a} and some r.B made filler after filler).
@@ -87,8 +88,13 @@ void choose_simple_blocking(P self) {
   const bool anywhere = truth(global_attr(n::ConfigReader, n::ANYWHERE_SIMPLE_BLOCKING).get());
   P type = nullptr;
   if (!non_empty(self, n::transitive_roles) && !non_empty(self, n::functional_roles)) {
-    type = !anywhere ? n::SUBSET_BLOCKING
-                     : (dynamic ? n::ANYWHERE_SET_BLOCKING : n::ANYWHERE_SUBSET_BLOCKING);
+    // Over an inverse edge, the blocker's successors send back to it what a label that is only
+    // a subset of its own may not take: the blocked individual's parent is not the blocker's.
+    if (!anywhere) {
+      type = non_empty(self, n::inverse_roles) ? n::SET_BLOCKING : n::SUBSET_BLOCKING;
+    } else {
+      type = dynamic ? n::ANYWHERE_SET_BLOCKING : n::ANYWHERE_SUBSET_BLOCKING;
+    }
   } else {
     type = anywhere ? n::ANYWHERE_SET_BLOCKING : n::SET_BLOCKING;
   }
