@@ -47,3 +47,30 @@ def test_what_a_step_kept_of_its_objects_is_let_go_of_at_its_end(kbm):
     del kb, a, b, every
     gc.collect()
     assert [ref() for ref in gone] == [None] * 4
+
+
+def test_cycles_dropped_by_steps_that_made_many_objects_are_freed_by_the_collector(kbm):
+    """A step that leaves many young objects must not keep the collector from ever freeing the
+    cycles dropped around it: they go without an explicit collection."""
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+
+    class Many(kbm.KnowledgeBase):
+        def solve_concrete_value_assertions(self):
+            for _ in range(60000):  # cycles, which only the collector frees
+                cycle = []
+                cycle.append(cycle)
+            return super().solve_concrete_value_assertions()
+
+    kb = Many()
+    kb.add_assertion(kb.get_individual("a"), AtomicConcept("A"), DegreeNumeric.get_degree(0.5))
+    kb.solve_kb()
+    gc.collect()
+    before = len(gc.get_objects())
+    for _ in range(20):
+        kb.ABOX_EXPANDED = False
+        kb.solve_abox()
+        made = [[] for _ in range(20000)]  # the caller's own allocations go on
+        del made
+    # 20 steps dropped 1.2 million cycles: at most those of the last step may still wait
+    assert len(gc.get_objects()) - before < 150000

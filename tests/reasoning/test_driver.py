@@ -418,14 +418,10 @@ def test_collector_left_as_found_after_expansion_and_after_an_error(
 @pytest.mark.parametrize(
     "fails, frozen", [(False, False), (True, False), (False, True)], ids=["ok", "fails", "frozen"]
 )
-def test_a_step_that_made_many_objects_leaves_them_old_or_collects_them_in_one_pass(
-    kbm, fails, frozen
-):
-    """The objects a paused step made are young. A step that ends well leaves them alive: they
-    are moved into the oldest generation with no pass, and the allocations that follow bring on
-    no pass either. A step that failed, or a caller holding frozen objects (which must stay
-    frozen), gets one pass over both younger generations. An error the step raises is raised as
-    it was."""
+def test_a_step_that_made_many_objects_ends_with_one_pass_of_the_collector(kbm, fails, frozen):
+    """The objects a paused step made are young: both younger generations are collected at the
+    step's end, in one pass, the caller's frozen objects stay frozen, and an error the step
+    raises is raised as it was."""
     kept = []
 
     class Many(kbm.KnowledgeBase):
@@ -454,17 +450,11 @@ def test_a_step_that_made_many_objects_leaves_them_old_or_collects_them_in_one_p
                 kb.solve_abox()
         else:
             kb.solve_abox()
-        made, still_frozen = passes[:], gc.get_freeze_count()
-        after = [[] for _ in range(20000)]  # the caller's next allocations
+        still_frozen = gc.get_freeze_count()
     finally:
         gc.callbacks.remove(record)
         gc.unfreeze()
-    assert gc.isenabled() and (still_frozen > 0) is frozen
-    if fails or frozen:
-        assert made == [1]
-    else:
-        assert made == [] and 2 not in passes
-    del after
+    assert passes == [1] and gc.isenabled() and (still_frozen > 0) is frozen
 
 
 # Where a step of reasoning lets the test look at the collector: an override the step calls, or

@@ -15,10 +15,8 @@ namespace kb {
 //
 // Everything the step made is then young. Left to itself, the collector would pass over it
 // twice: once in the youngest generation, at the next allocation, and once more in the middle
-// one, a few thousand allocations later; and as it then reached the oldest generation, it would
-// bring on a full pass over the whole heap. After a step that made many objects, these are moved
-// into the oldest generation with no pass (where none of the caller's objects are frozen), or,
-// after a step that failed, both younger generations are collected at once, in one pass.
+// one, a few thousand allocations later. After a step that made many objects, both younger
+// generations are collected at once, in one pass.
 class CollectorPause {
  public:
   CollectorPause() noexcept : paused_(alone() && PyGC_Disable() == 1) {}
@@ -37,8 +35,8 @@ class CollectorPause {
     return head == self && PyThreadState_Next(head) == nullptr;
   }
 
-  // Moves on, or collects, what the step left in the youngest generation where it left many
-  // objects there; any exception being raised is kept as it is.
+  // Collects the two younger generations where the step left many objects in the youngest; any
+  // exception being raised is kept as it is.
   static void settle() noexcept;
 
   bool paused_;
