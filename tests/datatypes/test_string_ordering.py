@@ -106,3 +106,37 @@ def test_a_string_after_the_ranking_is_refused(kbm):
     kb.solve_kb()
     with pytest.raises(ValueError, match="'bob' of feature name comes after"):
         kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "bob", "name")
+
+
+@pytest.mark.parametrize(
+    "kind, value, degree",
+    [
+        # a's name is "bob": the ranks are ann 1, bob 2, cy 3
+        ("least", "bob", 1.0),
+        ("greatest", "ann", 0.0),
+        ("least", ("<=", "cy"), 1.0),
+        ("greatest", ("<=", "ann"), 0.0),
+        ("least", (">=", "ann"), 1.0),
+        ("greatest", (">=", "cy"), 0.0),
+        # a string the ranking never saw is no value of the former string feature
+        ("greatest", "dan", 0.0),
+    ],
+)
+def test_a_ranked_string_asked_after_the_ranking_is_its_rank(
+    kbm, answer, matches, kind, value, degree
+):
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import RestrictionType as R
+
+    kb = kbm.KnowledgeBase()
+    kb.define_string_concrete_feature("name")
+    for text in ("cy", "ann"):  # ranked with "bob", never asserted
+        kb.add_datatype_restriction(R.EXACT_VALUE, text, "name")
+    bob = kb.add_datatype_restriction(R.EXACT_VALUE, "bob", "name")
+    kb.add_assertion(kb.get_individual("a"), bob, DegreeNumeric.get_degree(1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    op, text = value if isinstance(value, tuple) else ("=", value)
+    restriction = {"=": R.EXACT_VALUE, "<=": R.AT_MOST_VALUE, ">=": R.AT_LEAST_VALUE}[op]
+    asked = kb.add_datatype_restriction(restriction, text, "name")
+    assert answer(kb, (kind, "a", asked)) == matches(degree)
