@@ -4,11 +4,14 @@ call, by name, before the knowledge base holds anything of it."""
 import math
 import pickle
 from decimal import Decimal
+from fractions import Fraction
 
+import numpy as np
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.feature_function import FeatureFunction
-from quorvant.vellix.util.constants import LogicOperatorType, RestrictionType
+from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType, RestrictionType
 
 B = AtomicConcept("B")
 NAN, INF = math.nan, math.inf
@@ -71,6 +74,57 @@ BAD = [
         "the factor of a feature function",
     ),
 ]
+
+
+# Not numbers, or not real ones: refused by name as such, before anything is stored (a complex
+# number of numpy's, no subclass of complex, would otherwise lose its imaginary part)
+NO_REAL_NUMBER = [
+    (lambda kb: kb.role_subsumes("s", "r", "nan"), "the degree of the inclusion of role r in s"),
+    (lambda kb: kb.role_subsumes("s", "r", "0.5"), "the degree of the inclusion of role r in s"),
+    (
+        lambda kb: kb.role_subsumes("s", "r", np.complex64(0.5 + 1j)),
+        "the degree of the inclusion of role r in s",
+    ),
+    (
+        lambda kb: kb.define_atomic_concept("A", B, LogicOperatorType.LUKASIEWICZ, "0.5"),
+        "the degree of the inclusion of A in B",
+    ),
+    (
+        lambda kb: kb.define_atomic_concept("A", B, LogicOperatorType.GOEDEL, 0.5 + 1j),
+        "the degree of the inclusion of A in B",
+    ),
+    (
+        lambda kb: kb.define_real_concrete_feature("g", np.complex64(5 + 1j), 9.0),
+        "the low end of the range of feature g",
+    ),
+]
+
+
+@pytest.mark.parametrize(
+    "call, name", NO_REAL_NUMBER, ids=[f"{i}: {b[1]}" for i, b in enumerate(NO_REAL_NUMBER)]
+)
+def test_what_is_no_real_number_is_refused_by_name_and_leaves_nothing(kb, call, name):
+    kb.role_implies("r", "s", 0.5)
+    before = pickle.dumps(kb)
+    with pytest.raises(TypeError, match=f"^{name} must be a (real )?number, got "):
+        call(kb)
+    assert pickle.dumps(kb) == before
+
+
+@pytest.mark.parametrize(
+    "degree",
+    [np.float32(0.5), np.float16(0.5), Fraction(1, 2), Decimal("0.5")],
+    ids=["float32", "float16", "fraction", "decimal"],
+)
+def test_an_inclusion_degree_of_another_number_class_is_the_number_it_stands_for(
+    kbm, queries, degree
+):
+    # a : A >= 0.8 and A isA B >= 0.5 (Lukasiewicz): B(a) >= 0.8 + 0.5 - 1 = 0.3
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.add_assertion(kb.get_individual("a"), AtomicConcept("A"), DegreeNumeric(0.8))
+    kb.define_atomic_concept("A", B, LogicOperatorType.LUKASIEWICZ, degree)
+    assert queries.least_degree(kb, "a", B) == pytest.approx(0.3, abs=1e-6)
 
 
 @pytest.mark.parametrize("call, name", BAD, ids=[f"{i}: {b[1]}" for i, b in enumerate(BAD)])

@@ -3,6 +3,7 @@ before the knowledge base holds anything of it; the program refuses one that got
 
 import math
 
+import numpy as np
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
@@ -78,6 +79,23 @@ def test_a_bad_number_is_refused_by_name(kb, concept, degree, name):
     with pytest.raises(ValueError, match=f"^{name}.* must be a finite number, got"):
         kb.add_assertion(a, concept(), DegreeNumeric.get_degree(degree()))
     assert kb.assertions == [] and kb.milp.constraints == []
+
+
+@pytest.mark.parametrize(
+    "make, name",
+    [
+        # numpy's single-precision complex is no subclass of complex: its float would drop 1j
+        (lambda: WeightedConcept(np.complex64(0.5 + 1j), A), "the weight of a weighted concept"),
+        (lambda: WeightedSumConcept([0.5, 0.5 + 1j], [A, B]), "weight 2 of a weighted sum"),
+        (lambda: ThresholdConcept.pos_threshold(np.complex128(0.5), A), "the threshold"),
+        (lambda: RightConcreteConcept("r", 0, 100, np.complex64(20 + 3j), 60), "the bound a of"),
+        (lambda: LinearModifier("lin", 0.4, np.complex64(0.6 + 1j)), "the parameter b of"),
+    ],
+    ids=["weight", "weights", "threshold", "bound", "modifier"],
+)
+def test_a_complex_number_is_refused_by_name(make, name):
+    with pytest.raises(TypeError, match=f"^{name}.* must be a real number, got"):
+        make()
 
 
 def test_the_range_of_fuzzy_numbers_stays_unless_both_ends_are_finite():

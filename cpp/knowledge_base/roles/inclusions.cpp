@@ -12,9 +12,9 @@ namespace {
 // added or its degree raised. Degrees are stored as floats whatever number the caller gave; a
 // NaN, an infinity or an integer too large for a float is refused before anything is recorded.
 bool record(P target, P subsumer, P subsumed, P n, const char* trace_prefix) {
-  util::finite(
+  Ref number = util::finite_number(
       n, util::text("the degree of the inclusion of role %S in %S", subsumed, subsumer).get());
-  Ref degree = check(PyNumber_Float(n));
+  Ref degree = check(PyNumber_Float(number.get()));
   if (equal(subsumer, subsumed)) return false;
   Ref parents = get_or_none(target, subsumed);
   if (is_none(parents)) parents = new_dict();

@@ -8,9 +8,11 @@ namespace kb::tbox {
 
 namespace {
 
-// The degree is refused before the concept is registered when it is a NaN or an infinity.
-void check_degree(P concept_name, P conc, P n) {
-  util::finite(n, util::text("the degree of the inclusion of %S in %S", concept_name, conc).get());
+// The degree is refused before the concept is registered when it is a NaN, an infinity or no
+// number; one of another class is stored as the int or float it stands for.
+Ref checked_degree(P concept_name, P conc, P n) {
+  return util::finite_number(
+      n, util::text("the degree of the inclusion of %S in %S", concept_name, conc).get());
 }
 
 // A definition of the same concept and type already stored keeps the larger of the two degrees.
@@ -26,18 +28,18 @@ void define(P self, P concept_name, P conc, P implication, P n, PyObject* comple
 }  // namespace
 
 Ref define_atomic_concept(P self, P concept_name, P conc, P implication, P n) {
-  check_degree(concept_name, conc, n);
+  Ref degree = checked_degree(concept_name, conc, n);
   call_method(self, n::get_concept, concept_name);
-  Ref type = axioms::normalised_type(implication, n);
-  define(self, concept_name, conc, type.get(), n, n::axioms_A_is_a_C);
+  Ref type = axioms::normalised_type(implication, degree.get());
+  define(self, concept_name, conc, type.get(), degree.get(), n::axioms_A_is_a_C);
   return {};
 }
 
 // The type arrives as the transformation made it and is kept.
 Ref gci_transform_define_atomic_concept(P self, P concept_name, P conc, P implication, P n) {
-  check_degree(concept_name, conc, n);
+  Ref degree = checked_degree(concept_name, conc, n);
   call_method(self, n::get_concept, concept_name);
-  define(self, concept_name, conc, implication, n, n::axioms_to_do_tmp_A_is_a_C);
+  define(self, concept_name, conc, implication, degree.get(), n::axioms_to_do_tmp_A_is_a_C);
   return {};
 }
 

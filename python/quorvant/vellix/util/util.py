@@ -49,7 +49,11 @@ def finite(value: Any, what: str) -> Any:
     would reach the program as a coefficient or a bound and leave the solver without an answer
     that means anything, so it is refused where it is given, with the name of what it was meant
     to be. Truth values, and what is no number, are given back as they are."""
-    if isinstance(value, numbers.Number) and not isinstance(value, (bool, complex)):
+    if isinstance(value, numbers.Complex) and not isinstance(value, numbers.Real):
+        # numpy's single-precision complex is no subclass of complex, and its float drops the
+        # imaginary part
+        raise TypeError(f"{what} must be a real number, got {value!r}")
+    if isinstance(value, numbers.Number) and not isinstance(value, bool):
         # as the number reads and as it converts: a subclass's own conversion may differ, and
         # a decimal is no real number to the math module
         try:
