@@ -772,9 +772,34 @@ def call(module, name, *args):
     return named(module, name) + pickle.MARK + b"".join(args) + pickle.TUPLE + pickle.REDUCE
 
 
+def nested_lists(levels, first):
+    """A list that holds one list twice, which holds another twice, and so on, `levels` deep, its
+    lists memoised from position `first` on: comparing it with another such, or making its
+    text, visits 2 ** levels lists."""
+    made = pickle.EMPTY_LIST + pickle.MEMOIZE
+    for i in range(first, first + levels):
+        inner = pickle.LONG_BINGET + i.to_bytes(4, "little")
+        made += pickle.POP + pickle.EMPTY_LIST + pickle.MEMOIZE
+        made += pickle.MARK + inner + inner + pickle.APPENDS
+    return made
+
+
+def definition_of_nested_lists(levels):
+    """A set of one inclusion whose definition is nested lists: hashing it makes the text of its
+    definition."""
+    definition = nested_lists(levels, 1)
+    inclusion = named("quorvant.vellix.primitive_concept_definition", "PrimitiveConceptDefinition")
+    inclusion += pickle.EMPTY_TUPLE + pickle.NEWOBJ
+    inclusion += pickle.EMPTY_DICT + text("name") + text("A") + pickle.SETITEM
+    inclusion += text("type") + pickle.NONE + pickle.SETITEM
+    inclusion += text("definition") + definition + pickle.SETITEM + pickle.BUILD
+    return pickle.EMPTY_SET + pickle.MEMOIZE + pickle.MARK + inclusion + pickle.ADDITEMS
+
+
 HUGE = pickle.LONG1 + b"\x08" + (10**15).to_bytes(8, "little")
 ZERO = pickle.BININT1 + b"\x00"
 LONG = "the store cannot be read: its tuples hold one another too often"
+NESTED = "the store cannot be read: its containers hold one another too often"
 
 # Stores of a few dozen bytes that would keep the read busy for years, with no Ctrl-C heard, or
 # fill the memory: refused before anything is made. Run in an interpreter of their own, so that a
@@ -796,6 +821,19 @@ BUSY = [
     ),
     (nested_tuples(60), LONG),
     (nested_slices(60), LONG),
+    # a sorted list of two such lists compares them through every list they hold
+    (
+        call(
+            "sortedcontainers",
+            "SortedList",
+            pickle.EMPTY_LIST + pickle.MARK + nested_lists(60, 0) + nested_lists(60, 61),
+        )[:-2]
+        + pickle.APPENDS
+        + pickle.TUPLE
+        + pickle.REDUCE,
+        NESTED,
+    ),
+    (definition_of_nested_lists(60), NESTED),
     # the reader would make its memo 2 ** 28 places long (2 GB) for one object
     (
         pickle.NONE + pickle.LONG_BINPUT + (1 << 27).to_bytes(4, "little"),
@@ -822,7 +860,9 @@ def test_a_store_that_would_keep_the_read_busy_is_refused(python, tmp_path, body
 
 def test_a_bad_counter_is_named_by_its_type_beyond_numbers(kbm, kb, tmp_path):
     nested = []
-    for _ in range(20):  # its text is 2 ** 20 lists long, and twice as long with each level
+    # its text is 2 ** 14 lists long, and twice as long with each level (a few more, and the
+    # store is refused for the containers holding one another too often)
+    for _ in range(14):
         nested = [nested, nested]
     kb.num_assertions = nested
     path = tmp_path / "kb.pickle"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "persistence/persistence.hpp"
@@ -47,6 +48,7 @@ struct Effect {
   Py_ssize_t below_mark = 0;  // with to_mark: entries taken under the mark
   Py_ssize_t taken = 0;       // without
   std::vector<Entry> left;
+  bool makes = false;  // it makes a container (or an object) that later opcodes may fill
 };
 
 [[noreturn]] void refuse(const char* what) {
@@ -84,6 +86,12 @@ Effect effect_of(P op, P mark) {
   const char* text = PyUnicode_AsUTF8(name.get());
   if (!text) throw_error();
   e.kind = kind_of(text);
+  {
+    const std::string op_name(text);
+    e.makes = op_name == "EMPTY_LIST" || op_name == "EMPTY_DICT" || op_name == "EMPTY_SET" ||
+              op_name == "LIST" || op_name == "DICT" || op_name == "FROZENSET" ||
+              op_name == "NEWOBJ" || op_name == "NEWOBJ_EX";
+  }
   Ref before = check(PySequence_List(check(PyObject_GetAttrString(op, "stack_before")).get()));
   Ref after = check(PySequence_List(check(PyObject_GetAttrString(op, "stack_after")).get()));
   const Py_ssize_t n_before = PyList_GET_SIZE(before.get());
@@ -243,6 +251,7 @@ class Walk {
         }
         take(above);
         if (top().entry == Entry::Class) refuse("the store fills a class");
+        if (!stack_.empty()) hold(stack_.back().node);
         return;
       }
       case Kind::Tuple: {
@@ -251,7 +260,7 @@ class Walk {
         if (in_tuples_ > most_in_tuples_) {
           refuse("the store cannot be read: its tuples hold one another too often");
         }
-        stack_.push_back(Slot{Entry::Other, size});
+        stack_.push_back(Slot{Entry::Other, size, made()});
         return;
       }
       default:
@@ -265,10 +274,51 @@ class Walk {
     if (e.kind == Kind::Reduce) {
       // what a call makes is hashed and compared through what it was given, as a tuple is
       // through its entries (a slice of two slices, each of two slices, ...)
-      stack_.push_back(Slot{Entry::Called, std::max<std::uint64_t>(taken, 1)});
+      stack_.push_back(Slot{Entry::Called, std::max<std::uint64_t>(taken, 1), made()});
       return;
     }
-    for (Entry left : e.left) stack_.push_back(Slot{left, 1});
+    const std::uint32_t node = e.makes ? made() : 0;
+    for (Entry left : e.left) stack_.push_back(Slot{left, 1, node});
+  }
+
+  // A list is compared, and a text made of it, through every entry of every container in it, as
+  // often as each occurs, as a tuple is hashed: a list that holds one list twice, which holds
+  // another twice, and so on, sorted against another such (a sorted list made of the two), or
+  // one that a stored object gives its text through (a definition's, as the object is hashed),
+  // would keep the read busy for years. The containers may be filled after they were put in
+  // others, so each one's size through what it holds is counted once the stream is read.
+  void finish() const {
+    std::vector<std::uint64_t> size(nodes_.size(), 0);
+    std::vector<unsigned char> state(nodes_.size(), 0);  // 0 new, 1 on the path, 2 counted
+    std::vector<std::pair<std::uint32_t, std::size_t>> path;
+    for (std::uint32_t start = 1; start < nodes_.size(); ++start) {
+      if (state[start] != 0) continue;
+      path.emplace_back(start, 0);
+      state[start] = 1;
+      while (!path.empty()) {
+        auto& [node, next] = path.back();
+        const Node& here = nodes_[node];
+        if (next < here.held.size()) {
+          const std::uint32_t inner = here.held[next++];
+          // one that holds itself is counted once there: a comparison or a text of it stops
+          if (state[inner] == 0) {
+            state[inner] = 1;
+            path.emplace_back(inner, 0);
+          }
+          continue;
+        }
+        std::uint64_t total = 1 + std::min(here.leaves, most_in_tuples_);
+        for (std::uint32_t inner : here.held) {
+          total = std::min(total + (state[inner] == 2 ? size[inner] : 1), most_in_tuples_ + 1);
+        }
+        if (total > most_in_tuples_) {
+          refuse("the store cannot be read: its containers hold one another too often");
+        }
+        size[node] = total;
+        state[node] = 2;
+        path.pop_back();
+      }
+    }
   }
 
  private:
@@ -277,7 +327,39 @@ class Walk {
   struct Slot {
     Entry entry = Entry::Other;
     std::uint64_t size = 1;
+    std::uint32_t node = 0;  // the container it is, among nodes_; 0 for one that holds nothing
   };
+
+  // A container (or what a call made): how many entries it holds that hold nothing, and the
+  // containers it holds, once for each time.
+  struct Node {
+    std::uint64_t leaves = 0;
+    std::vector<std::uint32_t> held;
+  };
+
+  // A new container holding what the opcode took.
+  std::uint32_t made() {
+    if (nodes_.size() >= 0xffffffffu) refuse("the store cannot be read: it makes too many objects");
+    nodes_.emplace_back();
+    const auto node = static_cast<std::uint32_t>(nodes_.size() - 1);
+    hold(node);
+    return node;
+  }
+
+  // What the opcode took, put in the container `node`.
+  void hold(std::uint32_t node) {
+    if (node != 0) {
+      Node& into = nodes_[node];
+      for (std::uint32_t inner : taken_) {
+        if (inner == 0) {
+          ++into.leaves;
+        } else {
+          into.held.push_back(inner);
+        }
+      }
+    }
+    taken_.clear();
+  }
 
   Slot top() const { return stack_.empty() ? Slot{} : stack_.back(); }
 
@@ -285,8 +367,10 @@ class Walk {
   // without one, added up (no further than the store's limit).
   std::uint64_t take(const Effect& e) {
     std::uint64_t sum = 0;
+    taken_.clear();
     auto pop = [&] {
       sum = std::min(sum + stack_.back().size, most_in_tuples_);
+      taken_.push_back(stack_.back().node);
       stack_.pop_back();
     };
     Py_ssize_t n = e.taken;
@@ -301,6 +385,8 @@ class Walk {
 
   std::vector<Slot> stack_;
   std::unordered_map<long long, Slot> memo_;
+  std::vector<Node> nodes_ = std::vector<Node>(1);  // nodes_[0] stands for what holds nothing
+  std::vector<std::uint32_t> taken_;                // what the last opcode took
   const std::uint64_t most_in_tuples_;
   std::uint64_t in_tuples_ = 0;  // the entries of the tuples made so far
 };
@@ -322,7 +408,10 @@ void refuse_class_builds(P data) {
     if (!op.known) refuse("the store cannot be read: it holds an unknown opcode");
     const std::size_t arg = pos;
     pos = past_argument(op, bytes, size, pos);
-    if (op.stop) return;
+    if (op.stop) {
+      walk.finish();
+      return;
+    }
     long long key = 0;
     if (op.effect.kind == Kind::Get || op.effect.kind == Kind::Put) {
       key = memo_key(op, bytes + arg, pos - arg);
