@@ -98,6 +98,23 @@ def test_a_complex_number_is_refused_by_name(make, name):
         make()
 
 
+@pytest.mark.parametrize(
+    "make, name",
+    [
+        (lambda: WeightedConcept("0.5", A), "the weight of a weighted concept"),
+        (lambda: WeightedSumConcept([0.5, None], [A, B]), "weight 2 of a weighted sum"),
+        (lambda: ThresholdConcept.pos_threshold(np.bool_(True), A), "the threshold"),
+        (lambda: RightConcreteConcept("r", 0, 100, "20", 60), "the bound a of"),
+        (lambda: LinearModifier("lin", 0.4, [0.6]), "the parameter b of"),
+    ],
+    ids=["text weight", "None weight", "numpy truth threshold", "text bound", "list parameter"],
+)
+def test_what_is_no_number_is_refused_by_name_where_a_number_must_be(make, name):
+    # taken as they were, they failed the solve half-way ("bad operand type for unary -")
+    with pytest.raises(TypeError, match=f"^{name}.* must be a number, got"):
+        make()
+
+
 def test_the_range_of_fuzzy_numbers_stays_unless_both_ends_are_finite():
     before = TriangularFuzzyNumber.K1, TriangularFuzzyNumber.K2
     with pytest.raises(ValueError, match="high end"):

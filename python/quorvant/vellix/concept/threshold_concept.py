@@ -4,14 +4,14 @@ from __future__ import annotations
 
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.util.constants import ConceptType
-from quorvant.vellix.util.util import finite
+from quorvant.vellix.util.util import real_number
 
 _SYMBOLS = {ConceptType.POS_THRESHOLD: ">=", ConceptType.NEG_THRESHOLD: "<="}
 
 
 class ThresholdConcept(Concept):
     def __init__(self, type: ConceptType, weight: float, concept: Concept) -> None:
-        self.weight = finite(weight, "the threshold of a threshold concept")
+        self.weight = real_number(weight, "the threshold of a threshold concept")
         self.curr_concept = concept
         super().__init__(type)
 

@@ -4,12 +4,12 @@ from __future__ import annotations
 
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.util.constants import ConceptType
-from quorvant.vellix.util.util import finite
+from quorvant.vellix.util.util import real_number
 
 
 class WeightedConcept(Concept):
     def __init__(self, weight: float, concept: Concept) -> None:
-        self.weight = finite(weight, "the weight of a weighted concept")
+        self.weight = real_number(weight, "the weight of a weighted concept")
         self.curr_concept = concept
         super().__init__(ConceptType.WEIGHTED)
 

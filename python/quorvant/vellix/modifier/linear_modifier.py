@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from quorvant.vellix.modifier.modifier import Modifier
-from quorvant.vellix.util.util import finite
+from quorvant.vellix.util.util import real_number
 
 
 class LinearModifier(Modifier):
@@ -12,8 +12,8 @@ class LinearModifier(Modifier):
 
     def __init__(self, name: str, a: float, b: float) -> None:
         super().__init__(name)
-        self.a = finite(a, f"the parameter a of the modifier {name}")
-        self.b = finite(b, f"the parameter b of the modifier {name}")
+        self.a = real_number(a, f"the parameter a of the modifier {name}")
+        self.b = real_number(b, f"the parameter b of the modifier {name}")
 
     def compute_name(self) -> str:
         return f"linear-modifier({self.a}, {self.b})"

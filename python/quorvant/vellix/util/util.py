@@ -78,6 +78,16 @@ def finite(value: Any, what: str) -> Any:
     return value
 
 
+def real_number(value: Any, what: str) -> Any:
+    """``finite``'s plain number, for what can only be a number (a weight, a threshold, a bound,
+    a modifier's parameter): a text, None or any other object that is no number is refused by
+    name here, not in the middle of a later solve."""
+    number = finite(value, what)
+    if not isinstance(number, (int, float)):
+        raise TypeError(f"{what} must be a number, got {value!r}")
+    return number
+
+
 def finite_weights(weights: Iterable[Any], of: str) -> list[Any]:
-    """The weights as a list, each checked by ``finite`` under its position (from 1)."""
-    return [finite(w, f"weight {i} of {of}") for i, w in enumerate(weights, 1)]
+    """The weights as a list, each checked by ``real_number`` under its position (from 1)."""
+    return [real_number(w, f"weight {i} of {of}") for i, w in enumerate(weights, 1)]

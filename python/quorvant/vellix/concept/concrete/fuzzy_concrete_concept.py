@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from quorvant.vellix.concept.concept import Concept
 from quorvant.vellix.util.constants import ConceptType
-from quorvant.vellix.util.util import finite
+from quorvant.vellix.util.util import real_number
 
 
 class FuzzyConcreteConcept(Concept):
@@ -22,7 +22,7 @@ class FuzzyConcreteConcept(Concept):
                 setattr(
                     self,
                     bound,
-                    finite(
+                    real_number(
                         getattr(self, bound), f"the bound {bound} of the concrete concept {name}"
                     ),
                 )

@@ -7,7 +7,7 @@ from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
 )
 from quorvant.vellix.util import constants
 from quorvant.vellix.util.constants import ConceptType
-from quorvant.vellix.util.util import finite
+from quorvant.vellix.util.util import real_number
 
 
 class TriangularFuzzyNumber(TriangularConcreteConcept):
@@ -40,8 +40,8 @@ class TriangularFuzzyNumber(TriangularConcreteConcept):
     @staticmethod
     def set_range(k1: float, k2: float) -> None:
         """Set the default range of fuzzy numbers created afterwards."""
-        k1 = finite(k1, "the low end of the fuzzy numbers' range")
-        k2 = finite(k2, "the high end of the fuzzy numbers' range")
+        k1 = real_number(k1, "the low end of the fuzzy numbers' range")
+        k2 = real_number(k2, "the high end of the fuzzy numbers' range")
         TriangularFuzzyNumber.K1 = k1
         TriangularFuzzyNumber.K2 = k2
 
