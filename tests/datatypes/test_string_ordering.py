@@ -109,34 +109,44 @@ def test_a_string_after_the_ranking_is_refused(kbm):
 
 
 @pytest.mark.parametrize(
-    "kind, value, degree",
+    "kind, feature, op, text, degree",
     [
         # a's name is "bob": the ranks are ann 1, bob 2, cy 3
-        ("least", "bob", 1.0),
-        ("greatest", "ann", 0.0),
-        ("least", ("<=", "cy"), 1.0),
-        ("greatest", ("<=", "ann"), 0.0),
-        ("least", (">=", "ann"), 1.0),
-        ("greatest", (">=", "cy"), 0.0),
+        ("least", "name", "=", "bob", 1.0),
+        ("greatest", "name", "=", "ann", 0.0),
+        ("least", "name", "<=", "cy", 1.0),
+        ("greatest", "name", "<=", "ann", 0.0),
+        ("least", "name", ">=", "ann", 1.0),
+        ("greatest", "name", ">=", "cy", 0.0),
         # a string the ranking never saw is no value of the former string feature
-        ("greatest", "dan", 0.0),
+        ("greatest", "name", "=", "dan", 0.0),
+        # nor is a ranked string one of an integer feature's, whatever its range (a's level is 2)
+        ("greatest", "level", "=", "bob", 0.0),
     ],
 )
+@pytest.mark.parametrize("stored", [False, True], ids=["", "stored"])
 def test_a_ranked_string_asked_after_the_ranking_is_its_rank(
-    kbm, answer, matches, kind, value, degree
+    kbm, answer, matches, tmp_path, kind, feature, op, text, degree, stored
 ):
     from quorvant.vellix.degree.degree_numeric import DegreeNumeric
     from quorvant.vellix.util.constants import RestrictionType as R
 
     kb = kbm.KnowledgeBase()
     kb.define_string_concrete_feature("name")
-    for text in ("cy", "ann"):  # ranked with "bob", never asserted
-        kb.add_datatype_restriction(R.EXACT_VALUE, text, "name")
-    bob = kb.add_datatype_restriction(R.EXACT_VALUE, "bob", "name")
-    kb.add_assertion(kb.get_individual("a"), bob, DegreeNumeric.get_degree(1.0))
+    kb.define_integer_concrete_feature("level", 0, 4)  # the range the ranking gives "name"
+    for value in ("cy", "ann"):  # ranked with "bob", never asserted
+        kb.add_datatype_restriction(R.EXACT_VALUE, value, "name")
+    a = kb.get_individual("a")
+    kb.add_assertion(
+        a, kb.add_datatype_restriction(R.EXACT_VALUE, "bob", "name"), DegreeNumeric(1.0)
+    )
+    kb.add_assertion(a, kb.add_datatype_restriction(R.EXACT_VALUE, 2, "level"), DegreeNumeric(1.0))
     kb.solve_kb()
     kb.solve_abox()
-    op, text = value if isinstance(value, tuple) else ("=", value)
+    if stored:
+        path = tmp_path / "kb.pickle"
+        kb.write_object_to_file(str(path))
+        kb = kbm.KnowledgeBase.read_object_from_file(str(path))
     restriction = {"=": R.EXACT_VALUE, "<=": R.AT_MOST_VALUE, ">=": R.AT_LEAST_VALUE}[op]
-    asked = kb.add_datatype_restriction(restriction, text, "name")
+    asked = kb.add_datatype_restriction(restriction, text, feature)
     assert answer(kb, (kind, "a", asked)) == matches(degree)

@@ -1,8 +1,6 @@
 // Value restrictions enter here: the value is checked against the feature's type, feature
 // functions that name a fuzzy number or a program variable become that object, and string
 // values are collected for their later ranking.
-#include <algorithm>
-
 #include "datatypes/datatypes.hpp"
 #include "interfaces/concepts.hpp"
 #include "interfaces/util.hpp"
@@ -96,23 +94,15 @@ Ref bottom() {
   return call(global_attr(n::TruthConcept, n::get_bottom).get());
 }
 
-// The rank of a string `o` given to a feature that the ranking of strings made an integer one:
-// its range is then 0 to one past the last rank. Empty for any other value or feature.
+// The rank of a string `o` given to a feature that the ranking of strings made an integer one;
+// empty for any other value or feature.
 Ref rank_of_former_string(P self, P feature, P o) {
-  if (!PyUnicode_Check(o) || !is_none(getattr(self, n::temp_string_list))) return {};
-  Ref order = getattr(self, n::order);
-  Ref rank = get_or_none(order.get(), o);
-  if (is_none(rank)) return {};
-  long last = 0;
-  for_each(call_method(order.get(), n::values).get(), [&](P r) {
-    const long value = PyLong_AsLong(r);
-    if (value == -1 && PyErr_Occurred()) throw_error();
-    last = std::max(last, value);
-  });
-  Ref k1 = call_method(feature, n::get_k1);
-  Ref k2 = call_method(feature, n::get_k2);
-  if (!equal(k1.get(), new_int(0).get()) || !equal(k2.get(), new_int(last + 1).get())) return {};
-  return rank;
+  if (!PyUnicode_Check(o)) return {};
+  PyObject* mark = nullptr;
+  if (PyObject_GetOptionalAttr(feature, n::from_strings, &mark) < 0) throw_error();
+  Ref from_strings = Ref::steal(mark);
+  if (from_strings.get() != Py_True) return {};
+  return get_or_none(getattr(self, n::order).get(), o);
 }
 
 }  // namespace
@@ -150,8 +140,8 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
       append(pending.get(), value.get());
     } else if (type_is(n::INTEGER) || type_is(n::REAL)) {
       // a string this knowledge base ranked stands for its rank on a former string feature
-      if (Ref rank =
-              type_is(n::INTEGER) ? rank_of_former_string(self, t.get(), value.get()) : Ref{}) {
+      Ref rank = type_is(n::INTEGER) ? rank_of_former_string(self, t.get(), value.get()) : Ref{};
+      if (rank && !is_none(rank)) {
         learn_string(milp::of(self).get(), value.get(), rank.get());
         return value_concept(restriction_type, f_name, rank.get());
       }

@@ -26,7 +26,8 @@ long rank_strings(P self, P sorted) {
 }
 
 // Each string feature becomes an integer one in this knowledge base only: a copy takes its place,
-// so that a clone or the source that shares the feature still takes string values.
+// so that a clone or the source that shares the feature still takes string values. The copy says
+// that it was one (`from_strings`), so that a ranked string given to it later is its rank.
 void retype_string_features(P self, long m) {
   Ref features = getattr(self, n::concrete_features);
   Ref string_type = global_attr(n::ConcreteFeatureType, n::STRING);
@@ -39,6 +40,7 @@ void retype_string_features(P self, long m) {
     Ref own = check(PyObject_CallMethod(copier.get(), "copy", "O", feature.get()));
     call_method(own.get(), n::set_type, integer_type);
     call_method(own.get(), n::set_range, new_int(0), new_int(m + 1));
+    setattr(own.get(), n::from_strings, Py_True);
     set_item(features.get(), item_at(item, 0).get(), own.get());
   });
 }
