@@ -612,9 +612,6 @@ class EmptyingKey:
         self.counts.clear()
         return "EmptyingKey()"
 
-    def __reduce__(self):
-        return (EmptyingKey, (self.counts,))
-
 
 def test_a_bad_counter_is_named_whatever_its_key_does(kbm, kb, tmp_path, monkeypatch):
     # the key's class must be one the store admits
@@ -856,6 +853,81 @@ def test_a_store_that_would_keep_the_read_busy_is_refused(python, tmp_path, body
     path = tmp_path / "busy.pickle"
     path.write_bytes(pickle.PROTO + b"\x04" + body + pickle.STOP)
     assert python(READ_BUSY.replace("PATH", repr(str(path)))) == f"UnpicklingError {message}\n"
+
+
+def chained_functions(levels):
+    """A feature function that holds one twice, which holds another twice, and so on: its text
+    is 2 ** levels names long."""
+    from quorvant.vellix.feature_function import FeatureFunction
+
+    f = FeatureFunction("x")
+    for _ in range(levels):
+        f = FeatureFunction([f, f])
+    return f
+
+
+def definition_of_chained_functions():
+    """A set of one definition, whose definition becomes such a function once it is in it."""
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
+
+    d = PrimitiveConceptDefinition("A", AtomicConcept("B"), None, 1.0)
+    held = {d}
+    d.definition = chained_functions(60)
+    return held
+
+
+def inclusions_of_a_chained_degree():
+    """Two inclusions alike but for their degrees, whose expression holds such a function: the
+    set compares their degrees' texts."""
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_expression import DegreeExpression
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.general_concept_inclusion import GeneralConceptInclusion
+    from quorvant.vellix.milp.expression import Expression
+
+    a, b = AtomicConcept("A"), AtomicConcept("B")
+    made = [GeneralConceptInclusion(a, b, DegreeNumeric(d), None) for d in (0.1, 0.2)]
+    held = set(made)
+    chained = Expression([])
+    chained.terms = [chained_functions(60)]
+    for g in made:
+        g.degree = DegreeExpression(chained)
+    return held
+
+
+def lists_in_a_ring():
+    """Lists that each hold the one before twice and the one after once: a text of the last
+    stops only at a list it is already inside, and goes every other way through the ring."""
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.primitive_concept_definition import PrimitiveConceptDefinition
+
+    ring = [[] for _ in range(61)]
+    ring[0].append(ring[1])
+    for i in range(1, 61):
+        ring[i] += [ring[i - 1], ring[i - 1]] + ([ring[i + 1]] if i < 60 else [])
+    d = PrimitiveConceptDefinition("A", AtomicConcept("B"), None, 1.0)
+    held = {d}
+    d.definition = ring[60]
+    return [ring[0], held]
+
+
+# Stores of a few hundred bytes whose objects hold one another so that hashing or comparing them
+# as the read puts them in a set would take years: refused before or as they are hashed.
+HELD_TOO_OFTEN = [
+    (definition_of_chained_functions, "TypeError an axiom holds FeatureFunction where a concept"),
+    (inclusions_of_a_chained_degree, "TypeError an inclusion holds DegreeExpression where a"),
+    (lists_in_a_ring, "UnpicklingError the store cannot be read: its containers hold one another"),
+]
+
+
+@pytest.mark.parametrize(
+    "make, message", HELD_TOO_OFTEN, ids=["definition", "inclusion degree", "ring of lists"]
+)
+def test_objects_that_hold_one_another_too_often_are_refused(python, tmp_path, make, message):
+    path = tmp_path / "busy.pickle"
+    path.write_bytes(pickle.dumps(make(), protocol=4))
+    assert python(READ_BUSY.replace("PATH", repr(str(path)))).startswith(message)
 
 
 def test_a_bad_counter_is_named_by_its_type_beyond_numbers(kbm, kb, tmp_path):

@@ -300,7 +300,11 @@ class Walk {
         const Node& here = nodes_[node];
         if (next < here.held.size()) {
           const std::uint32_t inner = here.held[next++];
-          // one that holds itself is counted once there: a comparison or a text of it stops
+          // a ring of containers: a text of one stops only where it meets one that it is
+          // already inside, so each way through the ring counts, and there may be 2 ** n of them
+          if (state[inner] == 1) {
+            refuse("the store cannot be read: its containers hold one another in a ring");
+          }
           if (state[inner] == 0) {
             state[inner] = 1;
             path.emplace_back(inner, 0);
@@ -309,7 +313,7 @@ class Walk {
         }
         std::uint64_t total = 1 + std::min(here.leaves, most_in_tuples_);
         for (std::uint32_t inner : here.held) {
-          total = std::min(total + (state[inner] == 2 ? size[inner] : 1), most_in_tuples_ + 1);
+          total = std::min(total + size[inner], most_in_tuples_ + 1);
         }
         if (total > most_in_tuples_) {
           refuse("the store cannot be read: its containers hold one another too often");

@@ -4,6 +4,8 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING
 
+from quorvant.vellix.concept.concept import concept_text
+
 if TYPE_CHECKING:
     from quorvant.vellix.concept.concept import Concept
     from quorvant.vellix.degree.degree import Degree
@@ -11,7 +13,40 @@ if TYPE_CHECKING:
 
 
 def _degree_value(degree: Degree) -> object:
-    return degree.get_numerical_value() if degree.is_numeric() else str(degree)
+    return degree.get_numerical_value() if degree.is_numeric() else _degree_text(degree)
+
+
+def _degree_text(degree: Degree) -> str:
+    """The text of a degree that a variable, or a linear expression of variables, stands for.
+    What a read store may hold in their place is refused: the text of another object may be
+    made through all it holds, as often as it holds it, and so be 2 ** n long for n objects."""
+    from quorvant.vellix.degree.degree_expression import DegreeExpression
+    from quorvant.vellix.degree.degree_variable import DegreeVariable
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+    from quorvant.vellix.milp.variable import Variable
+
+    def number(x: object) -> bool:
+        return isinstance(x, (int, float))
+
+    if isinstance(degree, DegreeVariable):
+        plain = isinstance(degree.variable, Variable)
+    elif isinstance(degree, DegreeExpression):
+        e = degree.expression
+        plain = (
+            isinstance(e, Expression)
+            and number(e.constant)
+            and isinstance(e.terms, list)
+            and all(
+                isinstance(t, Term) and isinstance(t.variable, Variable) and number(t.coefficient)
+                for t in e.terms
+            )
+        )
+    else:
+        plain = False
+    if not plain:
+        raise TypeError(f"an inclusion holds {type(degree).__name__} where a degree belongs")
+    return str(degree)
 
 
 class GeneralConceptInclusion:
@@ -50,14 +85,14 @@ class GeneralConceptInclusion:
         if not isinstance(other, GeneralConceptInclusion):
             return NotImplemented
         return (
-            str(self.subsumer) == str(other.subsumer)
-            and str(self.subsumed) == str(other.subsumed)
+            concept_text(self.subsumer) == concept_text(other.subsumer)
+            and concept_text(self.subsumed) == concept_text(other.subsumed)
             and self.type == other.type
             and _degree_value(self.degree) == _degree_value(other.degree)
         )
 
     def __hash__(self) -> int:
-        return hash((str(self.subsumer), str(self.subsumed), self.type))
+        return hash((concept_text(self.subsumer), concept_text(self.subsumed), self.type))
 
     def __str__(self) -> str:
         return f"{self.subsumed} => {self.subsumer} >= {self.degree} ({self.type})"

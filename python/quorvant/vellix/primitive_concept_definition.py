@@ -4,6 +4,8 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING
 
+from quorvant.vellix.concept.concept import concept_text
+
 if TYPE_CHECKING:
     from quorvant.vellix.concept.concept import Concept
     from quorvant.vellix.util.constants import LogicOperatorType
@@ -45,7 +47,7 @@ class PrimitiveConceptDefinition:
         return PrimitiveConceptDefinition(self.name, self.definition, self.type, self.degree)
 
     def _key(self) -> tuple[str, str, LogicOperatorType]:
-        return self.name, str(self.definition), self.type
+        return self.name, concept_text(self.definition), self.type
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, PrimitiveConceptDefinition):

@@ -126,3 +126,12 @@ class Concept:
 
     def __hash__(self) -> int:
         return hash(self.name)
+
+
+def concept_text(concept: object) -> str:
+    """The text a concept keeps, by which an axiom over it compares and hashes. Anything else (a
+    read store may hold any object there) is refused: the text of another object may be made
+    through all it holds, as often as it holds it, and so be 2 ** n long for n objects."""
+    if isinstance(concept, Concept) and isinstance(concept.name, str):
+        return concept.name
+    raise TypeError(f"an axiom holds {type(concept).__name__} where a concept belongs")
