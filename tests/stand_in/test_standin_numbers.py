@@ -179,15 +179,15 @@ def test_a_number_the_solver_takes_for_infinite_is_refused_by_name(kb, concept, 
 
 
 def test_numbers_of_other_kinds_are_taken_as_plain_floats(kb):
-    # (w * A)(a) >= 0.4 with w = 1/2 given as a fraction, a decimal and a numpy float: 0.5 * A(a)
-    # >= 0.4 (Lukasiewicz or Zadeh alike), so least A(a) = 0.8
+    # (w * A)(a) >= 0.4 with w = 1/2 given as a fraction, a decimal, a numpy float and a numpy
+    # array of no dimension: 0.5 * A(a) >= 0.4 (Lukasiewicz or Zadeh alike), so least A(a) = 0.8
     from decimal import Decimal
     from fractions import Fraction
 
     import numpy as np
     from quorvant.vellix.util.constants import FuzzyLogic
 
-    for weight in (Fraction(1, 2), Decimal("0.5"), np.float32(0.5)):
+    for weight in (Fraction(1, 2), Decimal("0.5"), np.float32(0.5), np.array(0.5)):
         concept = WeightedConcept(weight, A)
         assert type(concept.weight) is float and concept.weight == 0.5
     kb.set_logic(FuzzyLogic.LUKASIEWICZ)

@@ -82,6 +82,11 @@ def real_number(value: Any, what: str) -> Any:
     """``finite``'s plain number, for what can only be a number (a weight, a threshold, a bound,
     a modifier's parameter): a text, None or any other object that is no number is refused by
     name here, not in the middle of a later solve."""
+    if getattr(value, "ndim", None) == 0 and hasattr(value, "__array__"):
+        # numpy's array of no dimension holds one number, which it stands for
+        item = value.item()
+        if isinstance(item, numbers.Number) and not isinstance(item, bool):
+            value = item
     number = finite(value, what)
     if not isinstance(number, (int, float)):
         raise TypeError(f"{what} must be a number, got {value!r}")
