@@ -661,9 +661,11 @@ def least_on_a_clone(kb, name, concept):
 
 @pytest.mark.parametrize("ring", [False, True], ids=["chain", "ring"])
 @pytest.mark.parametrize("solved", [False, True], ids=["stated", "solved"])
-def test_a_long_chain_of_individuals_is_stored(kbm, kb, tmp_path, ring, solved):
+@pytest.mark.parametrize("cloned", [False, True], ids=["", "cloned"])
+def test_a_long_chain_of_individuals_is_stored(kbm, kb, tmp_path, ring, solved, cloned):
     """The default writer writes each individual inside the one related to it, a level deeper
-    per relation, and runs out of depth some 700 individuals down a chain."""
+    per relation, and runs out of depth some 700 individuals down a chain. A clone's assertions
+    are its source's, and reach the source's individuals and their chain."""
     from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 
     n = 1500
@@ -677,6 +679,8 @@ def test_a_long_chain_of_individuals_is_stored(kbm, kb, tmp_path, ring, solved):
     if solved:
         kb.solve_kb()
         kb.solve_abox()
+    if cloned:
+        kb = kb.clone()
     with pytest.raises(RecursionError):
         pickle.dumps(kb, protocol=5)
     path = tmp_path / "kb.pickle"

@@ -1,5 +1,6 @@
 // The pickle store of a whole knowledge base: written with the highest protocol, read back
 // through the allow-list unpickler.
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,42 @@ void dump(P self, P file) {
 
 Ref attr(P o, const char* name) {
   return check(PyObject_GetAttrString(o, name));
+}
+
+// The individuals of the registry, and every one that their relations, or the assertions, reach
+// in turn: a clone's assertions are its source's, and so hold the source's individuals, whose
+// relations lead on to the next one as the registry's do.
+Ref individuals_to_write_first(P self) {
+  Ref found =
+      check(PySequence_List(call_method(getattr(self, n::individuals).get(), n::values).get()));
+  std::unordered_set<P> seen;
+  auto reach = [&](P o) {
+    if (!is_a(o, n::Individual) || !seen.insert(o).second) return;
+    check(PyList_Append(found.get(), o));
+  };
+  for (Py_ssize_t i = 0, count = PyList_GET_SIZE(found.get()); i < count; ++i) {
+    seen.insert(PyList_GET_ITEM(found.get(), i));
+  }
+  for_each(getattr(self, n::assertions).get(),
+           [&](P ass) { reach(call_method(ass, n::get_individual).get()); });
+  // the list grows as it is walked; it holds every individual it names
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(found.get()); ++i) {
+    Ref ind = Ref::borrow(PyList_GET_ITEM(found.get(), i));
+    PyObject* relations = nullptr;
+    if (PyObject_GetOptionalAttr(ind.get(), n::role_relations, &relations) < 0) throw_error();
+    Ref held = Ref::steal(relations);
+    if (!held || !PyDict_Check(held.get())) continue;
+    for_each(call_method(held.get(), n::values).get(), [&](P list) {
+      for_each(list, [&](P relation) {
+        for (P end : {n::subject, n::object}) {
+          PyObject* found_end = nullptr;
+          if (PyObject_GetOptionalAttr(relation, end, &found_end) < 0) throw_error();
+          if (Ref e = Ref::steal(found_end)) reach(e.get());
+        }
+      });
+    });
+  }
+  return found;
 }
 
 // The store where the default writer runs out of depth: it writes an individual's attributes
@@ -65,8 +102,7 @@ void dump_individuals_first(P self, P file) {
   const char header[2] = {PyBytes_AS_STRING(proto_opcode.get())[0], static_cast<char>(proto)};
   call(write.get(), check(PyBytes_FromStringAndSize(header, 2)));
   call(attr(framer.get(), "start_framing").get());
-  Ref individuals =
-      check(PySequence_List(call_method(getattr(self, n::individuals).get(), n::values).get()));
+  Ref individuals = individuals_to_write_first(self);
   Ref obj_keyword = check(Py_BuildValue("(s)", "obj"));
   // the bare objects, each with the state it is given below
   std::vector<std::pair<Ref, Ref>> built;
