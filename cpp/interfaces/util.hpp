@@ -30,16 +30,11 @@ inline void finite(PyObject* value, PyObject* what) {
   call(import_from(n::quorvant_vellix_util_util, n::finite).get(), value, what);
 }
 
-// The number given for `what` as util.finite reads it (an int or a float), for a caller that
-// stores it: a number of another class (numpy's, a decimal, a fraction) would reach the program's
-// builders as what they take for no number, and a text is none.
+// The number given for `what` as util.real_number reads it (an int or a float), for a caller
+// that stores it: a number of another class (numpy's, a decimal, a fraction) would reach the
+// program's builders as what they take for no number, and a text is none.
 inline Ref finite_number(PyObject* value, PyObject* what) {
-  Ref number = call(import_from(n::quorvant_vellix_util_util, n::finite).get(), value, what);
-  if (!PyLong_Check(number.get()) && !PyFloat_Check(number.get())) {
-    PyErr_Format(PyExc_TypeError, "%U must be a number, got %R", what, value);
-    throw_error();
-  }
-  return number;
+  return call(import_from(n::quorvant_vellix_util_util, n::real_number).get(), value, what);
 }
 
 // One debug line: constants.SEPARATOR, the heading, constants.SEPARATOR (callers test

@@ -82,36 +82,48 @@ def test_a_bad_number_is_refused_by_name(kb, concept, degree, name):
 
 
 @pytest.mark.parametrize(
-    "make, name",
+    "make, name, wanted",
     [
         # numpy's single-precision complex is no subclass of complex: its float would drop 1j
-        (lambda: WeightedConcept(np.complex64(0.5 + 1j), A), "the weight of a weighted concept"),
-        (lambda: WeightedSumConcept([0.5, 0.5 + 1j], [A, B]), "weight 2 of a weighted sum"),
-        (lambda: ThresholdConcept.pos_threshold(np.complex128(0.5), A), "the threshold"),
-        (lambda: RightConcreteConcept("r", 0, 100, np.complex64(20 + 3j), 60), "the bound a of"),
-        (lambda: LinearModifier("lin", 0.4, np.complex64(0.6 + 1j)), "the parameter b of"),
+        (
+            lambda: WeightedConcept(np.complex64(0.5 + 1j), A),
+            "the weight of a weighted",
+            "real number",
+        ),
+        (
+            lambda: WeightedSumConcept([0.5, 0.5 + 1j], [A, B]),
+            "weight 2 of a weighted sum",
+            "real number",
+        ),
+        (
+            lambda: ThresholdConcept.pos_threshold(np.complex128(0.5), A),
+            "the threshold",
+            "real number",
+        ),
+        (
+            lambda: RightConcreteConcept("r", 0, 100, np.complex64(20 + 3j), 60),
+            "the bound a",
+            "real number",
+        ),
+        (
+            lambda: LinearModifier("lin", 0.4, np.complex64(0.6 + 1j)),
+            "the parameter b of",
+            "real number",
+        ),
+        # taken as they were, these failed the solve half-way ("bad operand type for unary -")
+        (lambda: WeightedConcept("0.5", A), "the weight of a weighted concept", "number"),
+        (lambda: WeightedSumConcept([0.5, None], [A, B]), "weight 2 of a weighted sum", "number"),
+        (lambda: ThresholdConcept.pos_threshold(np.bool_(True), A), "the threshold", "number"),
+        (lambda: RightConcreteConcept("r", 0, 100, "20", 60), "the bound a of", "number"),
+        (lambda: LinearModifier("lin", 0.4, [0.6]), "the parameter b of", "number"),
     ],
-    ids=["weight", "weights", "threshold", "bound", "modifier"],
-)
-def test_a_complex_number_is_refused_by_name(make, name):
-    with pytest.raises(TypeError, match=f"^{name}.* must be a real number, got"):
-        make()
-
-
-@pytest.mark.parametrize(
-    "make, name",
-    [
-        (lambda: WeightedConcept("0.5", A), "the weight of a weighted concept"),
-        (lambda: WeightedSumConcept([0.5, None], [A, B]), "weight 2 of a weighted sum"),
-        (lambda: ThresholdConcept.pos_threshold(np.bool_(True), A), "the threshold"),
-        (lambda: RightConcreteConcept("r", 0, 100, "20", 60), "the bound a of"),
-        (lambda: LinearModifier("lin", 0.4, [0.6]), "the parameter b of"),
+    ids=[
+        *("complex " + k for k in ("weight", "weights", "threshold", "bound", "modifier")),
+        *("text weight", "None weight", "numpy truth threshold", "text bound", "list parameter"),
     ],
-    ids=["text weight", "None weight", "numpy truth threshold", "text bound", "list parameter"],
 )
-def test_what_is_no_number_is_refused_by_name_where_a_number_must_be(make, name):
-    # taken as they were, they failed the solve half-way ("bad operand type for unary -")
-    with pytest.raises(TypeError, match=f"^{name}.* must be a number, got"):
+def test_what_is_no_real_number_is_refused_by_name_where_a_number_must_be(make, name, wanted):
+    with pytest.raises(TypeError, match=f"^{name}.* must be a {wanted}, got"):
         make()
 
 

@@ -94,6 +94,12 @@ Ref bottom() {
   return call(global_attr(n::TruthConcept, n::get_bottom).get());
 }
 
+// The restriction on a string ranked already: its rank, which the program learns.
+Ref ranked(P self, P restriction_type, P f_name, P text, P rank) {
+  learn_string(milp::of(self).get(), text, rank);
+  return value_concept(restriction_type, f_name, rank);
+}
+
 // The rank of a string `o` given to a feature that the ranking of strings made an integer one;
 // empty for any other value or feature.
 Ref rank_of_former_string(P self, P feature, P o) {
@@ -131,8 +137,7 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
       PyErr_SetObject(PyExc_ValueError, message.get());
       throw_error();
     }
-    learn_string(milp::of(self).get(), value.get(), rank.get());
-    return value_concept(restriction_type, f_name, rank.get());
+    return ranked(self, restriction_type, f_name, value.get(), rank.get());
   }
   if (!is_a(value.get(), n::Variable)) {
     if (is_string) {
@@ -142,8 +147,7 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
       // a string this knowledge base ranked stands for its rank on a former string feature
       Ref rank = type_is(n::INTEGER) ? rank_of_former_string(self, t.get(), value.get()) : Ref{};
       if (rank && !is_none(rank)) {
-        learn_string(milp::of(self).get(), value.get(), rank.get());
-        return value_concept(restriction_type, f_name, rank.get());
+        return ranked(self, restriction_type, f_name, value.get(), rank.get());
       }
       value = plain_number(value.get());
       if (!fits_number_feature(value.get())) return bottom();
