@@ -342,3 +342,89 @@ def test_an_axiom_added_to_a_copy_leaves_the_source_alone(
         edit(copy, A, B, C)
     kind, ind, concept = question
     assert answer(kb, (kind, ind, AtomicConcept(concept))) == matches(expected)
+
+
+# Assertions still waiting when the copy is made: one parked at a blocked filler, or one queued
+# when the expansion was cut short. Each case: (fill, cut the expansion in this rule or None,
+# what is added to the copy, the question, {logic: answer}).
+def chain_of_fillers(kb, A, B, C, d):
+    # A isA some r.A and a : A at 1: the second filler is blocked, its existential parked
+    kb.implies(A, AllSomeConcept.some("r", A), d(1.0))
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+
+
+def reach_three_fillers_down(kb, A, B, C, d):
+    # B makes the second filler unlike the first, so it is unblocked and gets a filler of its own;
+    # all r.all r.all r.C reaches that one
+    all_ = AllSomeConcept.all
+    kb.add_assertion(kb.get_individual("a"), all_("r", all_("r", B)), d(1.0))
+    kb.add_assertion(kb.get_individual("a"), all_("r", all_("r", all_("r", C))), d(1.0))
+
+
+def filler_by_name(kb, A, B, C, d):
+    from quorvant.vellix.concept.has_value_concept import HasValueConcept
+
+    a = kb.get_individual("a")
+    kb.add_assertion(a, HasValueConcept("r", "o"), d(0.7))
+    kb.add_assertion(kb.get_individual("o"), A, d(0.9))
+    kb.add_assertion(a, AllSomeConcept.all("r", B), d(1.0))
+
+
+def nothing(kb, A, B, C, d):
+    pass
+
+
+# chain: every degree is 1, so a has an r-chain of three with C at its end: some r.some r.some r.C
+# is 1 in every logic. filler_by_name: r(a, o) >= 0.7 and A(o) >= 0.9, so a : some r.A is at least
+# 0.7 + 0.9 - 1 under Lukasiewicz logic, min(0.7, 0.9) under Zadeh logic, 1 under classical logic.
+WAITING = [
+    (chain_of_fillers, None, reach_three_fillers_down, "chain", {"L": 1.0, "Z": 1.0, "C": 1.0}),
+    (filler_by_name, "rule_some", nothing, "filler", {"L": 0.6, "Z": 0.7, "C": 1.0}),
+]
+
+
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", ["L", "Z", "C"])
+@pytest.mark.parametrize(
+    "fill, cut, edit, question, expected", WAITING, ids=lambda x: getattr(x, "__name__", None)
+)
+def test_a_copy_expands_the_assertions_still_waiting_on_its_own_individuals(
+    kbm, answer, matches, monkeypatch, fill, cut, edit, question, expected, logic, optimizations
+):
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.config_reader import ConfigReader
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    A, B, C = (AtomicConcept(n) for n in "ABC")
+    some = AllSomeConcept.some
+    concept = {"chain": some("r", some("r", some("r", C))), "filler": some("r", A)}[question]
+    kb = kbm.KnowledgeBase()
+    logics = {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}
+    kb.set_logic(logics[logic])
+    fill(kb, A, B, C, DegreeNumeric.get_degree)
+    kb.solve_kb()
+    if cut is None:
+        kb.solve_abox()
+    else:
+        def interrupted(*_):
+            raise KeyboardInterrupt
+
+        with monkeypatch.context() as m, pytest.raises(KeyboardInterrupt):
+            m.setattr(kbm.KnowledgeBase, cut, interrupted)
+            kb.solve_abox()
+
+    def edges(source):
+        return {
+            n: {r: list(v) for r, v in i.role_relations.items()}
+            for n, i in source.individuals.items()
+        }
+
+    before = edges(kb)
+    copy = kb.clone()
+    edit(copy, A, B, C, DegreeNumeric.get_degree)
+    copy.solve_kb()
+    copy.solve_assertions()
+    assert answer(copy, ("least", "a", concept)) == matches(expected[logic])
+    assert edges(kb) == before  # the copy's expansion left the source's individuals alone

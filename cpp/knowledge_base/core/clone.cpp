@@ -210,6 +210,38 @@ void relink_relations(P copy) {
   });
 }
 
+// The assertions still waiting in the copied queues (a pass cut short, an existential or a value
+// restriction queued, an assertion parked at a blocked individual) are the source's objects and
+// name the source's individuals: expanded by the copy, they would add its edges to the source's
+// individuals and test their blocking instead of the copy's. Each one that names an individual
+// the copy holds under that name is replaced by a copy of it naming the copy's.
+void relink_pending_assertions(P copy) {
+  Ref individuals = getattr(copy, n::individuals);
+  Ref copy_of = check(PyObject_GetAttrString(check(PyImport_ImportModule("copy")).get(), "copy"));
+  Ref assertion_class = global(n::Assertion);
+  auto relink = [&](P queue) {
+    for (Py_ssize_t i = 0; i < size(queue); ++i) {
+      Ref ass = item_at(queue, i);
+      if (!is_instance(ass.get(), assertion_class.get())) continue;
+      Ref ind = call_method(ass.get(), n::get_individual);
+      Ref in_copy = get_or_none(individuals.get(), str(ind.get()).get());
+      if (is_none(in_copy) || in_copy.get() == ind.get()) continue;
+      Ref own = call(copy_of.get(), ass);
+      call_method(own.get(), n::set_individual, in_copy);
+      Ref index = check(PyLong_FromSsize_t(i));
+      set_item(queue, index.get(), own.get());
+    }
+  };
+  for (PyObject* const* name :
+       {&n::assertions, &n::exist_assertions, &n::positive_concrete_value_assertions}) {
+    relink(getattr(copy, *name).get());
+  }
+  for (PyObject* const* name : {&n::blocked_assertions, &n::blocked_exist_assertions}) {
+    Ref values = call_method(getattr(copy, *name).get(), n::values);
+    for_each(values.get(), [&](P queue) { relink(queue); });
+  }
+}
+
 }  // namespace
 
 Ref clone_without_abox(P self) {
@@ -222,6 +254,7 @@ Ref clone(P self) {
   Ref copy = call_method(self, n::clone_without_abox);
   copy_steps(self, copy.get(), kABox);
   relink_relations(copy.get());
+  relink_pending_assertions(copy.get());
   return copy;
 }
 
