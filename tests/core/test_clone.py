@@ -408,6 +408,7 @@ def test_a_copy_expands_the_assertions_still_waiting_on_its_own_individuals(
     if cut is None:
         kb.solve_abox()
     else:
+
         def interrupted(*_):
             raise KeyboardInterrupt
 

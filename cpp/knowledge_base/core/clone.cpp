@@ -237,7 +237,8 @@ void relink_pending_assertions(P copy) {
     relink(getattr(copy, *name).get());
   }
   for (PyObject* const* name : {&n::blocked_assertions, &n::blocked_exist_assertions}) {
-    Ref values = call_method(getattr(copy, *name).get(), n::values);
+    // the queues as they are now: relinking runs Python code, which may change the table
+    Ref values = check(PySequence_List(call_method(getattr(copy, *name).get(), n::values).get()));
     for_each(values.get(), [&](P queue) { relink(queue); });
   }
 }
