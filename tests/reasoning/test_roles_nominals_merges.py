@@ -148,6 +148,14 @@ def own_filler_and_an_existential(kb, a):
     kb.add_assertion(a, OperatorConcept.and_(HasValueConcept("r", "a"), some("r", B)), d(0.3))
 
 
+@functional
+def sub_role_edge_of_degree_zero(kb, a):
+    """s below r with 0.8: (a, b):s >= 0.2 gives (a, b):r >= 0.2 + 0.8 - 1 = 0 under Luk."""
+    kb.role_implies("s", "r", 0.8)
+    kb.add_relation(a, "s", kb.get_individual("b"), d(0.2))
+    kb.add_relation(a, "r", kb.get_individual("c"), d(0.3))
+
+
 def unforced_edge_to_the_parent(kb):
     kb.add_inverse_roles("r", "s")
     kb.role_is_functional("r")
@@ -212,6 +220,13 @@ TABLE = [
     *(
         (fill, ("greatest", "a", A), dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT))
         for fill in (relation_and_nominal, two_nominals, two_relations)
+    ),
+    # Luk: r(a, b) may be 0, so c is a's one r-filler, to at least 0.3; Zadeh and classical
+    # logic copy s(a, b) >= 0.2 to r, and b and c are two named fillers
+    (
+        sub_role_edge_of_degree_zero,
+        ("least", "a", HasValueConcept("r", "c")),
+        {LUK: 0.3, ZAD: INCONSISTENT, CLA: INCONSISTENT},
     ),
     # the nominal is the filler b itself: its edge is >= 0.7; Luk 0.9 + 0.7 - 1; Zadeh
     # max(0.3, B) >= 0.9

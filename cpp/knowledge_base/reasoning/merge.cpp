@@ -216,12 +216,16 @@ namespace {
 
 // Whether the edge is there in every model: a numeric degree above 0. An edge whose degree is a
 // program variable (a has-value in a disjunct, an inclusion's instance, a question) may be 0.
+// A degree within rounding of 0 is 0: the Lukasiewicz copy of (a, b):s >= 0.2 through s in r
+// with 0.8 is 0.8 - 1 + 0.2, which floats leave at 5.6e-17 rather than 0, and the program
+// cannot tell such a bound from 0 either.
 bool forced(P rel) {
+  constexpr double rounding = 1e-9;
   Ref degree = call_method(rel, n::get_degree);
   if (!degrees::is_numeric(degree.get())) return false;
-  Ref zero = new_float(0.0);
+  Ref margin = new_float(rounding);
   return check(
-      PyObject_RichCompareBool(degrees::numerical_value(degree.get()).get(), zero.get(), Py_GT));
+      PyObject_RichCompareBool(degrees::numerical_value(degree.get()).get(), margin.get(), Py_GT));
 }
 
 // How a filler of a functional role stands to the individual `a`:
