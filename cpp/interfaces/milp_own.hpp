@@ -416,6 +416,9 @@ inline bool helper_class_verified() {
   if (!still_found(h.read, h.globals, h.builtins, h.absent) || !same_bodies(h.bodies)) {
     return false;
   }
+  // The road reads the store from the instance's namespace; an attribute of that name on the
+  // class (a property, say) may be what the methods read instead.
+  if (class_entry(reinterpret_cast<PyTypeObject*>(cls), n::_store)) return false;
   // a look-up through the class arms the watcher again for the next change
   Ref probe = getattr(cls, n::get_variable);
   h.verified = true;

@@ -225,9 +225,25 @@ Ref fresh_name(StoreObject* st) {
   }
 }
 
+// The key table, held: a key's hash and comparison may be Python code, which may put an earlier
+// table back (a restore) and let go of this one while it is read or written.
+Ref key_table(StoreObject* st) {
+  return of(st).keys.copy();
+}
+
+// Refuses what was read from or written to `table` once the program holds another.
+void same_table(StoreObject* st, const Ref& table, const char* what) {
+  if (of(st).keys.get() != table.get()) {
+    PyErr_Format(PyExc_RuntimeError, "the program changed while %s", what);
+    throw PyError{};
+  }
+}
+
 VarObject* keyed(StoreObject* st, PyObject* key) {
-  PyObject* found = PyDict_GetItemWithError(of(st).keys.get(), key);
+  Ref table = key_table(st);
+  PyObject* found = PyDict_GetItemWithError(table.get(), key);
   if (!found && PyErr_Occurred()) throw PyError{};
+  same_table(st, table, "a key was looked up");
   return found ? as_var(found) : nullptr;
 }
 
@@ -251,7 +267,19 @@ VarObject* keyed_new(StoreObject* st, PyObject* key, PyObject* name, Type t) {
   } else {
     v = make(st, name, t, found == nullptr);
   }
-  check_int(PyDict_SetItem(of(st).keys.get(), key, reinterpret_cast<PyObject*>(v)));
+  // Added, never put in place of a binding: one that Python code made while the key was hashed
+  // (a key of texts of a class of the caller's) may have been kept by a caller since.
+  Ref table = key_table(st);
+  PyObject* bound = nullptr;
+  const int held_before =
+      PyDict_SetDefaultRef(table.get(), key, reinterpret_cast<PyObject*>(v), &bound);
+  Py_XDECREF(bound);
+  check_int(held_before);
+  same_table(st, table, "a key was bound");
+  if (held_before && bound != reinterpret_cast<PyObject*>(v)) {
+    PyErr_Format(PyExc_RuntimeError, "the program bound the key %R while it was being bound", key);
+    throw PyError{};
+  }
   return v;
 }
 
@@ -820,8 +848,15 @@ PyObject* m_bind(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   return entry([&]() -> PyObject* {
     nargs_is(nargs, 2, "bind");
     variable_arg(args[1]);
-    of(as_store(self)).keys_changed();
-    check_int(PyDict_SetItem(of(as_store(self)).keys.get(), args[0], args[1]));
+    StoreObject* st = as_store(self);
+    Ref table = key_table(st);
+    of(st).keys_changed();
+    const int bound = PyDict_SetItem(table.get(), args[0], args[1]);
+    // and again once bound: the key's hash and comparison are Python code, which may have found
+    // (and kept) the variable the key reached, which the binding then let go of
+    of(st).keys_changed();
+    check_int(bound);
+    same_table(st, table, "a key was bound");
     Py_RETURN_NONE;
   });
 }
@@ -1005,20 +1040,31 @@ PyObject* m_state(PyObject* self, PyObject*) {
   return entry([&]() -> PyObject* {
     StoreObject* st = as_store(self);
     Store& s = of(st);
+    // what runs no Python code first, from one moment of the program
+    const std::uint64_t epoch = s.epoch;
+    const std::uint64_t keys_version = s.keys_version;
+    const std::size_t columns = s.cols.size();
     Ref variables = check(PyDict_Copy(s.variables.get()));
+    Ref owners = owners_of(st);
+    Ref unkeyed = unkeyed_of(st);
+    // the keys' dict is made from a copy of the table: a key's hash may be Python code, which
+    // may change the program
+    Ref table = check(PyDict_Copy(s.keys.get()));
     Ref keys = check(PyDict_New());
     PyObject* key = nullptr;
     PyObject* var = nullptr;
     Py_ssize_t pos = 0;
-    while (PyDict_Next(s.keys.get(), &pos, &key, &var)) {
+    while (PyDict_Next(table.get(), &pos, &key, &var)) {
       check_int(PyDict_SetItem(keys.get(), key, as_var(var)->name));
     }
-    Ref owners = owners_of(st);
-    Ref unkeyed = unkeyed_of(st);
+    if (s.keys_version != keys_version || s.cols.size() != columns ||
+        PyDict_GET_SIZE(s.keys.get()) != PyDict_GET_SIZE(table.get())) {
+      PyErr_SetString(PyExc_RuntimeError, "the program changed while its keys were read");
+      throw PyError{};
+    }
     const auto rows = static_cast<Py_ssize_t>(s.constant.size());
     Ref constraints = check(PyList_New(rows));
     // making a row runs Python code (the row's class)
-    const std::uint64_t epoch = s.epoch;
     for (Py_ssize_t r = 0; r < rows; ++r) {
       unchanged_since(st, epoch, "its rows were read");
       PyList_SET_ITEM(constraints.get(), r, row_object(st, r).release());
@@ -1063,6 +1109,7 @@ PyObject* m_load(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
       append_column(st, as_var(mine.get()));
     }
     Ref keys = check(PyDict_Copy(args[1]));
+    Ref table = key_table(st);
     pos = 0;
     while (PyDict_Next(keys.get(), &pos, &key, &value)) {
       PyObject* found = PyUnicode_Check(value) ? held(st, value) : nullptr;
@@ -1070,8 +1117,12 @@ PyObject* m_load(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
         PyErr_Format(PyExc_ValueError, "the stored key %R names no variable of the program", key);
         throw PyError{};
       }
-      check_int(PyDict_SetItem(s.keys.get(), key, found));
+      check_int(PyDict_SetItem(table.get(), key, found));
+      same_table(st, table, "its keys were loaded");
     }
+    // a stored key hashes through Python code, which may have asked for a key before it was
+    // loaded
+    s.keys_changed();
     Ref owners = check(PyDict_Copy(args[3]));
     pos = 0;
     while (PyDict_Next(owners.get(), &pos, &key, &value)) {

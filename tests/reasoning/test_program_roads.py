@@ -507,3 +507,44 @@ def test_the_texts_of_an_assertion_are_read_in_the_helpers_order(kbm):
     by_methods = texts(ByMethods)
     assert texts(MILPHelper) == by_methods
     assert "C" in by_methods
+
+
+def test_a_store_the_class_reads_through_a_property_after_use_is_filled(kbm, monkeypatch):
+    kb = kbm.KnowledgeBase()
+    kb.add_relation(kb.get_individual("a"), "r", kb.get_individual("b"), d(0.6))
+    kb.solve_abox()
+    elsewhere = MILPHelper()._store
+    # a data descriptor on the class wins over the instance's own `_store`
+    monkeypatch.setattr(MILPHelper, "_store", property(lambda self: elsewhere), raising=False)
+    kb.add_relation(kb.get_individual("c"), "r", kb.get_individual("e"), d(0.6))
+    kb.solve_abox()
+    assert sorted(elsewhere.variables) == ["(c,e):r", "e:{e}"]
+
+
+class Rebinding:
+    """A key equal to ("deg", "a", "A") whose hash has the knowledge base ask for x(a:A)."""
+
+    def __init__(self, ask):
+        self.ask = ask
+
+    def __hash__(self):
+        self.ask()
+        return hash(("deg", "a", "A"))
+
+    def __eq__(self, other):
+        return other == ("deg", "a", "A")
+
+
+def test_a_key_bound_while_the_knowledge_base_asks_for_it_reaches_the_new_variable(kbm):
+    kb = kbm.KnowledgeBase()
+    a, store = kb.get_individual("a"), kb.milp._store
+
+    def ask(degree):
+        kb.add_assertion(a, A, d(degree))
+        kb.solve_assertions()
+
+    store.bind(("deg", "a", "A"), Variable("w", VariableType.SEMI_CONTINUOUS))  # the key holds w
+    store.bind(Rebinding(lambda: ask(0.6)), Variable("v", VariableType.SEMI_CONTINUOUS))
+    gc.collect()
+    ask(0.7)
+    assert [str(row) for row in store.rows()] == ["1.0*w + -0.6 >= 0", "1.0*v + -0.7 >= 0"]

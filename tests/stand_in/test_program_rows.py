@@ -366,3 +366,58 @@ def test_a_number_let_go_of_while_it_is_compared_is_kept_whole():
     store.max_number = Resetting(lambda: (v, store.variables[v.name]))
     store.take_in(v)
     assert store.max_number == 123456789012345678901234567890
+
+
+class RestoringKey:
+    """A key equal to ("k",) whose hash puts the program back to the tables of an empty one."""
+
+    def __init__(self, store):
+        self.store, self.snapshot = store, _program.Store().snapshot()
+
+    def __hash__(self):
+        self.store.restore(self.snapshot)
+        return hash(("k",))
+
+    def __eq__(self, other):
+        return other == ("k",)
+
+
+@pytest.mark.parametrize(
+    "use",
+    [lambda store, key: store.keyed(key), lambda store, key: store.bind(key, Variable("w", SEMI))],
+    ids=["keyed", "bind"],
+)
+def test_a_key_whose_hash_puts_an_earlier_program_back_is_refused(use):
+    store = store_with("x")
+    store.bind(("k",), store.variables["x"])
+    with pytest.raises(RuntimeError, match="changed"):
+        use(store, RestoringKey(store))
+    assert dict(store.variables) == {} and dict(store.keys) == {}
+
+
+class Late:
+    """A key whose hash, once armed, puts a later program back."""
+
+    snapshot = None
+
+    def __hash__(self):
+        if Late.snapshot is not None:
+            self.store.restore(Late.snapshot)
+            Late.snapshot = None
+        return 7
+
+
+def test_the_state_read_while_a_key_changes_the_program_is_refused():
+    store = store_with("x")
+    earlier = store.snapshot()
+    store.make("y", SEMI)
+    store.post(0.0, ["y"], [1.0], GE)
+    later = store.snapshot()
+    store.restore(earlier)
+    key = Late()
+    key.store = store
+    store.bind(key, store.variables["x"])
+    Late.snapshot = later
+    # variables of one moment and rows of another could not be loaded again
+    with pytest.raises(RuntimeError, match="changed"):
+        store.state()
