@@ -160,7 +160,11 @@ def test_clone_without_abox_copies(source, attr, kind):
     check_copy(kind, getattr(source, attr), getattr(copy, attr))
 
 
-@pytest.mark.parametrize("attr, kind", {**WITHOUT_ABOX, **WITH_ABOX}.items())
+# with the ABox, the index of created individuals names the copy's (below)
+@pytest.mark.parametrize(
+    "attr, kind",
+    [(a, k) for a, k in {**WITHOUT_ABOX, **WITH_ABOX}.items() if a != "concept_individual_list"],
+)
 def test_clone_copies(source, attr, kind):
     copy = source.clone()
     check_copy(kind, getattr(source, attr), getattr(copy, attr))
@@ -183,8 +187,11 @@ def test_clone_adds_individuals_program_and_abox(kbm, source):
     assert list(copy.individuals) == ["a", "b", "i1"]
     a, b, i1 = (copy.individuals[n] for n in ("a", "b", "i1"))
     assert a is not PARENT and b is not PARENT and a is not b and str(a) == "a"
-    # the sorted sets of the index keep the source's created individuals
-    assert next(iter(copy.concept_individual_list[0])) is FILLER and i1 is not FILLER
+    # the index of created individuals, and each one's parent, name the copy's individuals
+    (indexed,) = copy.concept_individual_list[0]
+    assert indexed is i1 is not FILLER and i1.parent is a
+    assert type(copy.concept_individual_list[0]) is SortedSet
+    assert list(source.concept_individual_list[0]) == [FILLER] and FILLER.parent is PARENT
     assert (
         copy.milp is not source.milp and copy.milp.variables.keys() == source.milp.variables.keys()
     )
@@ -429,3 +436,41 @@ def test_a_copy_expands_the_assertions_still_waiting_on_its_own_individuals(
     copy.solve_assertions()
     assert answer(copy, ("least", "a", concept)) == matches(expected[logic])
     assert edges(kb) == before  # the copy's expansion left the source's individuals alone
+
+
+@pytest.mark.parametrize("logic", ["L", "Z", "C"])
+def test_a_copy_releases_what_a_block_of_the_source_held_back(kbm, answer, matches, logic):
+    # r's domain B, A isA some r.A, a : A at 1: an r-chain of degree 1 below a, each element B.
+    # The source's second filler, blocked once the domain made it like the first, holds back the
+    # third; the question grows the labels along the chain and releases them, in the copy as
+    # in the source: a : some r.some r.some r.some r.some r.B is 1 in every logic.
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    A, B = AtomicConcept("A"), AtomicConcept("B")
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(
+        {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}[logic]
+    )
+    kb.role_domain("r", B)
+    kb.implies(A, AllSomeConcept.some("r", A), DegreeNumeric.get_degree(1.0))
+    kb.add_assertion(kb.get_individual("a"), A, DegreeNumeric.get_degree(1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+
+    def state(source):
+        fields = ("parent", "directly_blocked", "indirectly_blocked", "blocking_ancestor", "label")
+        return {
+            n: [str(getattr(i, f, None)) for f in fields] for n, i in source.individuals.items()
+        }
+
+    before = state(kb)
+    concept = B
+    for _ in range(5):
+        concept = AllSomeConcept.some("r", concept)
+    copy = kb.clone()
+    assert answer(copy, ("least", "a", concept)) == matches(1.0)
+    copy.solve_kb()
+    copy.solve_assertions()
+    assert state(kb) == before

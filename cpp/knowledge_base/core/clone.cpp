@@ -243,6 +243,50 @@ void relink_pending_assertions(P copy) {
   }
 }
 
+// The copied created individuals still name the source's as their parents, the copied
+// representatives the source's individuals, and the index of created individuals by concept
+// holds the source's: the copy's blocking tests would compare its labels with the source's,
+// read the source's blocks, and (testing a source's ancestor) decide blocks on the source's
+// individuals; a representative found again would take the copy's assertions to the source.
+// Each of them becomes the copy's individual of the same name where the copy holds one.
+void relink_individuals(P copy) {
+  Ref individuals = getattr(copy, n::individuals);
+  Ref created = global(n::CreatedIndividual);
+  auto in_copy = [&](P ind) {
+    Ref own = get_or_none(individuals.get(), str(ind).get());
+    if (is_none(own)) return Ref::borrow(ind);
+    return own;
+  };
+  Ref copy_of = check(PyObject_GetAttrString(check(PyImport_ImportModule("copy")).get(), "copy"));
+  Ref values = check(PySequence_List(call_method(individuals.get(), n::values).get()));
+  for_each(values.get(), [&](P ind) {
+    // read from the instance dict: a container never read is not made here
+    Ref own = getattr(ind, n::dunder_dict);
+    Ref parent = get_or_none(own.get(), n::parent);
+    if (!is_none(parent)) setattr(ind, n::parent, in_copy(parent.get()).get());
+    Ref records = get_or_none(own.get(), n::representatives);
+    if (is_none(records)) return;
+    for (Py_ssize_t i = 0; i < size(records.get()); ++i) {
+      Ref record = call(copy_of.get(), item_at(records.get(), i));
+      Ref represented = getattr(record.get(), n::ind);
+      setattr(record.get(), n::ind, in_copy(represented.get()).get());
+      Ref index = check(PyLong_FromSsize_t(i));
+      set_item(records.get(), index.get(), record.get());
+    }
+  });
+  Ref by_concept = getattr(copy, n::concept_individual_list);
+  Ref sorted_set = global(n::SortedSet);
+  Ref items = check(PySequence_List(call_method(by_concept.get(), n::items).get()));
+  for_each(items.get(), [&](P pair) {
+    Ref members = new_list();
+    for_each(item_at(pair, 1).get(), [&](P ind) {
+      Ref own = in_copy(ind);
+      append(members.get(), is_instance(own.get(), created.get()) ? own.get() : ind);
+    });
+    set_item(by_concept.get(), item_at(pair, 0).get(), call(sorted_set.get(), members).get());
+  });
+}
+
 }  // namespace
 
 Ref clone_without_abox(P self) {
@@ -255,6 +299,7 @@ Ref clone(P self) {
   Ref copy = call_method(self, n::clone_without_abox);
   copy_steps(self, copy.get(), kABox);
   relink_relations(copy.get());
+  relink_individuals(copy.get());
   relink_pending_assertions(copy.get());
   return copy;
 }
