@@ -131,6 +131,11 @@ Ref map_values(PyObject* source, Inner&& inner) {
   return result;
 }
 
+// copy.copy: a shallow copy of an object of any class, of its own class.
+Ref shallow_copy_function() {
+  return check(PyObject_GetAttrString(check(PyImport_ImportModule("copy")).get(), "copy"));
+}
+
 Ref copied(PyObject* value, Copy copy) {
   switch (copy) {
     case Copy::Same:
@@ -145,8 +150,7 @@ Ref copied(PyObject* value, Copy copy) {
     case Copy::DictOfCopies: {
       // the writers of these maps add to an inner container in place: shared, a write to the
       // copy would show in the source
-      Ref copy_of =
-          check(PyObject_GetAttrString(check(PyImport_ImportModule("copy")).get(), "copy"));
+      Ref copy_of = shallow_copy_function();
       return map_values(value, [&](PyObject* v) {
         if (!PyList_Check(v) && !PyAnySet_Check(v) && !PyDict_Check(v)) return Ref::borrow(v);
         return call(copy_of.get(), v);  // of its own class
@@ -183,6 +187,13 @@ void copy_steps(PyObject* source, PyObject* target, std::span<const Step> steps)
   }
 }
 
+// The copy's individual of the name of `ind`; `ind` itself where the copy holds none.
+Ref own_of(P individuals, P ind) {
+  Ref own = get_or_none(individuals, str(ind).get());
+  if (is_none(own)) return Ref::borrow(ind);
+  return own;
+}
+
 // The copy's individuals are clones that still share the source's role assertions, and those
 // name the source's individuals: reasoning on the copy would add the edges it derives (inverse,
 // symmetric, parent-role copies) to the source's individuals. Each copied individual gets its
@@ -198,11 +209,10 @@ void relink_relations(P copy) {
       Ref relinked = new_list();
       for_each(item_at(pair, 1).get(), [&](P r) {
         Ref object = call_method(r, n::get_object_individual);
-        Ref in_copy = get_or_none(individuals.get(), str(object.get()).get());
         Ref role = call_method(r, n::get_role_name);
         Ref degree = call_method(r, n::get_degree);
         Ref rel =
-            call(relation_class.get(), role, ind, is_none(in_copy) ? object : in_copy, degree);
+            call(relation_class.get(), role, ind, own_of(individuals.get(), object.get()), degree);
         append(relinked.get(), rel.get());
       });
       set_item(role_relations.get(), item_at(pair, 0).get(), relinked.get());
@@ -217,15 +227,15 @@ void relink_relations(P copy) {
 // the copy holds under that name is replaced by a copy of it naming the copy's.
 void relink_pending_assertions(P copy) {
   Ref individuals = getattr(copy, n::individuals);
-  Ref copy_of = check(PyObject_GetAttrString(check(PyImport_ImportModule("copy")).get(), "copy"));
+  Ref copy_of = shallow_copy_function();
   Ref assertion_class = global(n::Assertion);
   auto relink = [&](P queue) {
     for (Py_ssize_t i = 0; i < size(queue); ++i) {
       Ref ass = item_at(queue, i);
       if (!is_instance(ass.get(), assertion_class.get())) continue;
       Ref ind = call_method(ass.get(), n::get_individual);
-      Ref in_copy = get_or_none(individuals.get(), str(ind.get()).get());
-      if (is_none(in_copy) || in_copy.get() == ind.get()) continue;
+      Ref in_copy = own_of(individuals.get(), ind.get());
+      if (in_copy.get() == ind.get()) continue;
       Ref own = call(copy_of.get(), ass);
       call_method(own.get(), n::set_individual, in_copy);
       Ref index = check(PyLong_FromSsize_t(i));
@@ -252,12 +262,8 @@ void relink_pending_assertions(P copy) {
 void relink_individuals(P copy) {
   Ref individuals = getattr(copy, n::individuals);
   Ref created = global(n::CreatedIndividual);
-  auto in_copy = [&](P ind) {
-    Ref own = get_or_none(individuals.get(), str(ind).get());
-    if (is_none(own)) return Ref::borrow(ind);
-    return own;
-  };
-  Ref copy_of = check(PyObject_GetAttrString(check(PyImport_ImportModule("copy")).get(), "copy"));
+  auto in_copy = [&](P ind) { return own_of(individuals.get(), ind); };
+  Ref copy_of = shallow_copy_function();
   Ref values = check(PySequence_List(call_method(individuals.get(), n::values).get()));
   for_each(values.get(), [&](P ind) {
     // read from the instance dict: a container never read is not made here
