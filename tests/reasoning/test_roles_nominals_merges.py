@@ -156,6 +156,17 @@ def sub_role_edge_of_degree_zero(kb, a):
     kb.add_relation(a, "r", kb.get_individual("c"), d(0.3))
 
 
+def chain_edge_of_degree_zero(kb):
+    """s below r below p below q with 0.4, 0.8, 0.8: the chain's degree is 0.4 + 0.8 + 0.8 - 2 = 0
+    under Luk, so (a, b):s >= 1 gives (a, b):q >= 0 (floats leave 2.2e-16)."""
+    for child, parent, n in (("s", "r", 0.4), ("r", "p", 0.8), ("p", "q", 0.8)):
+        kb.role_implies(child, parent, n)
+    kb.role_is_functional("q")
+    a, b, c = individuals(kb, "abc")
+    kb.add_relation(a, "s", b, d(1.0))
+    kb.add_relation(a, "q", c, d(0.3))
+
+
 def unforced_edge_to_the_parent(kb):
     kb.add_inverse_roles("r", "s")
     kb.role_is_functional("r")
@@ -226,6 +237,12 @@ TABLE = [
     (
         sub_role_edge_of_degree_zero,
         ("least", "a", HasValueConcept("r", "c")),
+        {LUK: 0.3, ZAD: INCONSISTENT, CLA: INCONSISTENT},
+    ),
+    # the same with the zero edge reached through a chain of three inclusions
+    (
+        chain_edge_of_degree_zero,
+        ("least", "a", HasValueConcept("q", "c")),
         {LUK: 0.3, ZAD: INCONSISTENT, CLA: INCONSISTENT},
     ),
     # the nominal is the filler b itself: its edge is >= 0.7; Luk 0.9 + 0.7 - 1; Zadeh
