@@ -474,3 +474,44 @@ def test_a_copy_releases_what_a_block_of_the_source_held_back(kbm, answer, match
     copy.solve_kb()
     copy.solve_assertions()
     assert state(kb) == before
+
+
+@pytest.mark.parametrize("merging", ["copy", "source"])
+def test_negated_value_restrictions_stay_with_their_own_knowledge_base(
+    kbm, answer, matches, monkeypatch, merging
+):
+    # r functional, x : some r.not(f >= 50) and x : all r.(f = 70), both at 1: x's one r-filler
+    # has the value 70, so (f >= 50) is 1 there and its complement 0, not 1: no model. The
+    # expansion is cut before the value restrictions are encoded; one side then merges that
+    # filler into a new named one, which takes the filler's negated restriction along; the
+    # other side, resumed, must still encode it on its own filler.
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
+
+    d = DegreeNumeric.get_degree
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.define_real_concrete_feature("f", 0, 100)
+    kb.role_is_functional("r")
+    x = kb.get_individual("x")
+    at_least = kb.add_datatype_restriction(RestrictionType.AT_LEAST_VALUE, 50, "f")
+    exactly = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, 70, "f")
+    kb.add_assertion(x, AllSomeConcept.some("r", -at_least), d(1.0))
+    kb.add_assertion(x, AllSomeConcept.all("r", exactly), d(1.0))
+    kb.solve_kb()
+
+    def interrupted(*_):
+        raise KeyboardInterrupt
+
+    with monkeypatch.context() as m, pytest.raises(KeyboardInterrupt):
+        m.setattr(kbm.KnowledgeBase, "solve_concrete_value_assertions", interrupted)
+        kb.solve_abox()
+    pair = {"source": kb, "copy": kb.clone()}
+    merger = pair.pop(merging)
+    merger.add_relation(merger.get_individual("x"), "r", merger.get_individual("b"), d(1.0))
+    merger.solve_kb()
+    merger.solve_abox()
+    (other,) = pair.values()
+    assert answer(other, ("least", "x", AllSomeConcept.some("r", exactly))) == matches(
+        "inconsistent"
+    )

@@ -251,6 +251,16 @@ void relink_pending_assertions(P copy) {
     Ref values = check(PySequence_List(call_method(getattr(copy, *name).get(), n::values).get()));
     for_each(values.get(), [&](P queue) { relink(queue); });
   }
+  // The negated value restrictions recorded on each individual are read again by every later
+  // solve, which points them at the individual registered under their name, and a merge moves
+  // them to its survivor: shared, either knowledge base would point the other's at its own
+  // individuals, and the other would then encode them on the wrong individual.
+  Ref copied = check(PySequence_List(call_method(individuals.get(), n::values).get()));
+  for_each(copied.get(), [&](P ind) {
+    Ref restrictions = getattr(ind, n::concrete_role_restrictions);
+    Ref lists = check(PySequence_List(call_method(restrictions.get(), n::values).get()));
+    for_each(lists.get(), [&](P queue) { relink(queue); });
+  });
 }
 
 // The copied created individuals still name the source's as their parents, the copied
