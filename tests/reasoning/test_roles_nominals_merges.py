@@ -330,3 +330,38 @@ def test_solving_again_after_roles_are_declared_is_solving_anew(kbm, answer, log
     fresh.solve_kb()
     # the closure of the role assertions is made once, however often the knowledge base is solved
     assert relation_count(kb) == relation_count(fresh)
+
+
+# ---- a merge while the value restrictions wait for the datatype stage -----------------------
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
+def test_a_merged_filler_takes_its_queued_value_restriction_along(
+    kbm, answer, matches, monkeypatch, logic
+):
+    # r functional, x : some r.(f = 30) >= 1 and a : (f >= 40) >= 1. The expansion is cut at the
+    # datatype stage; (x, a):r >= 1 then merges x's created filler into a, so a's one value is
+    # both 30 and at least 40: no model, in every logic.
+    from quorvant.vellix.util.constants import RestrictionType
+
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kb.define_real_concrete_feature("f", 0, 100)
+    kb.role_is_functional("r")
+    x, a = individuals(kb, "xa")
+    kb.add_assertion(
+        x, some("r", kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, 30, "f")), d(1.0)
+    )
+    kb.add_assertion(
+        a, kb.add_datatype_restriction(RestrictionType.AT_LEAST_VALUE, 40, "f"), d(1.0)
+    )
+    kb.solve_kb()
+
+    def interrupted(*_):
+        raise KeyboardInterrupt
+
+    with monkeypatch.context() as m, pytest.raises(KeyboardInterrupt):
+        m.setattr(kbm.KnowledgeBase, "solve_concrete_value_assertions", interrupted)
+        kb.solve_abox()
+    kb.add_relation(x, "r", a, d(1.0))
+    assert answer(kb, ("least", "x", A)) == matches(INCONSISTENT)

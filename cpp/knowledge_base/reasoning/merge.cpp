@@ -152,9 +152,11 @@ void carry_restrictions(P self, P b, P a, const Survivor& before, P moved) {
   });
 }
 
-// Pending assertions are matched by their individual's name.
+// Pending assertions are matched by their individual's name. The value restrictions queued for
+// the datatype stage are pending too: a created individual's is not re-pointed when it is taken
+// up, and would be encoded on the pruned individual, away from the survivor's value.
 void repoint_assertions(P self, P b_name, P a) {
-  for (P list : {n::assertions, n::exist_assertions}) {
+  for (P list : {n::assertions, n::exist_assertions, n::positive_concrete_value_assertions}) {
     for_each(getattr(self, list).get(), [&](P ass) {
       if (equal(str(call_method(ass, n::get_individual).get()).get(), b_name)) {
         call_method(ass, n::set_individual, a);
@@ -362,7 +364,7 @@ class MergeUndo {
         });
       });
     });
-    for (P list : {n::assertions, n::exist_assertions}) {
+    for (P list : {n::assertions, n::exist_assertions, n::positive_concrete_value_assertions}) {
       for_each(getattr(self, list).get(), [&](P ass) { keep_individual(ass, a, b); });
     }
     for (P ind : {a, b}) {
