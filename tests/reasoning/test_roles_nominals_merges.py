@@ -365,3 +365,76 @@ def test_a_merged_filler_takes_its_queued_value_restriction_along(
         kb.solve_abox()
     kb.add_relation(x, "r", a, d(1.0))
     assert answer(kb, ("least", "x", A)) == matches(INCONSISTENT)
+
+
+# ---- what waits on, or is counted at, an individual merged away ------------------------------
+
+
+def blocked_filler_named_later(kb):
+    """r functional, A in some r.A, a : A: a's chain i1, i2 stops at i2, blocked by i1, its
+    existential parked. (i1, b):r after the expansion makes i2 b, which holds all r C."""
+    kb.role_is_functional("r")
+    kb.implies(A, some("r", A), d(1.0))
+    a, b = individuals(kb, "ab")
+    kb.add_assertion(a, A, d(1.0))
+    kb.add_assertion(b, all_("r", C), d(1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    kb.add_relation(kb.individuals["i1"], "r", b, d(1.0))
+
+
+def merged_filler_brings_its_existential(kb):
+    """r functional, s below r, A in some r.A; c's filler i2 holds A, some r A and all t (not B
+    and D). a's p-filler has some r A and some s (some t B): the s-filler is merged into the
+    r-filler, which must not look like i2 and be blocked by it."""
+    kb.role_is_functional("r")
+    kb.role_implies("s", "r")
+    kb.implies(A, some("r", A), d(1.0))
+    c, a = individuals(kb, "ca")
+    no_b = all_("t", OperatorConcept.and_(-B, D))
+    kb.add_assertion(c, A, d(1.0))
+    kb.add_assertion(c, all_("r", no_b), d(1.0))
+    both = OperatorConcept.and_(some("r", A), some("s", some("t", B)))
+    kb.add_assertion(a, some("p", both), d(1.0))
+    kb.add_assertion(a, all_("p", all_("r", no_b)), d(1.0))
+
+
+def count_at_a_filler_named_later(kb):
+    """f functional; a's f-filler counts its r-successors in C among {b}, one wanted; c has the
+    edge (c, b):r, and (a, c):f after the expansion makes the filler c."""
+    from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
+    from quorvant.vellix.concept.sigma_concept import SigmaConcept
+
+    kb.role_is_functional("f")
+    a, b, c = individuals(kb, "abc")
+    count = SigmaConcept(C, "r", [b], CrispConcreteConcept("K", 0, 10, 1, 10))
+    kb.add_assertion(a, some("f", count), d(1.0))
+    kb.add_assertion(b, C, d(1.0))
+    kb.add_relation(c, "r", b, d(1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    kb.add_relation(a, "f", c, d(1.0))
+
+
+MERGED_AWAY = [
+    # b is A to 1 (i2's A), so b has an r-successor in A, which all r C makes C: 1 in every logic
+    (blocked_filler_named_later, ("least", "b", some("r", OperatorConcept.and_(A, C))), 1.0),
+    # the filler y of some s (some t B) is a's p-filler's r-filler, so all r (all t (not B and
+    # D)) reaches y's t-successor in B: no model in any logic (with or without r functional)
+    (merged_filler_brings_its_existential, ("greatest", "a", C), INCONSISTENT),
+    # the filler is c, whose count of r-successors in C is r(c, b) with C(b), 1 in [1, 10]
+    (count_at_a_filler_named_later, ("greatest", "a", A), 1.0),
+]
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
+@pytest.mark.parametrize(
+    "fill, question, expected", MERGED_AWAY, ids=[row[0].__name__ for row in MERGED_AWAY]
+)
+def test_a_merged_away_individual_leaves_nothing_behind(
+    kbm, answer, matches, fill, question, expected, logic
+):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    fill(kb)
+    assert answer(kb, question) == matches(expected)

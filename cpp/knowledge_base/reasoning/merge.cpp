@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "individuals/blocking.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
@@ -176,6 +177,45 @@ void carry_concrete_restrictions(P b, P a) {
       call_method(a, n::add_concrete_restriction, feature, ass);
     });
   });
+}
+
+// What waits for b to be unblocked waits for a now: the existential assertions parked while b
+// was blocked, and the assertions parked while an ancestor of b was. b is pruned and never
+// unblocked, so that they would never be expanded; back in the queues, they are parked again
+// under a if a is blocked.
+void carry_parked(P self, P b_name, P a) {
+  for (auto [map, queue] : {std::pair{n::blocked_exist_assertions, n::exist_assertions},
+                            std::pair{n::blocked_assertions, n::assertions}}) {
+    Ref parked_map = getattr(self, map);
+    Ref parked = get_or_none(parked_map.get(), b_name);
+    if (is_none(parked)) continue;
+    check(PyObject_DelItem(parked_map.get(), b_name));
+    Ref work_list = getattr(self, queue);
+    for_each(check(PySequence_List(parked.get())).get(), [&](P ass) {
+      call_method(ass, n::set_individual, a);
+      append(work_list.get(), ass);
+    });
+  }
+}
+
+// A created survivor's blocking label takes b's: a stands for both, and a label without b's
+// concepts (those b held, and those of b's pending assertions, now a's) lets a be blocked by an
+// individual that holds none of them. A label that grew releases what its blocks rested on.
+void carry_label(P self, P b, P a) {
+  if (!is_created(a)) return;
+  Ref a_label = getattr(a, n::concept_list);
+  bool grew = false;
+  const bool was_blocked =
+      individuals::blocking::state_is(a, n::directly_blocked, n::BLOCKED);
+  for_each(check(PySequence_List(getattr(b, n::concept_list).get())).get(), [&](P number) {
+    if (has(a_label.get(), number)) return;
+    add(a_label.get(), number);
+    call_method(self, n::add_individual_to_concept, number, a);
+    grew = true;
+  });
+  if (!grew) return;
+  individuals::blocking::set_state(a, n::directly_blocked, n::UNCHECKED);
+  individuals::label_grew(a, self, was_blocked);
 }
 
 }  // namespace
@@ -375,6 +415,27 @@ class MergeUndo {
       Ref value = item_at(item, 1);
       if (value.get() == a || value.get() == b) names_.push_back({item_at(item, 0), value.copy()});
     });
+    // what waits parked for b goes back to the queues, with a as its individual
+    for (auto [map, queue] : {std::pair{n::blocked_exist_assertions, n::exist_assertions},
+                              std::pair{n::blocked_assertions, n::assertions}}) {
+      Ref parked_map = getattr(self, map);
+      Ref entry = get_or_none(parked_map.get(), b_name_.get());
+      if (is_none(entry)) continue;
+      Ref items = check(PySequence_List(entry.get()));
+      for_each(items.get(), [&](P ass) { keep_individual(ass, a, b); });
+      parked_.push_back({std::move(parked_map), std::move(entry), std::move(items),
+                         getattr(self, queue)});
+    }
+    // the blocking labels, which a created survivor's takes b's into
+    by_concept_ = getattr(self, n::concept_individual_list);
+    for (P ind : {a, b}) {
+      if (!is_created(ind)) continue;
+      Ref label = getattr(ind, n::concept_list);
+      if (!PySet_CheckExact(label.get())) continue;
+      Ref items = check(PySequence_List(label.get()));
+      labels_.push_back(
+          {Ref::borrow(ind), std::move(label), std::move(items), getattr(ind, n::directly_blocked)});
+    }
   }
 
   // Puts everything kept back; the exception being raised is kept as it is.
@@ -400,6 +461,32 @@ class MergeUndo {
       }
       for (auto& [ass, ind] : assertions_) setattr(ass.get(), n::individual, ind);
       for (auto& [name, ind] : names_) set_item(individuals_.get(), name.get(), ind.get());
+      for (Parked& p : parked_) {
+        if (has(p.map.get(), b_name_.get())) continue;
+        // the entries moved to the end of the queue leave it, the last ones first
+        for (Py_ssize_t k = size(p.items.get()) - 1; k >= 0; --k) {
+          Ref ass = item_at(p.items.get(), k);
+          for (Py_ssize_t i = size(p.queue.get()) - 1; i >= 0; --i) {
+            if (item_at(p.queue.get(), i).get() == ass.get()) {
+              check(PySequence_DelItem(p.queue.get(), i));
+              break;
+            }
+          }
+        }
+        check(PyList_SetSlice(p.entry.get(), 0, PY_SSIZE_T_MAX, p.items.get()));
+        set_item(p.map.get(), b_name_.get(), p.entry.get());
+      }
+      for (Label& l : labels_) {
+        Ref kept = check(PySet_New(l.items.get()));
+        for_each(check(PySequence_List(l.label.get())).get(), [&](P number) {
+          if (has(kept.get(), number)) return;
+          Ref members = get_or_none(by_concept_.get(), number);
+          if (!is_none(members)) call_method(members.get(), n::discard, l.ind.get());
+        });
+        check(PySet_Clear(l.label.get()));
+        for_each(l.items.get(), [&](P number) { set_add(l.label.get(), number); });
+        setattr(l.ind.get(), n::directly_blocked, l.blocked);
+      }
     } catch (const PyError&) {
       PyErr_WriteUnraisable(individuals_.get());
     }
@@ -424,6 +511,18 @@ class MergeUndo {
     Ref relation;
     Ref subject;
     Ref object;
+  };
+  struct Parked {
+    Ref map;
+    Ref entry;
+    Ref items;
+    Ref queue;
+  };
+  struct Label {
+    Ref ind;
+    Ref label;
+    Ref items;
+    Ref blocked;
   };
 
   void keep_map(P ind, P name) {
@@ -459,6 +558,9 @@ class MergeUndo {
   std::vector<Ends> ends_;
   std::vector<std::pair<Ref, Ref>> assertions_;
   std::vector<std::pair<Ref, Ref>> names_;
+  std::vector<Parked> parked_;
+  Ref by_concept_;
+  std::vector<Label> labels_;
 };
 
 void merge_into(P self, P individuals, Ref& survivor, P other) {
@@ -600,6 +702,8 @@ Ref merge(P self, P a, P b) {
               py_bool(is_created(b)));
   carry_restrictions(self, b, a, before, moved.get());
   carry_concrete_restrictions(b, a);
+  carry_parked(self, b_name.get(), a);
+  carry_label(self, b, a);
   call_method(b, n::prune);
   merge_feature_values(self, a);
   return {};
