@@ -205,8 +205,7 @@ void carry_label(P self, P b, P a) {
   if (!is_created(a)) return;
   Ref a_label = getattr(a, n::concept_list);
   bool grew = false;
-  const bool was_blocked =
-      individuals::blocking::state_is(a, n::directly_blocked, n::BLOCKED);
+  const bool was_blocked = individuals::blocking::state_is(a, n::directly_blocked, n::BLOCKED);
   for_each(check(PySequence_List(getattr(b, n::concept_list).get())).get(), [&](P number) {
     if (has(a_label.get(), number)) return;
     add(a_label.get(), number);
@@ -433,8 +432,8 @@ class MergeUndo {
       Ref label = getattr(ind, n::concept_list);
       if (!PySet_CheckExact(label.get())) continue;
       Ref items = check(PySequence_List(label.get()));
-      labels_.push_back(
-          {Ref::borrow(ind), std::move(label), std::move(items), getattr(ind, n::directly_blocked)});
+      Ref blocked = getattr(ind, n::directly_blocked);
+      labels_.push_back({Ref::borrow(ind), std::move(label), std::move(items), std::move(blocked)});
     }
   }
 
