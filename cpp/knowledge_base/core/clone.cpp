@@ -2,6 +2,7 @@
 // down to the containers that reasoning writes in place; their elements are shared with the
 // source.
 #include "core/core.hpp"
+#include "individuals/individuals.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/ops.hpp"
@@ -187,13 +188,6 @@ void copy_steps(PyObject* source, PyObject* target, std::span<const Step> steps)
   }
 }
 
-// The copy's individual of the name of `ind`; `ind` itself where the copy holds none.
-Ref own_of(P individuals, P ind) {
-  Ref own = get_or_none(individuals, str(ind).get());
-  if (is_none(own)) return Ref::borrow(ind);
-  return own;
-}
-
 // The copy's individuals are clones that still share the source's role assertions, and those
 // name the source's individuals: reasoning on the copy would add the edges it derives (inverse,
 // symmetric, parent-role copies) to the source's individuals. Each copied individual gets its
@@ -211,8 +205,8 @@ void relink_relations(P copy) {
         Ref object = call_method(r, n::get_object_individual);
         Ref role = call_method(r, n::get_role_name);
         Ref degree = call_method(r, n::get_degree);
-        Ref rel =
-            call(relation_class.get(), role, ind, own_of(individuals.get(), object.get()), degree);
+        Ref rel = call(relation_class.get(), role, ind,
+                       individuals::registered(individuals.get(), object.get()), degree);
         append(relinked.get(), rel.get());
       });
       set_item(role_relations.get(), item_at(pair, 0).get(), relinked.get());
@@ -234,7 +228,7 @@ void relink_pending_assertions(P copy) {
       Ref ass = item_at(queue, i);
       if (!is_instance(ass.get(), assertion_class.get())) continue;
       Ref ind = call_method(ass.get(), n::get_individual);
-      Ref in_copy = own_of(individuals.get(), ind.get());
+      Ref in_copy = individuals::registered(individuals.get(), ind.get());
       if (in_copy.get() == ind.get()) continue;
       Ref own = call(copy_of.get(), ass);
       call_method(own.get(), n::set_individual, in_copy);
@@ -272,7 +266,7 @@ void relink_pending_assertions(P copy) {
 void relink_individuals(P copy) {
   Ref individuals = getattr(copy, n::individuals);
   Ref created = global(n::CreatedIndividual);
-  auto in_copy = [&](P ind) { return own_of(individuals.get(), ind); };
+  auto in_copy = [&](P ind) { return individuals::registered(individuals.get(), ind); };
   Ref copy_of = shallow_copy_function();
   Ref values = check(PySequence_List(call_method(individuals.get(), n::values).get()));
   for_each(values.get(), [&](P ind) {

@@ -422,8 +422,8 @@ class MergeUndo {
       if (is_none(entry)) continue;
       Ref items = check(PySequence_List(entry.get()));
       for_each(items.get(), [&](P ass) { keep_individual(ass, a, b); });
-      parked_.push_back({std::move(parked_map), std::move(entry), std::move(items),
-                         getattr(self, queue)});
+      parked_.push_back(
+          {std::move(parked_map), std::move(entry), std::move(items), getattr(self, queue)});
     }
     // the blocking labels, which a created survivor's takes b's into
     by_concept_ = getattr(self, n::concept_individual_list);

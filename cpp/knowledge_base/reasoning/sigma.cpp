@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "individuals/individuals.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
@@ -20,15 +21,6 @@ P conjunction_solver() {
   return logic_is(n::LUKASIEWICZ) ? n::LukasiewiczSolver : n::ZadehSolver;
 }
 
-// The individual now registered under the name of `ind` (an individual or a name): a count
-// recorded before a merge names the merged-away individual, whose edges went to the survivor.
-Ref registered(P individuals, P ind) {
-  Ref name = PyUnicode_Check(ind) ? Ref::borrow(ind) : str(ind);
-  Ref found = get_or_none(individuals, name.get());
-  if (is_none(found)) return Ref::borrow(ind);
-  return found;
-}
-
 }  // namespace
 
 Ref solve_cardinality_list(P self) {
@@ -36,10 +28,10 @@ Ref solve_cardinality_list(P self) {
   Ref individuals = getattr(self, n::individuals);
   for_each(getattr(m.get(), n::cardinalities).get(), [&](P sc) {
     Ref x_sigma = call_method(sc, n::get_variable);
-    Ref i1 = registered(individuals.get(), call_method(sc, n::get_individual).get());
+    Ref i1 = individuals::registered(individuals.get(), call_method(sc, n::get_individual).get());
     Ref candidates = new_list();
     for_each(call_method(sc, n::get_individuals).get(), [&](P candidate) {
-      list_append(candidates.get(), registered(individuals.get(), candidate).get());
+      list_append(candidates.get(), individuals::registered(individuals.get(), candidate).get());
     });
     Ref r = call_method(sc, n::get_role);
     Ref c = call_method(sc, n::get_concept);
