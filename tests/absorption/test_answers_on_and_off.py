@@ -185,6 +185,26 @@ def synonym_of_a_defined_concept_in_an_inclusion(kb):
     facts(kb, ("a", E, 1.0), ("a", C, 1.0))
 
 
+def one_sided_synonym_of_a_defined_concept(kb):
+    kb.define_concept("A", and_(C, D))
+    kb.define_synonym("A", "B")
+    facts(kb, ("a", C, 0.7), ("a", D, 0.8))
+
+
+def one_sided_synonym_asserted_from_its_second_name(kb):
+    kb.define_synonym("A", "E")
+    kb.lukasiewicz_implies(A, X, d(1.0))
+    facts(kb, ("a", E, 0.5))
+
+
+def one_sided_synonym_stated_after_the_expansion(kb):
+    kb.lukasiewicz_implies(A, X, d(1.0))
+    facts(kb, ("a", E, 0.5))
+    kb.solve_kb()
+    kb.solve_abox()
+    kb.define_synonym("A", "E")
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -278,6 +298,20 @@ TABLE = [
         synonym_of_a_defined_concept_in_an_inclusion,
         ("least", "a", D),
         dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # B = A = C and D, stated from A's side only: Luk 0.7 + 0.8 - 1; Zadeh min(0.7, 0.8)
+    (
+        one_sided_synonym_of_a_defined_concept,
+        ("least", "a", B),
+        {LUK: 0.5, ZAD: 0.7, CLA: 1.0},
+    ),
+    # A = E >= 0.5 and A isA X: X >= 0.5 (Luk and Zadeh alike); classical: E = 1, so X = 1
+    *(
+        (fill, ("least", "a", X), {LUK: 0.5, ZAD: 0.5, CLA: 1.0})
+        for fill in (
+            one_sided_synonym_asserted_from_its_second_name,
+            one_sided_synonym_stated_after_the_expansion,
+        )
     ),
 ]
 

@@ -124,7 +124,11 @@ Ref cyclic_definitions(P self, P definitions, bool sets, std::initializer_list<P
     Ref map = getattr(self, map_name);
     for_each(map.get(), [&](P name) {
       const int from = g.node(name);
-      for_each(get_item(map.get(), name).get(), [&](P other) { g.link(from, g.node(other)); });
+      for_each(get_item(map.get(), name).get(), [&](P other) {
+        g.link(from, g.node(other));
+        // a synonym is unfolded from either of its names
+        if (map_name == n::t_synonyms) g.link(g.node(other), from);
+      });
     });
   }
   const std::vector<int> component = g.components();

@@ -323,8 +323,24 @@ Ref partition_loop(P self, P walked, std::initializer_list<Attempt> attempts) {
 
 }  // namespace
 
-// The name with every name reached from it through the synonym map, itself included.
+// The name with every name reached from it through the synonym map, read both ways (lazy
+// unfolding takes a pair from either name), itself included.
 Ref synonym_class(P synonyms, P name) {
+  Ref links = new_dict();  // name -> the names paired with it, either way
+  auto link = [&](P x, P y) {
+    Ref linked = get_or_none(links.get(), x);
+    if (is_none(linked)) {
+      linked = new_set();
+      set_item(links.get(), x, linked.get());
+    }
+    set_add(linked.get(), y);
+  };
+  for_each(synonyms, [&](P x) {
+    for_each(get_item(synonyms, x).get(), [&](P y) {
+      link(x, y);
+      link(y, x);
+    });
+  });
   Ref names = new_set();
   set_add(names.get(), name);
   std::vector<Ref> pending;
@@ -332,7 +348,7 @@ Ref synonym_class(P synonyms, P name) {
   while (!pending.empty()) {
     Ref next = std::move(pending.back());
     pending.pop_back();
-    Ref reached = get_or_none(synonyms, next.get());
+    Ref reached = get_or_none(links.get(), next.get());
     if (is_none(reached)) continue;
     for_each(reached.get(), [&](P other) {
       if (has(names.get(), other)) return;

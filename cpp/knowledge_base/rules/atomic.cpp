@@ -1,6 +1,9 @@
 // Atomic concepts and their complements: the TBox maps of A are applied to an individual only
 // when an assertion of A (or of not A) on it is expanded.
+#include <cstdint>
+
 #include "rules/rules.hpp"
+#include "runtime/step_memo.hpp"
 
 namespace kb::rules {
 
@@ -59,6 +62,61 @@ void unfold_inclusion(P self, P ind, P a, P pcd, const Ref& ind_a) {
   tie_inclusion(milp::of(self).get(), type.get(), degree.get(), ind_c, ind_a);
 }
 
+// name -> the names that hold it in their synonym sets while it holds none of them back: the
+// pairs stated by define_synonym alone, which say the two names are one concept whichever is
+// asserted. Read afresh from the map, or kept for the step of reasoning that read it: within a
+// step the map changes only through define_synonym, which lets go of what was kept.
+struct OneSided {
+  PyObject* map = nullptr;      // strong: the synonym map read
+  PyObject* reverse = nullptr;  // strong
+  std::uint64_t serial = 0;     // the step that read it; 0: nothing kept
+};
+OneSided g_one_sided;
+
+Ref one_sided_pairs(P synonyms) {
+  const std::uint64_t step = step_memo::serial();
+  if (step != 0 && g_one_sided.serial == step && g_one_sided.map == synonyms) {
+    return Ref::borrow(g_one_sided.reverse);
+  }
+  Ref reverse = new_dict();
+  Ref items = check(PySequence_List(call_method(synonyms, n::items).get()));
+  for_each(items.get(), [&](P item) {
+    Ref x = item_at(item, 0);
+    for_each(check(PySequence_List(item_at(item, 1).get())).get(), [&](P y) {
+      Ref back = get_or_none(synonyms, y);
+      if (!is_none(back) && has(back.get(), x.get())) return;
+      Ref names = get_or_none(reverse.get(), y);
+      if (is_none(names)) {
+        names = new_list();
+        set_item(reverse.get(), y, names.get());
+      }
+      list_append(names.get(), x.get());
+    });
+  });
+  if (step != 0) {
+    Py_XSETREF(g_one_sided.map, Py_NewRef(synonyms));
+    Py_XSETREF(g_one_sided.reverse, Py_NewRef(reverse.get()));
+    g_one_sided.serial = step;
+  }
+  return reverse;
+}
+
+// The synonyms of a name, read both ways; None where it has none.
+Ref synonyms_of(P self, P a_name) {
+  Ref synonyms = getattr(self, n::t_synonyms);
+  Ref own = get_or_none(synonyms.get(), a_name);
+  if (size(synonyms.get()) == 0) return own;
+  Ref others = get_or_none(one_sided_pairs(synonyms.get()).get(), a_name);
+  if (is_none(others)) return own;
+  Ref names = is_none(own) ? new_list() : check(PySequence_List(own.get()));
+  for_each(others.get(), [&](P name) { list_append(names.get(), name); });
+  return names;
+}
+
+bool has_synonyms(P self, P a_name) {
+  return !is_none(synonyms_of(self, a_name));
+}
+
 // `fresh(map, entry)`: whether the entry of the name's map is unfolded; every one is, when a:A
 // is expanded.
 bool any_entry(P, P) {
@@ -67,7 +125,7 @@ bool any_entry(P, P) {
 
 template <class Fresh = decltype(any_entry)>
 void unfold_synonyms(P self, P ind, P a_name, const Ref& var_a, Fresh&& fresh = any_entry) {
-  Ref syns = entry_of(self, n::t_synonyms, a_name);
+  Ref syns = synonyms_of(self, a_name);
   if (is_none(syns)) return;
   if (util::debug_print()) util::debug(util::text("Lazy unfolding for synonyms: %S", a_name).get());
   for_each(syns.get(), [&](P syn) {
@@ -120,7 +178,6 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a, Again&& again =
   Ref hs2 = get_or_none(cache.get(), a_name);
   if (is_none(hs2)) hs2 = new_set();
   Ref definitions = getattr(self, n::t_definitions);
-  Ref synonyms = getattr(self, n::t_synonyms);
   Ref inclusions = getattr(self, n::t_inclusions);
   for_each(disj_concs.get(), [&](P name) {
     Ref var_disj = x(self, ind, name);
@@ -128,7 +185,7 @@ void unfold_disjoints(P self, P ind, P a_name, const Ref& var_a, Again&& again =
     if (!again(name, has(hs2.get(), var_name.get()))) return;
     if (util::debug_print()) util::debug(util::text("Disjoint with: %S", name).get());
     raise_counter(self, n::old_binary_variables, 1);
-    if (has(definitions.get(), name) || has(synonyms.get(), name)) {
+    if (has(definitions.get(), name) || has_synonyms(self, name)) {
       Ref not_d = concepts::complement(call(global(n::AtomicConcept).get(), name).get());
       assert_with_variable(self, ind, not_d.get(), x(self, ind, not_d));
     } else if (!has(inclusions.get(), name)) {
@@ -193,7 +250,7 @@ template <class Fresh = decltype(any_entry)>
 void unfold_complemented(P self, P ind, P not_a, const Ref& x_a_not_a, Fresh&& fresh = any_entry) {
   Ref a_name = str(concepts::complement(not_a).get());
   Ref m = milp::of(self);
-  Ref syns = entry_of(self, n::t_synonyms, a_name.get());
+  Ref syns = synonyms_of(self, a_name.get());
   if (!is_none(syns)) {
     for_each(syns.get(), [&](P syn) {
       if (!fresh(n::t_synonyms, syn)) return;
@@ -235,7 +292,11 @@ Ref unfolding_entries(P self) {
   for (P map : {n::t_inclusions, n::t_synonyms, n::t_disjoints}) {
     for_each(call_method(getattr(self, map).get(), n::items).get(), [&](P item) {
       Ref name = item_at(item, 0);
-      for_each(item_at(item, 1).get(), [&](P entry) { keep(name.get(), map, entry); });
+      for_each(item_at(item, 1).get(), [&](P entry) {
+        keep(name.get(), map, entry);
+        // a synonym is unfolded from either of its names
+        if (map == n::t_synonyms) keep(entry, map, name.get());
+      });
     });
   }
   for_each(call_method(getattr(self, n::t_definitions).get(), n::items).get(),
@@ -258,6 +319,10 @@ void unfold_added_entries(P self, P ind, P c, bool negated, P before, P grown) {
   // axioms of its own, which decide what that name is asserted as.
   unfold_atomic(self, ind, c, x(self, ind, c), fresh,
                 [&](P d, bool posted) { return !posted || has(grown, d); });
+}
+
+void synonyms_changed() noexcept {
+  g_one_sided.serial = 0;
 }
 
 }  // namespace kb::rules

@@ -23,6 +23,8 @@ Ref rule_complemented_atomic(P self, P ass);
 Ref rule_complemented_lazy_unfolding(P self, P ass);
 // The texts of the entries of each name's lazily unfolded axioms: name -> set of texts.
 Ref unfolding_entries(P self);
+// Lets go of what the unfolding kept of the synonym map: define_synonym changed it.
+void synonyms_changed() noexcept;
 // The entries of the axioms of the atomic concept `c` (`negated`: of the one `c` is the
 // complement of) that `before` (as unfolding_entries gave it) does not hold, unfolded on `ind`,
 // and the exclusions of its disjoint names not posted for `ind` yet (`grown`: the names with new

@@ -24,6 +24,9 @@ bool current(const Kept& k, PyObject* o) noexcept {
 }
 
 int g_depth = 0;
+// The outermost scope open now (0: none), from a count of the scopes opened.
+std::uint64_t g_serial = 0;
+std::uint64_t g_scopes = 0;
 // A slot is taken over by the next object that falls on it, so that what a table keeps stays
 // bounded: the complements of the TBox's concepts, asked again for every individual, stay; those
 // of concepts met once (an assertion's own) give way.
@@ -54,11 +57,12 @@ void keep(Table<Bits>*& table, PyObject* o, PyObject* answer) {
 }  // namespace
 
 StepMemo::StepMemo() noexcept {
-  ++g_depth;
+  if (g_depth++ == 0) g_serial = ++g_scopes;
 }
 
 StepMemo::~StepMemo() {
   if (--g_depth > 0) return;
+  g_serial = 0;
   // Letting go may run finalisers, which may open a scope and keep new entries: the tables are
   // taken away first, and an exception being raised is kept as it is.
   auto* complements = std::exchange(g_complements, nullptr);
@@ -79,6 +83,10 @@ Ref complement_of(PyObject* c) {
 }
 
 namespace step_memo {
+
+std::uint64_t serial() noexcept {
+  return g_serial;
+}
 
 PyObject* text(PyObject* o) noexcept {
   return kept_for<kTextBits>(g_texts, o);

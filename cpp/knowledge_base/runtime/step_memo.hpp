@@ -12,6 +12,8 @@
 // opened first lets go of what was kept when it ends.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/ref.hpp"
 
 namespace kb {
@@ -28,6 +30,8 @@ class StepMemo {
 Ref complement_of(PyObject* c);
 
 namespace step_memo {
+// A number naming the outermost scope open now, never given to another; 0 where none is open.
+std::uint64_t serial() noexcept;
 // The text kept for `o`, borrowed; null where none is kept or no scope is open.
 PyObject* text(PyObject* o) noexcept;
 // Keeps `text` as the text of `o` while a scope is open.

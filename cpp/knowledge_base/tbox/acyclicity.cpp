@@ -42,7 +42,11 @@ void link_pairs(P self, PyObject* map_name, P g, P A_t_C) {
   Ref map = getattr(self, map_name);
   for_each(call_method(map.get(), n::items).get(), [&](P pair) {
     Ref v = node(A_t_C, item_at(pair, 0).get());
-    for_each(item_at(pair, 1).get(), [&](P b) { call_method(g, n::add_edge, v, node(A_t_C, b)); });
+    for_each(item_at(pair, 1).get(), [&](P b) {
+      call_method(g, n::add_edge, v, node(A_t_C, b));
+      // a synonym is unfolded from either of its names
+      if (map_name == n::t_synonyms) call_method(g, n::add_edge, node(A_t_C, b), v);
+    });
   });
 }
 

@@ -17,6 +17,7 @@ Ref define_synonym(P self, P concept_name_1, P concept_name_2) {
   Ref held = get_or_none(synonyms.get(), concept_name_1);
   const bool new_entry = is_none(held) || !has(held.get(), concept_name_2);
   axioms::add_under(synonyms.get(), concept_name_1, concept_name_2);
+  rules::synonyms_changed();
   // a statement cut short is taken back, so that stating it again unfolds it: recorded, it would
   // be among the synonyms held before, and no later preparation tells it from them either
   undone_on_failure(
@@ -27,6 +28,10 @@ Ref define_synonym(P self, P concept_name_1, P concept_name_2) {
         // (the other direction of the pair) registers it
         call_method(self, n::get_concept, concept_name_2);
         absorption::unfold_late_entries(self, concept_name_1, before.get());
+        // the pair is unfolded from either name: the labels holding the second name too
+        if (!equal(concept_name_1, concept_name_2)) {
+          absorption::unfold_late_entries(self, concept_name_2, before.get());
+        }
       },
       [&] {
         if (is_none(held)) {
@@ -34,6 +39,7 @@ Ref define_synonym(P self, P concept_name_1, P concept_name_2) {
         } else if (new_entry) {
           discard(held.get(), concept_name_2);
         }
+        rules::synonyms_changed();
       });
   return {};
 }
