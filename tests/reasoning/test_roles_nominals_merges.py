@@ -383,6 +383,20 @@ def blocked_filler_named_later(kb):
     kb.add_relation(kb.individuals["i1"], "r", b, d(1.0))
 
 
+def blocked_pairwise_filler_named_later(kb):
+    """The same beside an inverse pair, which calls for pairwise blocking: the chain stops at i4,
+    blocked with x' = i3, and (i3, b):r after the expansion makes i4 b."""
+    kb.add_inverse_roles("p", "q")
+    kb.role_is_functional("r")
+    kb.implies(A, some("r", A), d(1.0))
+    a, b = individuals(kb, "ab")
+    kb.add_assertion(a, A, d(1.0))
+    kb.add_assertion(b, all_("r", C), d(1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    kb.add_relation(kb.individuals["i3"], "r", b, d(1.0))
+
+
 def merged_filler_brings_its_existential(kb):
     """r functional, s below r, A in some r.A; c's filler i2 holds A, some r A and all t (not B
     and D). a's p-filler has some r A and some s (some t B): the s-filler is merged into the
@@ -416,9 +430,14 @@ def count_at_a_filler_named_later(kb):
     kb.add_relation(a, "f", c, d(1.0))
 
 
+A_AND_C = OperatorConcept.and_(A, C)
 MERGED_AWAY = [
     # b is A to 1 (i2's A), so b has an r-successor in A, which all r C makes C: 1 in every logic
     (blocked_filler_named_later, ("least", "b", some("r", OperatorConcept.and_(A, C))), 1.0),
+    # asked at the filler's parent, whose label grows with the question: its one r-successor is
+    # b, and b's is A and C, to 1 in every logic
+    (blocked_filler_named_later, ("least", "i1", some("r", some("r", A_AND_C))), 1.0),
+    (blocked_pairwise_filler_named_later, ("least", "i3", some("r", some("r", A_AND_C))), 1.0),
     # the filler y of some s (some t B) is a's p-filler's r-filler, so all r (all t (not B and
     # D)) reaches y's t-successor in B: no model in any logic (with or without r functional)
     (merged_filler_brings_its_existential, ("greatest", "a", C), INCONSISTENT),
@@ -429,7 +448,9 @@ MERGED_AWAY = [
 
 @pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
 @pytest.mark.parametrize(
-    "fill, question, expected", MERGED_AWAY, ids=[row[0].__name__ for row in MERGED_AWAY]
+    "fill, question, expected",
+    MERGED_AWAY,
+    ids=[f"{row[0].__name__}-{row[1][1]}" for row in MERGED_AWAY],
 )
 def test_a_merged_away_individual_leaves_nothing_behind(
     kbm, answer, matches, fill, question, expected, logic

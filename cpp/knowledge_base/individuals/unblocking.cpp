@@ -31,6 +31,15 @@ Ref individual_named(P kb, P name) {
   return get_item(individuals.get(), name);
 }
 
+// The individual registered under `name` while it is the one of that name; empty once a merge
+// gave the name to its survivor: the merged-away individual's blocks went with it, and the
+// survivor (a named one, or a created one with blocks of its own) is not released for them.
+Ref own_individual(P kb, P name) {
+  Ref ind = individual_named(kb, name);
+  if (!equal(name_of(ind.get()).get(), name)) return {};
+  return ind;
+}
+
 void delete_key(P map, P key) {
   check(PyObject_DelItem(map, key));
 }
@@ -75,7 +84,8 @@ void unblock_individual_named(P kb, P name) {
 // Takes x out of the list of its parent x', then releases x.
 void release_x(P kb, P x_name, bool trace_parent) {
   trace_with("Processing X node ", x_name);
-  Ref x = individual_named(kb, x_name);
+  Ref x = own_individual(kb, x_name);
+  if (!x) return;
   Ref x_prime = call_method(x.get(), n::get_parent);
   if (!is_none(x_prime)) {
     if (trace_parent && util::debug_print()) {
@@ -114,11 +124,12 @@ void release_as_x_prime(P name, P kb) {
   Ref xs = listed(kb, n::x_prime_individuals, name);
   for_each(xs.get(), [&](P x_name) {
     trace_with("Processing X node ", x_name);
-    Ref x = individual_named(kb, x_name);
+    Ref x = own_individual(kb, x_name);
+    if (!x) return;
     Ref y_name = getattr(x.get(), n::blocking_ancestor_y);
     if (!is_none(y_name) && take_out(kb, n::directly_blocked_children, y_name.get(), x_name)) {
-      Ref y = individual_named(kb, y_name.get());
-      Ref y_prime = call_method(y.get(), n::get_parent);
+      Ref y = own_individual(kb, y_name.get());
+      Ref y_prime = y ? call_method(y.get(), n::get_parent) : Ref::none();
       if (!is_none(y_prime)) {
         take_out(kb, n::y_prime_individuals, name_of(y_prime.get()).get(), y_name.get());
       }
@@ -193,7 +204,8 @@ Ref unblock_children(P self, P ancestor) {
 }
 
 Ref unblock_individual(P self, P node_name) {
-  Ref node = individual_named(self, node_name);
+  Ref node = own_individual(self, node_name);
+  if (!node) return {};
   call_created_handler(n::unblock_directly_blocked, node, self);
   call_created_handler(n::mark_indirectly_simple_unchecked, node, self);
   return {};
