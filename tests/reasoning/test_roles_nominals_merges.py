@@ -156,6 +156,13 @@ def sub_role_edge_of_degree_zero(kb, a):
     kb.add_relation(a, "r", kb.get_individual("c"), d(0.3))
 
 
+@functional
+def tiny_edge(kb, a):
+    """(a, b):r >= 1e-10 is above 0 however small: b is a filler of r beside c."""
+    kb.add_relation(a, "r", kb.get_individual("b"), d(1e-10))
+    kb.add_relation(a, "r", kb.get_individual("c"), d(0.3))
+
+
 def chain_edge_of_degree_zero(kb):
     """s below r below p below q with 0.4, 0.8, 0.8: the chain's degree is 0.4 + 0.8 + 0.8 - 2 = 0
     under Luk, so (a, b):s >= 1 gives (a, b):q >= 0 (floats leave 2.2e-16)."""
@@ -230,7 +237,7 @@ TABLE = [
     # and the merge allows only one of them, whichever road the second filler takes
     *(
         (fill, ("greatest", "a", A), dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT))
-        for fill in (relation_and_nominal, two_nominals, two_relations)
+        for fill in (relation_and_nominal, two_nominals, two_relations, tiny_edge)
     ),
     # Luk: r(a, b) may be 0, so c is a's one r-filler, to at least 0.3; Zadeh and classical
     # logic copy s(a, b) >= 0.2 to r, and b and c are two named fillers
@@ -459,3 +466,76 @@ def test_a_merged_away_individual_leaves_nothing_behind(
     kb.set_logic(logic)
     fill(kb)
     assert answer(kb, question) == matches(expected)
+
+
+# ---- a merge cut short puts back what it changed ---------------------------------------------
+
+
+def cut_in_the_index(kb):
+    """A created survivor takes the merged filler's concepts into its label and the index; the
+    index compares created individuals, and the cut falls in such a comparison."""
+    from quorvant.vellix.individual.created_individual import CreatedIndividual
+
+    kb.role_is_functional("r")
+    kb.role_implies("s", "r")
+    kb.implies(A, some("r", A), d(1.0))
+    (a,) = individuals(kb, "a")
+    kb.add_assertion(a, A, d(1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    kb.add_assertion(kb.individuals["i1"], some("s", B), d(1.0))
+    return lambda: (kb.solve_kb(), kb.solve_assertions()), (CreatedIndividual, "__lt__")
+
+
+def cut_after_a_named_filler_wins(kb):
+    """x's r-fillers: its created parent p, then the named b: p gives way to b, and p's parked
+    existential goes to b; the cut falls when p is pruned."""
+    from quorvant.vellix.assertion.assertion import Assertion
+    from quorvant.vellix.individual.individual import Individual
+
+    kb.role_is_functional("r")
+    a, b = individuals(kb, "ab")
+    p = kb.get_new_individual(a, "s")
+    x = kb.get_new_individual(p, "t")
+    kb.add_relation(x, "r", p, d(1.0))
+    kb.add_relation(x, "r", b, d(1.0))
+    kb.blocked_exist_assertions[str(p)] = [Assertion(p, some("q", A), d(1.0))]
+    return lambda: kb.merge_fillers(x, "r"), (Individual, "prune")
+
+
+@pytest.mark.parametrize("setup", [cut_in_the_index, cut_after_a_named_filler_wins])
+def test_a_merge_cut_short_leaves_labels_and_parked_assertions_as_they_were(
+    kbm, monkeypatch, setup
+):
+    import sys
+
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(ZAD)
+    go, (owner, cut) = setup(kb)
+
+    def state():
+        inds = kb.individuals.items()
+        labels = {n: sorted(i.__dict__.get("concept_list", ())) for n, i in inds}
+        blocked = {n: str(getattr(i, "directly_blocked", None)) for n, i in inds}
+        parked = {
+            n: [(str(s), s.individual) for s in v] for n, v in kb.blocked_exist_assertions.items()
+        }
+        return labels, blocked, parked, [str(s) for s in kb.exist_assertions]
+
+    def interrupted(*_):
+        raise KeyboardInterrupt
+
+    merge, before = kbm.KnowledgeBase.merge, []
+
+    def cut_merge(self, x, y):
+        before.append(state())
+        with monkeypatch.context() as m:
+            m.setattr(owner, cut, interrupted)
+            merge(self, x, y)
+
+    monkeypatch.setattr(kbm.KnowledgeBase, "merge", cut_merge)
+    unraisable = []
+    monkeypatch.setattr(sys, "unraisablehook", unraisable.append)
+    with pytest.raises(KeyboardInterrupt):
+        go()
+    assert [state()] == before and unraisable == []

@@ -257,16 +257,14 @@ namespace {
 
 // Whether the edge is there in every model: a numeric degree above 0. An edge whose degree is a
 // program variable (a has-value in a disjunct, an inclusion's instance, a question) may be 0.
-// A degree within rounding of 0 is 0: the Lukasiewicz copy of (a, b):s >= 0.2 through s in r
-// with 0.8 is 0.8 - 1 + 0.2, which floats leave at 5.6e-17 rather than 0, and the program
-// cannot tell such a bound from 0 either.
+// (A Lukasiewicz copy through a role inclusion that floats leave a rounding above 0 is made 0
+// where it is computed.)
 bool forced(P rel) {
-  constexpr double rounding = 1e-9;
   Ref degree = call_method(rel, n::get_degree);
   if (!degrees::is_numeric(degree.get())) return false;
-  Ref margin = new_float(rounding);
+  Ref zero = new_float(0.0);
   return check(
-      PyObject_RichCompareBool(degrees::numerical_value(degree.get()).get(), margin.get(), Py_GT));
+      PyObject_RichCompareBool(degrees::numerical_value(degree.get()).get(), zero.get(), Py_GT));
 }
 
 // How a filler of a functional role stands to the individual `a`:
@@ -380,7 +378,10 @@ void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
 class MergeUndo {
  public:
   MergeUndo(P self, P individuals, P a, P b)
-      : individuals_(Ref::borrow(individuals)), a_name_(str(a)), b_name_(str(b)) {
+      : individuals_(Ref::borrow(individuals)),
+        a_name_(str(a)),
+        b_name_(str(b)),
+        gone_name_(str(second_survives(a, b) ? a : b)) {
     for (P ind : {a, b}) {
       for (P name : {n::role_relations, n::role_restrictions, n::concrete_role_restrictions}) {
         keep_map(ind, name);
@@ -414,11 +415,12 @@ class MergeUndo {
       Ref value = item_at(item, 1);
       if (value.get() == a || value.get() == b) names_.push_back({item_at(item, 0), value.copy()});
     });
-    // what waits parked for b goes back to the queues, with a as its individual
+    // what waits parked for the one merged away (b, or a where a gives way to a named b) goes
+    // back to the queues, with the survivor as its individual
     for (auto [map, queue] : {std::pair{n::blocked_exist_assertions, n::exist_assertions},
                               std::pair{n::blocked_assertions, n::assertions}}) {
       Ref parked_map = getattr(self, map);
-      Ref entry = get_or_none(parked_map.get(), b_name_.get());
+      Ref entry = get_or_none(parked_map.get(), gone_name_.get());
       if (is_none(entry)) continue;
       Ref items = check(PySequence_List(entry.get()));
       for_each(items.get(), [&](P ass) { keep_individual(ass, a, b); });
@@ -461,7 +463,7 @@ class MergeUndo {
       for (auto& [ass, ind] : assertions_) setattr(ass.get(), n::individual, ind);
       for (auto& [name, ind] : names_) set_item(individuals_.get(), name.get(), ind.get());
       for (Parked& p : parked_) {
-        if (has(p.map.get(), b_name_.get())) continue;
+        if (has(p.map.get(), gone_name_.get())) continue;
         // the entries moved to the end of the queue leave it, the last ones first
         for (Py_ssize_t k = size(p.items.get()) - 1; k >= 0; --k) {
           Ref ass = item_at(p.items.get(), k);
@@ -473,18 +475,28 @@ class MergeUndo {
           }
         }
         check(PyList_SetSlice(p.entry.get(), 0, PY_SSIZE_T_MAX, p.items.get()));
-        set_item(p.map.get(), b_name_.get(), p.entry.get());
+        set_item(p.map.get(), gone_name_.get(), p.entry.get());
       }
       for (Label& l : labels_) {
         Ref kept = check(PySet_New(l.items.get()));
-        for_each(check(PySequence_List(l.label.get())).get(), [&](P number) {
-          if (has(kept.get(), number)) return;
-          Ref members = get_or_none(by_concept_.get(), number);
-          if (!is_none(members)) call_method(members.get(), n::discard, l.ind.get());
-        });
+        Ref grown = check(PySequence_List(l.label.get()));
+        // the label and the blocking state first: the index below is a Python container
         check(PySet_Clear(l.label.get()));
         for_each(l.items.get(), [&](P number) { set_add(l.label.get(), number); });
         setattr(l.ind.get(), n::directly_blocked, l.blocked);
+        for_each(grown.get(), [&](P number) {
+          if (has(kept.get(), number)) return;
+          Ref members = get_or_none(by_concept_.get(), number);
+          if (is_none(members)) return;
+          // an add cut short inside the sorted set (in a comparison) leaves the individual in
+          // its hash part only; the discard then takes it from there and fails on the list
+          try {
+            call_method(members.get(), n::discard, l.ind.get());
+          } catch (const PyError&) {
+            if (!PyErr_ExceptionMatches(PyExc_ValueError)) throw;
+            PyErr_Clear();
+          }
+        });
       }
     } catch (const PyError&) {
       PyErr_WriteUnraisable(individuals_.get());
@@ -552,6 +564,7 @@ class MergeUndo {
   Ref individuals_;
   Ref a_name_;
   Ref b_name_;
+  Ref gone_name_;
   std::vector<Map> maps_;
   std::vector<Set> sets_;
   std::vector<Ends> ends_;
