@@ -15,7 +15,7 @@ namespace {
 Ref composed(P n1, P n2) {
   Ref one = new_float(1.0);
   Ref sum = check(PyNumber_Add(n1, n2));
-  Ref value = check(PyNumber_Subtract(sum.get(), one.get()));
+  Ref value = without_rounding(check(PyNumber_Subtract(sum.get(), one.get())));
   if (check(PyObject_RichCompareBool(value.get(), one.get(), Py_GT))) return one;
   return value;
 }

@@ -175,8 +175,8 @@ Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
       Ref deg = call_method(r, n::get_degree);
       if (degrees::is_numeric(deg.get())) {
         Ref aux = degrees::numerical_value(deg.get());
-        Ref luk_tnorm = call(global_attr(n::LukasiewiczSolver, n::and_).get(),
-                             new_float(encoded_degree(n.get())), aux);
+        Ref luk_tnorm = without_rounding(call(global_attr(n::LukasiewiczSolver, n::and_).get(),
+                                              new_float(encoded_degree(n.get())), aux));
         degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), luk_tnorm);
       } else {
         bool fresh = true;
@@ -231,11 +231,8 @@ Ref add_relation_with_role_parent_in_lukasiewicz(P self, P r, P role_p, P n) {
   Ref degree;
   if (degrees::is_numeric(deg.get())) {
     const double aux = num::as_double(degrees::numerical_value(deg.get()).get());
-    // within rounding of 0 is 0: 0.8 - 1 + 0.2 is 5.6e-17 in floats, and a chain of such
-    // copies adds up the roundings of each step
-    constexpr double rounding = 1e-12;
-    const double sum = inclusion - 1.0 + aux;
-    degree = degrees::numeric(sum > rounding ? sum : 0.0);
+    const double sum = without_rounding(inclusion - 1.0 + aux);
+    degree = degrees::numeric(sum > 0.0 ? sum : 0.0);
     Ref subject = call_method(r, n::get_subject_individual);
     Ref object = call_method(r, n::get_object_individual);
     call_method(self, n::add_relation, subject, role_p, object, degree);

@@ -35,6 +35,22 @@ Ref role_subsumes(P self, P subsumer, P subsumed, P n);
 Ref role_subsumes_bool_1(P self, P subsumer, P subsumed, P n);
 Ref role_subsumes_bool_2(P self, P subsumer, P subsumed, P n, P p_list);
 
+// A Lukasiewicz degree computed from the degrees of inclusions and edges (n + d - 1, and chains
+// of such steps): within rounding of 0 it is 0. Floats leave 0.8 - 1 + 0.2 at 5.6e-17 and a
+// chain of three inclusions 0.4, 0.8, 0.8 at 2.2e-16, which would make an edge that may be 0
+// look forced.
+inline constexpr double kRounding = 1e-12;
+inline double without_rounding(double degree) {
+  return degree > -kRounding && degree < kRounding ? 0.0 : degree;
+}
+// The same for a degree held as a Python number: a float within rounding of 0 becomes 0.0.
+inline Ref without_rounding(Ref degree) {
+  if (!PyFloat_Check(degree.get())) return degree;
+  const double value = PyFloat_AS_DOUBLE(degree.get());
+  if (without_rounding(value) == value) return degree;
+  return check(PyFloat_FromDouble(0.0));
+}
+
 // Role-parent closure
 Ref create_roles_with_all_parents(P self);
 Ref add_parent_recursively(P self, P role_c, P all_parents, P current_role, P n1);
