@@ -45,6 +45,22 @@ def kb(kbm):
     return kbm.KnowledgeBase()
 
 
+@pytest.fixture
+def expansion_cut_at(kbm, monkeypatch):
+    """expansion_cut_at(kb, rule): kb.solve_abox(), cut by an interrupt where the knowledge base
+    calls its method `rule`; the method is its own again afterwards."""
+
+    def interrupted(*_):
+        raise KeyboardInterrupt
+
+    def cut(kb, rule):
+        with monkeypatch.context() as m, pytest.raises(KeyboardInterrupt):
+            m.setattr(kbm.KnowledgeBase, rule, interrupted)
+            kb.solve_abox()
+
+    return cut
+
+
 @pytest.fixture(autouse=True)
 def fresh_logic(monkeypatch):
     """The logic is process-wide: every test starts with none set."""

@@ -396,7 +396,18 @@ WAITING = [
     "fill, cut, edit, question, expected", WAITING, ids=lambda x: getattr(x, "__name__", None)
 )
 def test_a_copy_expands_the_assertions_still_waiting_on_its_own_individuals(
-    kbm, answer, matches, monkeypatch, fill, cut, edit, question, expected, logic, optimizations
+    kbm,
+    answer,
+    matches,
+    monkeypatch,
+    expansion_cut_at,
+    fill,
+    cut,
+    edit,
+    question,
+    expected,
+    logic,
+    optimizations,
 ):
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
     from quorvant.vellix.degree.degree_numeric import DegreeNumeric
@@ -415,13 +426,7 @@ def test_a_copy_expands_the_assertions_still_waiting_on_its_own_individuals(
     if cut is None:
         kb.solve_abox()
     else:
-
-        def interrupted(*_):
-            raise KeyboardInterrupt
-
-        with monkeypatch.context() as m, pytest.raises(KeyboardInterrupt):
-            m.setattr(kbm.KnowledgeBase, cut, interrupted)
-            kb.solve_abox()
+        expansion_cut_at(kb, cut)
 
     def edges(source):
         return {
@@ -478,7 +483,7 @@ def test_a_copy_releases_what_a_block_of_the_source_held_back(kbm, answer, match
 
 @pytest.mark.parametrize("merging", ["copy", "source"])
 def test_negated_value_restrictions_stay_with_their_own_knowledge_base(
-    kbm, answer, matches, monkeypatch, merging
+    kbm, answer, matches, expansion_cut_at, merging
 ):
     # r functional, x : some r.not(f >= 50) and x : all r.(f = 70), both at 1: x's one r-filler
     # has the value 70, so (f >= 50) is 1 there and its complement 0, not 1: no model. The
@@ -499,13 +504,7 @@ def test_negated_value_restrictions_stay_with_their_own_knowledge_base(
     kb.add_assertion(x, AllSomeConcept.some("r", -at_least), d(1.0))
     kb.add_assertion(x, AllSomeConcept.all("r", exactly), d(1.0))
     kb.solve_kb()
-
-    def interrupted(*_):
-        raise KeyboardInterrupt
-
-    with monkeypatch.context() as m, pytest.raises(KeyboardInterrupt):
-        m.setattr(kbm.KnowledgeBase, "solve_concrete_value_assertions", interrupted)
-        kb.solve_abox()
+    expansion_cut_at(kb, "solve_concrete_value_assertions")
     pair = {"source": kb, "copy": kb.clone()}
     merger = pair.pop(merging)
     merger.add_relation(merger.get_individual("x"), "r", merger.get_individual("b"), d(1.0))

@@ -344,7 +344,7 @@ def test_solving_again_after_roles_are_declared_is_solving_anew(kbm, answer, log
 
 @pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
 def test_a_merged_filler_takes_its_queued_value_restriction_along(
-    kbm, answer, matches, monkeypatch, logic
+    kbm, answer, matches, expansion_cut_at, logic
 ):
     # r functional, x : some r.(f = 30) >= 1 and a : (f >= 40) >= 1. The expansion is cut at the
     # datatype stage; (x, a):r >= 1 then merges x's created filler into a, so a's one value is
@@ -363,13 +363,7 @@ def test_a_merged_filler_takes_its_queued_value_restriction_along(
         a, kb.add_datatype_restriction(RestrictionType.AT_LEAST_VALUE, 40, "f"), d(1.0)
     )
     kb.solve_kb()
-
-    def interrupted(*_):
-        raise KeyboardInterrupt
-
-    with monkeypatch.context() as m, pytest.raises(KeyboardInterrupt):
-        m.setattr(kbm.KnowledgeBase, "solve_concrete_value_assertions", interrupted)
-        kb.solve_abox()
+    expansion_cut_at(kb, "solve_concrete_value_assertions")
     kb.add_relation(x, "r", a, d(1.0))
     assert answer(kb, ("least", "x", A)) == matches(INCONSISTENT)
 
@@ -377,9 +371,13 @@ def test_a_merged_filler_takes_its_queued_value_restriction_along(
 # ---- what waits on, or is counted at, an individual merged away ------------------------------
 
 
-def blocked_filler_named_later(kb):
+def blocked_filler_named_later(kb, inverse_pair=False):
     """r functional, A in some r.A, a : A: a's chain i1, i2 stops at i2, blocked by i1, its
-    existential parked. (i1, b):r after the expansion makes i2 b, which holds all r C."""
+    existential parked. (i1, b):r after the expansion makes i2 b, which holds all r C. Beside an
+    inverse pair, which calls for pairwise blocking, the chain stops at i4, blocked with x' = i3,
+    and (i3, b):r makes i4 b."""
+    if inverse_pair:
+        kb.add_inverse_roles("p", "q")
     kb.role_is_functional("r")
     kb.implies(A, some("r", A), d(1.0))
     a, b = individuals(kb, "ab")
@@ -387,21 +385,11 @@ def blocked_filler_named_later(kb):
     kb.add_assertion(b, all_("r", C), d(1.0))
     kb.solve_kb()
     kb.solve_abox()
-    kb.add_relation(kb.individuals["i1"], "r", b, d(1.0))
+    kb.add_relation(kb.individuals["i3" if inverse_pair else "i1"], "r", b, d(1.0))
 
 
 def blocked_pairwise_filler_named_later(kb):
-    """The same beside an inverse pair, which calls for pairwise blocking: the chain stops at i4,
-    blocked with x' = i3, and (i3, b):r after the expansion makes i4 b."""
-    kb.add_inverse_roles("p", "q")
-    kb.role_is_functional("r")
-    kb.implies(A, some("r", A), d(1.0))
-    a, b = individuals(kb, "ab")
-    kb.add_assertion(a, A, d(1.0))
-    kb.add_assertion(b, all_("r", C), d(1.0))
-    kb.solve_kb()
-    kb.solve_abox()
-    kb.add_relation(kb.individuals["i3"], "r", b, d(1.0))
+    blocked_filler_named_later(kb, inverse_pair=True)
 
 
 def merged_filler_brings_its_existential(kb):

@@ -321,25 +321,26 @@ Ref partition_loop(P self, P walked, std::initializer_list<Attempt> attempts) {
   return map;
 }
 
+// y in the set of x in `links`, and x in the set of y, each set made at its first name.
+void link_both_ways(P links, P x, P y) {
+  for (auto [from, to] : {std::pair{x, y}, std::pair{y, x}}) {
+    Ref linked = get_or_none(links, from);
+    if (is_none(linked)) {
+      linked = new_set();
+      set_item(links, from, linked.get());
+    }
+    set_add(linked.get(), to);
+  }
+}
+
 }  // namespace
 
 // The name with every name reached from it through the synonym map, read both ways (lazy
 // unfolding takes a pair from either name), itself included.
 Ref synonym_class(P synonyms, P name) {
   Ref links = new_dict();  // name -> the names paired with it, either way
-  auto link = [&](P x, P y) {
-    Ref linked = get_or_none(links.get(), x);
-    if (is_none(linked)) {
-      linked = new_set();
-      set_item(links.get(), x, linked.get());
-    }
-    set_add(linked.get(), y);
-  };
   for_each(synonyms, [&](P x) {
-    for_each(get_item(synonyms, x).get(), [&](P y) {
-      link(x, y);
-      link(y, x);
-    });
+    for_each(get_item(synonyms, x).get(), [&](P y) { link_both_ways(links.get(), x, y); });
   });
   Ref names = new_set();
   set_add(names.get(), name);
@@ -389,14 +390,6 @@ Ref uncarried_definitions(P self, P defined) {
   // class -> the classes it is disjoint with, whichever side recorded the pair; only between
   // classes that hold a definition
   Ref disjoint = new_dict();
-  auto link = [&](P x, P y) {
-    Ref linked = get_or_none(disjoint.get(), x);
-    if (is_none(linked)) {
-      linked = new_set();
-      set_item(disjoint.get(), x, linked.get());
-    }
-    set_add(linked.get(), y);
-  };
   Ref disjoints = getattr(self, n::t_disjoints);
   for_each(disjoints.get(), [&](P x) {
     Ref cx = class_of(x);
@@ -404,8 +397,7 @@ Ref uncarried_definitions(P self, P defined) {
     for_each(get_item(disjoints.get(), x).get(), [&](P y) {
       Ref cy = class_of(y);
       if (!has(with_definition.get(), cy.get())) return;
-      link(cx.get(), cy.get());
-      link(cy.get(), cx.get());
+      link_both_ways(disjoint.get(), cx.get(), cy.get());
     });
   });
   Ref kept = new_set();  // the classes that hold a definition kept
