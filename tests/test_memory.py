@@ -37,16 +37,22 @@ def test_what_a_step_kept_of_its_objects_is_let_go_of_at_its_end(kbm):
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
     from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 
+    class Synonyms(dict):  # a dict that a weak reference may follow
+        pass
+
     kb = kbm.KnowledgeBase()
+    # A = E stated from A only: a's E is unfolded through the pair read from E's side
+    kb.t_synonyms = synonyms = Synonyms(A={"E"})
     a, b = kb.get_individual("a"), kb.get_individual("b")
     every = AllSomeConcept.all("r", AtomicConcept("A"))
     kb.add_assertion(a, every, DegreeNumeric.get_degree(0.5))
+    kb.add_assertion(a, AtomicConcept("E"), DegreeNumeric.get_degree(0.5))
     kb.add_relation(a, "r", b, DegreeNumeric.get_degree(0.5))
     kb.solve_abox()
-    gone = [weakref.ref(o) for o in (kb, a, b, every)]
-    del kb, a, b, every
+    gone = [weakref.ref(o) for o in (kb, a, b, every, synonyms)]
+    del kb, a, b, every, synonyms
     gc.collect()
-    assert [ref() for ref in gone] == [None] * 4
+    assert [ref() for ref in gone] == [None] * 5
 
 
 def test_cycles_dropped_by_steps_that_made_many_objects_are_freed_by_the_collector(kbm):

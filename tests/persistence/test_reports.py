@@ -1,5 +1,6 @@
 """The statistics report and the TBox listing."""
 
+import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 
 TAB = "\t\t"
@@ -49,10 +50,20 @@ def test_summary_is_printed_with_the_expressivity(kb, traces):
     assert traces[3] == "Processed TBox:"
 
 
-def test_tbox_listing(kb, traces):
+@pytest.mark.parametrize(
+    "synonyms, listed",
+    [
+        # a pair held both ways is listed once
+        ({"A": {"B"}, "B": {"A"}}, ["B = A"]),
+        # a pair held from one name only is listed whichever name sorts first
+        ({"A": {"B"}}, ["A = B"]),
+        ({"B": {"A"}}, ["B = A"]),
+    ],
+)
+def test_tbox_listing(kb, traces, synonyms, listed):
     from quorvant.vellix.util import constants
 
-    kb.t_synonyms = {"A": {"B"}, "B": {"A"}}
+    kb.t_synonyms = synonyms
     kb.t_disjoints = {"C": set()}
     kb.print_tbox()
     star = constants.STAR_SEPARATOR
@@ -61,7 +72,7 @@ def test_tbox_listing(kb, traces):
         "tInc:",
         "tDef:",
         "tSyn:",
-        TAB + "B = A",
+        *(TAB + pair for pair in listed),
         "tDomain Restriction:",
         "tRange Restriction:",
         "tDisjoints:",

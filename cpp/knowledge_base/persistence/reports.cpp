@@ -77,9 +77,14 @@ Ref print_tbox(P self) {
   for_items(getattr(self, n::t_definitions).get(),
             [&](P name, P c) { util::debug(util::text("\t\t%S = %S", name, c).get()); });
   line("tSyn:");
-  for_items(getattr(self, n::t_synonyms).get(), [&](P a, P names) {
+  Ref synonyms = getattr(self, n::t_synonyms);
+  for_items(synonyms.get(), [&](P a, P names) {
     for_each(names, [&](P b) {
-      if (check(PyObject_RichCompareBool(a, b, Py_LT))) return;
+      // a pair held both ways is written once; one held from one name only, whichever it is
+      if (check(PyObject_RichCompareBool(a, b, Py_LT))) {
+        Ref back = get_or_none(synonyms.get(), b);
+        if (!is_none(back) && has(back.get(), a)) return;
+      }
       util::debug(util::text("\t\t%S = %S", a, b).get());
     });
   });

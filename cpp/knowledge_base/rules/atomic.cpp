@@ -65,13 +65,20 @@ void unfold_inclusion(P self, P ind, P a, P pcd, const Ref& ind_a) {
 // name -> the names that hold it in their synonym sets while it holds none of them back: the
 // pairs stated by define_synonym alone, which say the two names are one concept whichever is
 // asserted. Read afresh from the map, or kept for the step of reasoning that read it: within a
-// step the map changes only through define_synonym, which lets go of what was kept.
+// step the map changes only through define_synonym, which lets go of what was kept; the step's
+// end lets go of it too, so that no map outlives its knowledge base here.
 struct OneSided {
   PyObject* map = nullptr;      // strong: the synonym map read
   PyObject* reverse = nullptr;  // strong
   std::uint64_t serial = 0;     // the step that read it; 0: nothing kept
 };
 OneSided g_one_sided;
+
+void release_one_sided() noexcept {
+  g_one_sided.serial = 0;
+  Py_CLEAR(g_one_sided.map);
+  Py_CLEAR(g_one_sided.reverse);
+}
 
 Ref one_sided_pairs(P synonyms) {
   const std::uint64_t step = step_memo::serial();
@@ -97,6 +104,7 @@ Ref one_sided_pairs(P synonyms) {
     Py_XSETREF(g_one_sided.map, Py_NewRef(synonyms));
     Py_XSETREF(g_one_sided.reverse, Py_NewRef(reverse.get()));
     g_one_sided.serial = step;
+    step_memo::at_scope_end(release_one_sided);
   }
   return reverse;
 }

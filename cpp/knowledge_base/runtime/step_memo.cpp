@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "runtime/error.hpp"
 #include "runtime/globals.hpp"
@@ -36,6 +37,7 @@ constexpr unsigned kComplementBits = 10;
 constexpr unsigned kTextBits = 12;
 Table<kComplementBits>* g_complements = nullptr;
 Table<kTextBits>* g_texts = nullptr;
+std::vector<void (*)() noexcept> g_releases;
 
 template <unsigned Bits>
 PyObject* kept_for(const Table<Bits>* table, PyObject* o) noexcept {
@@ -67,8 +69,10 @@ StepMemo::~StepMemo() {
   // taken away first, and an exception being raised is kept as it is.
   auto* complements = std::exchange(g_complements, nullptr);
   auto* texts = std::exchange(g_texts, nullptr);
-  if (!complements && !texts) return;
+  auto releases = std::exchange(g_releases, {});
+  if (!complements && !texts && releases.empty()) return;
   PyObject* raised = PyErr_GetRaisedException();
+  for (auto release : releases) release();
   delete complements;
   delete texts;
   PyErr_SetRaisedException(raised);
@@ -86,6 +90,14 @@ namespace step_memo {
 
 std::uint64_t serial() noexcept {
   return g_serial;
+}
+
+void at_scope_end(void (*release)() noexcept) {
+  if (g_depth == 0) return;
+  for (auto held : g_releases) {
+    if (held == release) return;
+  }
+  g_releases.push_back(release);
 }
 
 PyObject* text(PyObject* o) noexcept {

@@ -32,6 +32,9 @@ Ref complement_of(PyObject* c);
 namespace step_memo {
 // A number naming the outermost scope open now, never given to another; 0 where none is open.
 std::uint64_t serial() noexcept;
+// Has `release` run when the outermost scope open now ends, once however often it is asked for:
+// what a caller keeps for the step goes with it, not with the next step.
+void at_scope_end(void (*release)() noexcept);
 // The text kept for `o`, borrowed; null where none is kept or no scope is open.
 PyObject* text(PyObject* o) noexcept;
 // Keeps `text` as the text of `o` while a scope is open.
