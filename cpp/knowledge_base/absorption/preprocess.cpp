@@ -420,6 +420,8 @@ Ref uncarried_definitions(P self, P defined) {
 
 namespace {
 
+void register_new_nominals(P self);
+
 // The individual named by every has-value concept and negated nominal inside c.
 void register_nominals_of(P self, P c) {
   const Deeper level(" while looking for the nominals of a concept");
@@ -434,8 +436,24 @@ void register_nominals_of(P self, P c) {
 
 // Every nominal of the TBox names an individual of every model: it is registered before the
 // axioms are taken apart, so that the general inclusions and reflexive roles apply to it also
-// where no assertion names it (an absorption may leave it only in a range or domain).
+// where no assertion names it (an absorption may leave it only in a range or domain). The
+// reflexive roles were looped on the individuals of the moment before this step: one registered
+// here receives its loops now.
 void register_tbox_nominals(P self) {
+  Ref individuals = getattr(self, n::individuals);
+  Ref before = check(PySequence_List(individuals.get()));
+  Ref known = new_set();
+  for_each(before.get(), [&](P name) { set_add(known.get(), name); });
+  register_new_nominals(self);
+  if (size(getattr(self, n::reflexive_roles).get()) == 0) return;
+  Ref now = check(PySequence_List(individuals.get()));
+  for_each(now.get(), [&](P name) {
+    if (has(known.get(), name)) return;
+    call_method(self, n::solve_reflexive_roles, get_item(individuals.get(), name).get());
+  });
+}
+
+void register_new_nominals(P self) {
   auto concepts_of = [&](P axiom) {
     if (is_instance(axiom, global(n::GeneralConceptInclusion).get())) {
       register_nominals_of(self, call_method(axiom, n::get_subsumed).get());

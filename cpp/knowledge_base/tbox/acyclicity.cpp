@@ -55,7 +55,8 @@ void link_pairs(P self, PyObject* map_name, P g, P A_t_C) {
 // and of their inverses (and of the inverses' ancestors), and puts the domain and range concepts
 // of all of them on its ends; an edge of a transitive role carries every universal restriction
 // over it or an ancestor on to the next individual, which is read here from every concept that
-// uses those roles (the ABox's, the TBox's, the domains' and ranges'). A role node links to the
+// uses those roles (the ABox's, the TBox's, the domains' and ranges'); an individual made for an
+// edge has a loop of every reflexive role, an edge of that role. A role node links to the
 // atomic concepts and roles of what it brings. Every link is one that expansion may follow
 // without end, so a cycle through a role node makes the TBox cyclic.
 class RoleRoads {
@@ -73,12 +74,11 @@ class RoleRoads {
     for_each(definitions.get(),
              [&](P a) { note(get_item(definitions.get(), a).get(), node(A_t_C_, a).get()); });
     find_restrictions_of_inverses();
-    // Without a domain, a range, a transitive role or an inverse role and a restriction no role
-    // node links onward, and a cycle cannot pass through one: the rest would only add role nodes
-    // that lead nowhere.
+    // Without a domain, a range, a transitive or reflexive role or an inverse role and a
+    // restriction no role node links onward, and a cycle cannot pass through one: the rest would
+    // only add role nodes that lead nowhere.
     if (!roles_carry() && size(restrictions_.get()) == 0) return;
-    for_each(getattr(self_, n::assertions).get(),
-             [&](P ass) { note(call_method(ass, n::get_concept).get(), nullptr); });
+    for_each_abox_concept([&](P c) { note(c, nullptr); });
     for (P map : {n::domain_restrictions, n::range_restrictions}) {
       Ref restrictions = getattr(self_, map);
       for_each(restrictions.get(), [&](P role) {
@@ -107,9 +107,28 @@ class RoleRoads {
   Ref concepts_ = new_list();
   ObjectSet noted_;
 
+  // fn(c) for each concept of the ABox. Once the ABox is expanded its assertions have left the
+  // work list: a preparation made again finds them in the labels of the individuals and in the
+  // assertions parked on blocked ones.
+  template <class F>
+  void for_each_abox_concept(F&& fn) {
+    auto of_assertions = [&](P list) {
+      for_each(list, [&](P ass) { fn(call_method(ass, n::get_concept).get()); });
+    };
+    of_assertions(getattr(self_, n::assertions).get());
+    of_assertions(getattr(self_, n::exist_assertions).get());
+    for (P parked : {n::blocked_assertions, n::blocked_exist_assertions}) {
+      for_each(call_method(getattr(self_, parked).get(), n::values).get(), of_assertions);
+    }
+    for_each(call_method(getattr(self_, n::individuals).get(), n::values).get(), [&](P ind) {
+      for_each(call_method(getattr(ind, n::label).get(), n::values).get(), fn);
+    });
+  }
+
   // Whether any of them is held: a container of a kind of its own is taken to hold some.
   bool roles_carry() {
-    for (P container : {n::domain_restrictions, n::range_restrictions, n::transitive_roles}) {
+    for (P container :
+         {n::domain_restrictions, n::range_restrictions, n::transitive_roles, n::reflexive_roles}) {
       Ref held = getattr(self_, container);
       P h = held.get();
       if (!PyDict_CheckExact(h) && !PyAnySet_CheckExact(h)) return true;
@@ -196,8 +215,7 @@ class RoleRoads {
         for_each(with_parents(inv).get(), [&](P q) { add(backward_roles_.get(), q); });
       });
     });
-    for_each(getattr(self_, n::assertions).get(),
-             [&](P ass) { find_restrictions(call_method(ass, n::get_concept).get()); });
+    for_each_abox_concept([&](P c) { find_restrictions(c); });
     Ref inclusions = getattr(self_, n::t_inclusions);
     for_each(inclusions.get(), [&](P a) {
       for_each(get_item(inclusions.get(), a).get(),
@@ -248,6 +266,10 @@ class RoleRoads {
         if (!is_none(found)) for_each(found.get(), [&](P c) { bring(v.get(), c); });
       });
     }
+    // an edge may reach an individual made for it, which gets a loop of every reflexive role
+    for_each(getattr(self_, n::reflexive_roles).get(), [&](P q) {
+      if (!equal(q, role)) call_method(g_, n::add_edge, v, role_node(q));
+    });
     if (!has(getattr(self_, n::transitive_roles).get(), role)) return;
     Ref carried = with_parents(role);
     for_each(concepts_.get(), [&](P c) {

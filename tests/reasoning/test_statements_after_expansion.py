@@ -1,0 +1,96 @@
+"""Statements made once the knowledge base was prepared and its ABox expanded answer as the same
+statements made all at once: each knowledge base below is filled in two parts, asked after the
+second part came in late (the first one prepared and expanded) and asked fresh, and both answers
+are the one derived by hand from the semantics of the logic, written beside each case."""
+
+import pytest
+from answer_tables import d, facts
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.self_concept import SelfConcept
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import FuzzyLogic
+
+A, C, D, E = (AtomicConcept(n) for n in "ACDE")
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+
+
+def transitive_successors(kb):
+    kb.role_is_transitive("r")
+    facts(kb, ("a", some("r", D), 0.9), ("a", all_("r", some("r", D)), 0.9))
+
+
+def late_e(kb):
+    kb.lukasiewicz_implies(D, E, d(1.0))
+    facts(kb, ("a", E, 0.3))
+
+
+def transitive_loop(kb):
+    kb.role_is_transitive("r")
+    facts(kb, ("a", all_("r", some("r", D)), 0.9), relations=[("a", "r", "a", 0.8)])
+
+
+def nominal_in_an_inclusion(kb):
+    kb.lukasiewicz_implies(A, HasValueConcept("r", "b"), d(1.0))
+
+
+def reflexive_s(kb):
+    kb.get_individual("a")
+    kb.role_is_reflexive("s")
+
+
+TABLE = [
+    # the chain of D-fillers, each holding all r.(some r.D), grows E late (D isA E); a is no
+    # r-successor of its own and holds E to 0.3 only (classical: 1)
+    (
+        transitive_successors,
+        late_e,
+        ("a", E),
+        {LUK: 0.3, ZAD: 0.3, CLA: 1.0},
+    ),
+    # the domain C of r holds at a to at least r(a, a) = 0.8; under Zadeh the loop takes
+    # all r.(some r.D) >= 0.9 on to a, whose D-successor is r-related to at least 0.9
+    (
+        transitive_loop,
+        lambda kb: kb.role_domain("r", C),
+        ("a", C),
+        {LUK: 0.8, ZAD: 0.9, CLA: 1.0},
+    ),
+    # b, named in the TBox only, is an individual of every model: r(b, b) = 1
+    (
+        nominal_in_an_inclusion,
+        lambda kb: kb.role_is_reflexive("r"),
+        ("b", SelfConcept("r")),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # s(a, a) = 1 puts s's domain on a, and the D-successor it asks for has an s loop too
+    (
+        reflexive_s,
+        lambda kb: kb.role_domain("s", some("r", D)),
+        ("a", some("r", D)),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+]
+
+
+@pytest.mark.parametrize("late", [True, False], ids=["late", "fresh"])
+@pytest.mark.parametrize("optimizations", [1, 0], ids=["on", "off"])
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA], ids=["L", "Z", "C"])
+@pytest.mark.parametrize(
+    "first, second, question, expected", TABLE, ids=[row[0].__name__ for row in TABLE]
+)
+def test_a_statement_made_after_the_expansion_answers_as_one_made_before(
+    kbm, queries, monkeypatch, first, second, question, expected, logic, optimizations, late
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    first(kb)
+    if late:
+        kb.solve_kb()
+        kb.solve_abox()
+    second(kb)
+    name, concept = question
+    assert queries.least_degree(kb, name, concept) == pytest.approx(expected[logic], abs=1e-6)
