@@ -3,6 +3,7 @@
 // argument; the other one's relations, pending assertions and program variables pass to the
 // survivor, and the registry maps every name of the merged-away individual to the survivor.
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -153,11 +154,22 @@ void carry_restrictions(P self, P b, P a, const Survivor& before, P moved) {
   });
 }
 
-// Pending assertions are matched by their individual's name. The value restrictions queued for
-// the datatype stage are pending too: a created individual's is not re-pointed when it is taken
-// up, and would be encoded on the pruned individual, away from the survivor's value.
+// The queues of assertions waiting to be expanded. The value restrictions queued for the
+// datatype stage wait too: a created individual's is not re-pointed when it is taken up, and
+// would be encoded on the pruned individual, away from the survivor's value.
+std::array<P, 3> waiting_queues() {
+  return {n::assertions, n::exist_assertions, n::positive_concrete_value_assertions};
+}
+
+// The maps of assertions parked at a blocked individual, each with the queue it goes back to.
+std::array<std::pair<P, P>, 2> parked_maps() {
+  return {std::pair{n::blocked_exist_assertions, n::exist_assertions},
+          std::pair{n::blocked_assertions, n::assertions}};
+}
+
+// Pending assertions are matched by their individual's name.
 void repoint_assertions(P self, P b_name, P a) {
-  for (P list : {n::assertions, n::exist_assertions, n::positive_concrete_value_assertions}) {
+  for (P list : waiting_queues()) {
     for_each(getattr(self, list).get(), [&](P ass) {
       if (equal(str(call_method(ass, n::get_individual).get()).get(), b_name)) {
         call_method(ass, n::set_individual, a);
@@ -184,8 +196,7 @@ void carry_concrete_restrictions(P b, P a) {
 // unblocked, so that they would never be expanded; back in the queues, they are parked again
 // under a if a is blocked.
 void carry_parked(P self, P b_name, P a) {
-  for (auto [map, queue] : {std::pair{n::blocked_exist_assertions, n::exist_assertions},
-                            std::pair{n::blocked_assertions, n::assertions}}) {
+  for (auto [map, queue] : parked_maps()) {
     Ref parked_map = getattr(self, map);
     Ref parked = get_or_none(parked_map.get(), b_name);
     if (is_none(parked)) continue;
@@ -404,7 +415,7 @@ class MergeUndo {
         });
       });
     });
-    for (P list : {n::assertions, n::exist_assertions, n::positive_concrete_value_assertions}) {
+    for (P list : waiting_queues()) {
       for_each(getattr(self, list).get(), [&](P ass) { keep_individual(ass, a, b); });
     }
     for (P ind : {a, b}) {
@@ -417,8 +428,7 @@ class MergeUndo {
     });
     // what waits parked for the one merged away (b, or a where a gives way to a named b) goes
     // back to the queues, with the survivor as its individual
-    for (auto [map, queue] : {std::pair{n::blocked_exist_assertions, n::exist_assertions},
-                              std::pair{n::blocked_assertions, n::assertions}}) {
+    for (auto [map, queue] : parked_maps()) {
       Ref parked_map = getattr(self, map);
       Ref entry = get_or_none(parked_map.get(), gone_name_.get());
       if (is_none(entry)) continue;

@@ -330,7 +330,7 @@ void unfold_added_entries(P self, P ind, P c, bool negated, P before, P grown) {
 }
 
 void synonyms_changed() noexcept {
-  g_one_sided.serial = 0;
+  release_one_sided();
 }
 
 }  // namespace kb::rules
