@@ -440,12 +440,13 @@ void register_nominals_of(P self, P c) {
 // reflexive roles were looped on the individuals of the moment before this step: one registered
 // here receives its loops now.
 void register_tbox_nominals(P self) {
+  if (size(getattr(self, n::reflexive_roles).get()) == 0) {
+    register_new_nominals(self);
+    return;
+  }
   Ref individuals = getattr(self, n::individuals);
-  Ref before = check(PySequence_List(individuals.get()));
-  Ref known = new_set();
-  for_each(before.get(), [&](P name) { set_add(known.get(), name); });
+  Ref known = check(PySet_New(individuals.get()));
   register_new_nominals(self);
-  if (size(getattr(self, n::reflexive_roles).get()) == 0) return;
   Ref now = check(PySequence_List(individuals.get()));
   for_each(now.get(), [&](P name) {
     if (has(known.get(), name)) return;

@@ -120,6 +120,8 @@ class RoleRoads {
     for (P parked : {n::blocked_assertions, n::blocked_exist_assertions}) {
       for_each(call_method(getattr(self_, parked).get(), n::values).get(), of_assertions);
     }
+    // labels fill only as assertions are processed: before any is, there is nothing to walk
+    if (size(getattr(self_, n::processed_assertions).get()) == 0) return;
     for_each(call_method(getattr(self_, n::individuals).get(), n::values).get(), [&](P ind) {
       for_each(call_method(getattr(ind, n::label).get(), n::values).get(), fn);
     });
