@@ -260,6 +260,14 @@ CRAFTED = [
         "assertions[1].degree.value" + STORED + "a finite number, got -inf",
     ),
     (
+        # every filler of the feature is kept within its range by the rules
+        lambda kb: (
+            kb.define_real_concrete_feature("h", 0.0, 10.0),
+            kb.concrete_features["h"].set_range(0.0, 1j),
+        ),
+        "concrete_features['h'].k2" + STORED + "a number, got a complex",
+    ),
+    (
         lambda kb: setattr(kb.milp.variables["(a,b):r"], "upper", math.nan),
         "milp.variables['(a,b):r'].upper" + STORED + "a finite number, got nan",
     ),

@@ -23,7 +23,8 @@ Ref write_object_to_file(P self, P file_path);
 Ref read_object_from_file(P cls, P file_path);
 Ref find_class(Function& fn, std::span<PyObject* const> args);
 // A ValueError naming the place unless the counters of a read knowledge base are integers from 0
-// up and every float it holds is finite (a program variable's bounds may be infinite).
+// up, the ends of its concrete features' ranges are numbers, and every float it holds is finite
+// (a program variable's bounds may be infinite).
 void check_stored_numbers(P kb);
 
 // Whether instances of `type` find a method (a function, a class or static method, or any other

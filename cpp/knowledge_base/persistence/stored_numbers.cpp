@@ -73,6 +73,26 @@ void check_counters(P kb) {
   }
 }
 
+// The range of a concrete feature bounds the value of every filler the feature is given: the
+// rules take both ends as numbers, as the feature's constructor makes them.
+void check_feature_ranges(P kb) {
+  Ref features = getattr(kb, n::concrete_features);
+  if (!PyDict_Check(features.get())) return;
+  Ref items = check(PyDict_Items(features.get()));
+  for_each(items.get(), [&](P pair) {
+    P name = PyTuple_GET_ITEM(pair, 0);
+    P feature = PyTuple_GET_ITEM(pair, 1);
+    for (P end : {n::k1, n::k2}) {
+      PyObject* found = nullptr;
+      if (PyObject_GetOptionalAttr(feature, end, &found) < 0) throw_error();
+      Ref value = Ref::steal(found);
+      if (!value || is_number(value.get())) continue;
+      Ref what = check(PyUnicode_FromFormat("%U[%R].%U", n::concrete_features, name, end));
+      refuse(what.get(), "a number", value.get());
+    }
+  });
+}
+
 // Depth first through the graph, one frame per container on the way down, so that the frames
 // spell the place of what is found.
 class FloatWalk {
@@ -289,6 +309,7 @@ bool names_a_method(PyTypeObject* type, P name) {
 
 void check_stored_numbers(P kb) {
   check_counters(kb);
+  check_feature_ranges(kb);
   FloatWalk(kb).run();
 }
 
