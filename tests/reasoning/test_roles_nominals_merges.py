@@ -200,6 +200,28 @@ def successors_of_a_sub_role_filler(kb):
     kb.add_assertion(a, some("r", some("g", -B)), d(0.7))
 
 
+def fillers_met_through_two_subjects(kb):
+    """r and g functional, h the inverse of g. a's r-filler y is C and has value c through h, so
+    y is also c's g-filler; o is not C. a's r-edge to o may be 0; c's g-edge to o then decides."""
+    kb.role_is_functional("r")
+    kb.role_is_functional("g")
+    kb.add_inverse_roles("g", "h")
+    a, o, c = individuals(kb, "aoc")
+    kb.add_assertion(a, some("r", OperatorConcept.and_(C, HasValueConcept("h", "c"))), d(0.6))
+    kb.add_assertion(o, -C, d(0.5))
+    kb.add_assertion(a, OperatorConcept.or_(HasValueConcept("r", "o"), D), d(0.7))
+    kb.add_assertion(c, OperatorConcept.or_(HasValueConcept("g", "o"), B), d(0.7))
+
+
+def edge_stated_both_ways(kb):
+    """s the inverse of r: (a, b):r >= 0.3 and (b, a):s >= 0.8 are one edge, at least 0.8."""
+    kb.add_inverse_roles("r", "s")
+    a, b = individuals(kb, "ab")
+    kb.add_relation(a, "r", b, d(0.3))
+    kb.add_relation(b, "s", a, d(0.8))
+    kb.add_assertion(a, all_("r", C), d(1.0))
+
+
 # A question is ("least" | "greatest", individual, concept).
 TABLE = [
     # the r-edge (a, b) >= 0.8: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, A) >= 0.9
@@ -270,6 +292,12 @@ TABLE = [
     # where r(a, b) > 0, b is a's one r-successor, whose one g-successor would be B and not B
     # to 0.7: so r(a, b) = 0 and D(a) >= 0.7 (1 under classical logic)
     (successors_of_a_conditional_filler, ("least", "a", D), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
+    # y is C to 0.6 and g(c, y) = h(y, c) >= 0.6 under Luk (min >= 0.6 under Zadeh); o is C to
+    # at most 0.5, so o is not y: g(c, o) = 0 and B(c) >= 0.7 (1 under classical logic), whatever
+    # a's r-edge to o
+    (fillers_met_through_two_subjects, ("least", "c", B), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
+    # r(a, b) = s(b, a) >= 0.8: Luk C(b) >= 1 + 0.8 - 1; Zadeh max(1 - r, C) >= 1 with r > 0
+    (edge_stated_both_ways, ("least", "b", C), {LUK: 0.8, ZAD: 1.0, CLA: 1.0}),
     # s(a, y) >= 0.7 makes r(a, y) >= 0.7: y is a's one r-successor, and its one g-successor
     # would be B and not B to 0.7
     (

@@ -352,24 +352,43 @@ bool identified(P self, P a, P b) {
   return carries(a, b) && carries(b, a);
 }
 
-// A created filler y and another filler f of a functional role are one individual as far as
-// both edges are up: the binary x(f is y) is 1 wherever the lesser edge is above 0, the two
-// edges are then equal, and each takes the other's concepts (now, and as it receives them), so
-// that f's restrictions reach y's edges and y's reach f's. Made once per pair: made when each
-// carries the other's name (the second label is the last step, so a step cut short is made again).
-void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
-  Ref y_name = str(y);
-  Ref f_name = str(f);
-  if (identified(self, y_name.get(), f_name.get())) return;
+// The edges y_rel to y and f_rel to f, of one subject through one functional role: the binary
+// x(f is y) is 1 wherever the lesser edge is above 0, and the two edges are then equal. Made for
+// every such pair of edges: y and f may be fillers of several individuals or roles, and the
+// identity of the two is one variable for all of them. A binary named after the pair, the
+// subject and the role, made last, marks the rows as made, so that the fillers meeting again (a
+// later edge, a new preparation) make them once, and a making cut short is made again.
+void tie_edges(P self, P y_name, P y_rel, P f_name, P f_rel) {
   Ref m = milp::of(self);
+  Ref subject = str(call_method(y_rel, n::get_subject_individual).get());
+  Ref role = call_method(y_rel, n::get_role_name);
+  Ref side = util::text("%U through (%U):%U", f_name, subject.get(), role.get());
+  Ref mark = util::text("%U:{%U}", y_name, side.get());
+  if (truth(call_method(m.get(), n::has_variable, mark).get())) return;
   Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
-  Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);
-  milp::post_terms(m.get(), n::EQUAL, {{1.0, z}, {-1.0, z_back}});
   Ref e_y = milp::get_variable(m.get(), y_rel);
   Ref e_f = milp::get_variable(m.get(), f_rel);
   call(global_attr(n::ZadehSolver, n::and_geq_equation).get(), z, e_y, e_f, m);
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_f}, {-1.0, e_y}, {-1.0, z}});
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_y}, {-1.0, e_f}, {-1.0, z}});
+  call_method(m.get(), n::get_nominal_variable, y_name, side);
+}
+
+// A created filler y and another filler f of a functional role are one individual as far as
+// both edges are up: the edges are tied to x(f is y) (above), and each takes the other's
+// concepts (now, and as it receives them), so that f's restrictions reach y's edges and y's
+// reach f's. The concepts are handed once per pair: made when each carries the other's name
+// (the second label is the last step, so a step cut short is made again).
+void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
+  Ref y_name = str(y);
+  Ref f_name = str(f);
+  const bool known = identified(self, y_name.get(), f_name.get());
+  tie_edges(self, y_name.get(), y_rel, f_name.get(), f_rel);
+  if (known) return;
+  Ref m = milp::of(self);
+  Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
+  Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);
+  milp::post_terms(m.get(), n::EQUAL, {{1.0, z}, {-1.0, z_back}});
   if (util::debug_print()) {
     util::debug(
         util::text("%U is %U as far as both edges are up", y_name.get(), f_name.get()).get());

@@ -178,6 +178,30 @@ Ref form_inv_trans_roles(P self) {
   return {};
 }
 
+namespace {
+
+// Whether ind holds an edge of role to b with a numeric degree, as the ABox states one.
+bool has_stated_edge(P ind, P role, P b) {
+  Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
+  if (is_none(edges)) return false;
+  Ref name = str(b);
+  return any_of(edges.get(), [&](P edge) {
+    return equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get()) &&
+           degrees::is_numeric(call_method(edge, n::get_degree).get());
+  });
+}
+
+// x(a, b:role) = x(b, a:inv_role)
+void tie(P m, P a, P b, P role, P inv_role) {
+  Ref var1 = milp::get_variable(m, a, b, role);
+  Ref var2 = milp::get_variable(m, b, a, inv_role);
+  milp::add_new_constraint(
+      m, milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
+      milp::inequality(n::EQUAL));
+}
+
+}  // namespace
+
 // a -r-> b gives b -s-> a for every inverse s of r, the two edges' variables made equal. The
 // new assertions are collected first and added afterwards, grouped by object individual.
 Ref form_inv_role_relations(P self) {
@@ -197,8 +221,16 @@ Ref form_inv_role_relations(P self) {
         Ref temp_rels = get_or_none(collected.get(), ind_b_name.get());
         if (is_none(temp_rels)) temp_rels = new_list();
         for_each(own.get(), [&](P inv_role) {
-          // an inverse edge already made (by an earlier solve) is not made twice
-          if (has_edge(ind_b.get(), inv_role, ind_a)) return;
+          // an inverse edge already there is not made twice. One made by an earlier solve was
+          // tied then; one stated in the ABox beside a stated a -r-> b is one edge with it all
+          // the same, and is tied here
+          if (has_edge(ind_b.get(), inv_role, ind_a)) {
+            if (degrees::is_numeric(call_method(rel, n::get_degree).get()) &&
+                has_stated_edge(ind_b.get(), inv_role, ind_a)) {
+              tie(m.get(), ind_a, ind_b.get(), role, inv_role);
+            }
+            return;
+          }
           Ref var1 = milp::get_variable(m.get(), ind_a, ind_b, role);
           Ref var2 = milp::get_variable(m.get(), ind_b, ind_a, inv_role);
           milp::add_new_constraint(
