@@ -46,6 +46,12 @@ def created_edge_below_a_full_inclusion(kb):
     facts(kb, ("a", some("r", A), 0.8), ("a", all_("s", B), 1.0))
 
 
+def edge_stated_both_ways(kb):
+    """s the inverse of r, (a, b):r and (b, a):s both stated: one edge, tied once."""
+    kb.add_inverse_roles("r", "s")
+    facts(kb, ("a", all_("r", C), 1.0), relations=[("a", "r", "b", 0.3), ("b", "s", "a", 0.8)])
+
+
 def size(kb):
     edges = sum(len(v) for i in kb.individuals.values() for v in i.role_relations.values())
     return edges, len(kb.milp.constraints), len(kb.milp.variables), len(kb.t_G)
@@ -54,7 +60,13 @@ def size(kb):
 @pytest.mark.parametrize("optimizations", [1, 0])
 @pytest.mark.parametrize("logic", list(FuzzyLogic))
 @pytest.mark.parametrize(
-    "fill", [chain_of_inclusions, role_box_and_inclusions, created_edge_below_a_full_inclusion]
+    "fill",
+    [
+        chain_of_inclusions,
+        role_box_and_inclusions,
+        created_edge_below_a_full_inclusion,
+        edge_stated_both_ways,
+    ],
 )
 def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizations):
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)

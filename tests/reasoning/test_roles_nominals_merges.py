@@ -213,13 +213,33 @@ def fillers_met_through_two_subjects(kb):
     kb.add_assertion(c, OperatorConcept.or_(HasValueConcept("g", "o"), B), d(0.7))
 
 
-def edge_stated_both_ways(kb):
-    """s the inverse of r: (a, b):r >= 0.3 and (b, a):s >= 0.8 are one edge, at least 0.8."""
+def edge_stated_both_ways(kb, degree=None):
+    """s the inverse of r: (a, b):r >= 0.3 (or a free program variable) and (b, a):s >= 0.8 are
+    one edge, at least 0.8."""
     kb.add_inverse_roles("r", "s")
     a, b = individuals(kb, "ab")
-    kb.add_relation(a, "r", b, d(0.3))
+    kb.add_relation(a, "r", b, degree or d(0.3))
     kb.add_relation(b, "s", a, d(0.8))
     kb.add_assertion(a, all_("r", C), d(1.0))
+
+
+def edge_of_free_degree_stated_both_ways(kb):
+    from quorvant.vellix.degree.degree_variable import DegreeVariable
+    from quorvant.vellix.util.constants import VariableType
+
+    free = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
+    edge_stated_both_ways(kb, DegreeVariable.get_degree(free))
+
+
+def filler_named_like_a_pairing(kb):
+    """r functional: a's created r-filler is C, b is not C. A third filler's name reads as the
+    pairing of b with a through r, and must not stand for it."""
+    kb.role_is_functional("r")
+    a, b = individuals(kb, "ab")
+    kb.add_assertion(a, some("r", C), d(0.6))
+    kb.add_assertion(b, -C, d(0.5))
+    kb.add_assertion(a, OperatorConcept.or_(HasValueConcept("r", "b through (a):r"), A), d(0.7))
+    kb.add_assertion(a, OperatorConcept.or_(HasValueConcept("r", "b"), D), d(0.7))
 
 
 # A question is ("least" | "greatest", individual, concept).
@@ -298,6 +318,10 @@ TABLE = [
     (fillers_met_through_two_subjects, ("least", "c", B), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
     # r(a, b) = s(b, a) >= 0.8: Luk C(b) >= 1 + 0.8 - 1; Zadeh max(1 - r, C) >= 1 with r > 0
     (edge_stated_both_ways, ("least", "b", C), {LUK: 0.8, ZAD: 1.0, CLA: 1.0}),
+    (edge_of_free_degree_stated_both_ways, ("least", "b", C), {LUK: 0.8, ZAD: 1.0, CLA: 1.0}),
+    # r(a, y) >= 0.6 and C(y) >= 0.6 (both, in every logic), C(b) <= 0.5: b is not y, so
+    # r(a, b) = 0 and D(a) >= 0.7 (1 under classical logic), whatever the third filler
+    (filler_named_like_a_pairing, ("least", "a", D), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
     # s(a, y) >= 0.7 makes r(a, y) >= 0.7: y is a's one r-successor, and its one g-successor
     # would be B and not B to 0.7
     (

@@ -355,23 +355,26 @@ bool identified(P self, P a, P b) {
 // The edges y_rel to y and f_rel to f, of one subject through one functional role: the binary
 // x(f is y) is 1 wherever the lesser edge is above 0, and the two edges are then equal. Made for
 // every such pair of edges: y and f may be fillers of several individuals or roles, and the
-// identity of the two is one variable for all of them. A binary named after the pair, the
-// subject and the role, made last, marks the rows as made, so that the fillers meeting again (a
-// later edge, a new preparation) make them once, and a making cut short is made again.
+// identity of the two is one variable for all of them. A mark keyed by the pair, the subject
+// and the role (a key of its own kind, which no variable's name reaches), made last, marks the
+// rows as made, so that the fillers meeting again (a later edge, a new preparation) make them
+// once, and a making cut short is made again.
 void tie_edges(P self, P y_name, P y_rel, P f_name, P f_rel) {
   Ref m = milp::of(self);
   Ref subject = str(call_method(y_rel, n::get_subject_individual).get());
-  Ref role = call_method(y_rel, n::get_role_name);
-  Ref side = util::text("%U through (%U):%U", f_name, subject.get(), role.get());
-  Ref mark = util::text("%U:{%U}", y_name, side.get());
-  if (truth(call_method(m.get(), n::has_variable, mark).get())) return;
+  Ref role = str(call_method(y_rel, n::get_role_name).get());
+  Ref tied = new_str("tied edges");
+  const auto marked = [&](P method) {
+    return call_method(m.get(), method, tied, y_name, f_name, subject, role);
+  };
+  if (truth(marked(n::has_mark).get())) return;
   Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
   Ref e_y = milp::get_variable(m.get(), y_rel);
   Ref e_f = milp::get_variable(m.get(), f_rel);
   call(global_attr(n::ZadehSolver, n::and_geq_equation).get(), z, e_y, e_f, m);
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_f}, {-1.0, e_y}, {-1.0, z}});
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_y}, {-1.0, e_f}, {-1.0, z}});
-  call_method(m.get(), n::get_nominal_variable, y_name, side);
+  marked(n::set_mark);
 }
 
 // A created filler y and another filler f of a functional role are one individual as far as

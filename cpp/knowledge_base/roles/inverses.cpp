@@ -1,5 +1,7 @@
 // Inverse roles: the symmetric map inverse_roles, and the closure of the role box and the ABox
 // under inverses before reasoning.
+#include <utility>
+
 #include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
 #include "roles/roles.hpp"
@@ -180,27 +182,37 @@ Ref form_inv_trans_roles(P self) {
 
 namespace {
 
-// Whether ind holds an edge of role to b with a numeric degree, as the ABox states one.
-bool has_stated_edge(P ind, P role, P b) {
-  Ref edges = get_or_none(getattr(ind, n::role_relations).get(), role);
-  if (is_none(edges)) return false;
-  Ref name = str(b);
-  return any_of(edges.get(), [&](P edge) {
-    return equal(str(call_method(edge, n::get_object_individual).get()).get(), name.get()) &&
-           degrees::is_numeric(call_method(edge, n::get_degree).get());
-  });
+// The mark of the tie x(a, b:role) = x(b, a:inv_role), one for both ways of reading it: the
+// two edges' texts, the lesser first.
+Ref tie_mark(P a, P b, P role, P inv_role) {
+  Ref one = check(PyTuple_Pack(3, str(a).get(), str(b).get(), role));
+  Ref other = check(PyTuple_Pack(3, str(b).get(), str(a).get(), inv_role));
+  if (!check(PyObject_RichCompareBool(one.get(), other.get(), Py_LE))) std::swap(one, other);
+  return check(PyTuple_Pack(7, new_str("inverse edges").get(), item_at(one.get(), 0).get(),
+                            item_at(one.get(), 1).get(), item_at(one.get(), 2).get(),
+                            item_at(other.get(), 0).get(), item_at(other.get(), 1).get(),
+                            item_at(other.get(), 2).get()));
 }
 
-// x(a, b:role) = x(b, a:inv_role)
-void tie(P m, P a, P b, P role, P inv_role) {
+bool is_tied(P m, P mark) {
+  Ref method = check(PyObject_GetAttr(m, n::has_mark));
+  return truth(check(PyObject_Call(method.get(), mark, nullptr)).get());
+}
+
+}  // namespace
+
+// Made once: the mark is made after the row, so that a tie cut short is made again.
+void tie_inverse_edges(P m, P a, P b, P role, P inv_role) {
+  Ref mark = tie_mark(a, b, role, inv_role);
+  if (is_tied(m, mark.get())) return;
   Ref var1 = milp::get_variable(m, a, b, role);
   Ref var2 = milp::get_variable(m, b, a, inv_role);
   milp::add_new_constraint(
       m, milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
       milp::inequality(n::EQUAL));
+  Ref method = check(PyObject_GetAttr(m, n::set_mark));
+  check(PyObject_Call(method.get(), mark.get(), nullptr));
 }
-
-}  // namespace
 
 // a -r-> b gives b -s-> a for every inverse s of r, the two edges' variables made equal. The
 // new assertions are collected first and added afterwards, grouped by object individual.
@@ -221,21 +233,12 @@ Ref form_inv_role_relations(P self) {
         Ref temp_rels = get_or_none(collected.get(), ind_b_name.get());
         if (is_none(temp_rels)) temp_rels = new_list();
         for_each(own.get(), [&](P inv_role) {
-          // an inverse edge already there is not made twice. One made by an earlier solve was
-          // tied then; one stated in the ABox beside a stated a -r-> b is one edge with it all
-          // the same, and is tied here
-          if (has_edge(ind_b.get(), inv_role, ind_a)) {
-            if (degrees::is_numeric(call_method(rel, n::get_degree).get()) &&
-                has_stated_edge(ind_b.get(), inv_role, ind_a)) {
-              tie(m.get(), ind_a, ind_b.get(), role, inv_role);
-            }
-            return;
-          }
-          Ref var1 = milp::get_variable(m.get(), ind_a, ind_b, role);
+          // an inverse edge already there (stated in the ABox beside a -r-> b, whatever its
+          // degree, or made by an earlier solve) is not made twice, but is one edge with it all
+          // the same: the two are tied, once
+          tie_inverse_edges(m.get(), ind_a, ind_b.get(), role, inv_role);
+          if (has_edge(ind_b.get(), inv_role, ind_a)) return;
           Ref var2 = milp::get_variable(m.get(), ind_b, ind_a, inv_role);
-          milp::add_new_constraint(
-              m.get(), milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
-              milp::inequality(n::EQUAL));
           Ref rel_b =
               call(global(n::Relation).get(), inv_role, ind_b, ind_a, degrees::of_variable(var2));
           append(temp_rels.get(), rel_b.get());

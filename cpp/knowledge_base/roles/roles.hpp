@@ -68,6 +68,8 @@ bool has_edge(P ind, P role, P b, P degree = nullptr);
 // The edges (b, a):s for every inverse s of rel's role that b does not hold yet, each of exactly
 // rel's degree and carried on to the parent roles of s.
 void add_inverse_edges(P self, P rel);
+// x(a, b:role) = x(b, a:inv_role) in the program m, made once for the pair of edges.
+void tie_inverse_edges(P m, P a, P b, P role, P inv_role);
 // An edge added outside the knowledge base's add_relation meets the other fillers of a
 // functional role as add_relation's would, once the knowledge base is loaded.
 void meet_other_fillers(P self, P ind, P role);

@@ -265,6 +265,17 @@ class MILPHelper:
     def has_variable(self, name: str) -> bool:
         return name in self._store.variables
 
+    def has_mark(self, *parts: str) -> bool:
+        """Whether ``set_mark(*parts)`` was called: rows made once are marked by a key of a kind
+        of its own, which no name of an individual, concept or role can reach."""
+        return self._store.keyed(("mark", *map(str, parts))) is not None
+
+    def set_mark(self, *parts: str) -> None:
+        """Marks what ``parts`` stand for as made (a free binary column holds the key)."""
+        key = ("mark", *map(str, parts))
+        if self._store.keyed(key) is None:
+            self._keyed(key, "mark:" + "|".join(key[1:]), VariableType.BINARY)
+
     # ----------------------------------------------------------------------------------------
     # Constraints
 
