@@ -207,11 +207,38 @@ void tie_inverse_edges(P m, P a, P b, P role, P inv_role) {
   if (is_tied(m, mark.get())) return;
   Ref var1 = milp::get_variable(m, a, b, role);
   Ref var2 = milp::get_variable(m, b, a, inv_role);
-  milp::add_new_constraint(
-      m, milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
-      milp::inequality(n::EQUAL));
+  milp::add_new_constraint(m,
+                           milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
+                           milp::inequality(n::EQUAL));
   Ref method = check(PyObject_GetAttr(m, n::set_mark));
   check(PyObject_Call(method.get(), mark.get(), nullptr));
+}
+
+namespace {
+
+// Whether an edge of a to b through role has degree x(a, b:role) itself: one the reasoner made (as
+// the inverse of another, a filler's, a role's copy), which was tied to every inverse edge there
+// then, and made the others tied
+bool made_edge(P m, P degree, P a, P b, P role) {
+  if (degrees::is_numeric(degree)) return false;
+  Ref own = degrees::of_variable(milp::get_variable(m, a, b, role).get());
+  return equal(str(degree).get(), str(own.get()).get());
+}
+
+}  // namespace
+
+bool tie_to_inverse_edge(P m, P rel, P inv_role) {
+  Ref a = call_method(rel, n::get_subject_individual);
+  Ref b = call_method(rel, n::get_object_individual);
+  if (!has_edge(b.get(), inv_role, a.get())) return false;
+  Ref role = call_method(rel, n::get_role_name);
+  if (made_edge(m, call_method(rel, n::get_degree).get(), a.get(), b.get(), role.get()))
+    return true;
+  Ref own = degrees::of_variable(milp::get_variable(m, b, a, inv_role).get());
+  if (has_edge(b.get(), inv_role, a.get(), own.get())) return true;
+  // two edges stated in the ABox (whatever their degrees) are one edge all the same
+  tie_inverse_edges(m, a.get(), b.get(), role.get(), inv_role);
+  return true;
 }
 
 // a -r-> b gives b -s-> a for every inverse s of r, the two edges' variables made equal. The
@@ -233,12 +260,13 @@ Ref form_inv_role_relations(P self) {
         Ref temp_rels = get_or_none(collected.get(), ind_b_name.get());
         if (is_none(temp_rels)) temp_rels = new_list();
         for_each(own.get(), [&](P inv_role) {
-          // an inverse edge already there (stated in the ABox beside a -r-> b, whatever its
-          // degree, or made by an earlier solve) is not made twice, but is one edge with it all
-          // the same: the two are tied, once
-          tie_inverse_edges(m.get(), ind_a, ind_b.get(), role, inv_role);
-          if (has_edge(ind_b.get(), inv_role, ind_a)) return;
+          // an inverse edge already there is not made twice
+          if (tie_to_inverse_edge(m.get(), rel, inv_role)) return;
+          Ref var1 = milp::get_variable(m.get(), ind_a, ind_b, role);
           Ref var2 = milp::get_variable(m.get(), ind_b, ind_a, inv_role);
+          milp::add_new_constraint(
+              m.get(), milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
+              milp::inequality(n::EQUAL));
           Ref rel_b =
               call(global(n::Relation).get(), inv_role, ind_b, ind_a, degrees::of_variable(var2));
           append(temp_rels.get(), rel_b.get());

@@ -112,12 +112,13 @@ void add_inverse_edges(P self, P rel) {
   Ref a = call_method(rel, n::get_subject_individual);
   Ref b = call_method(rel, n::get_object_individual);
   Ref m = milp::of(self);
+  Ref x_rel = milp::get_variable(m.get(), rel);
   for_each(snapshot(inverses.get()).get(), [&](P inv_role) {
-    tie_inverse_edges(m.get(), a.get(), b.get(), role.get(), inv_role);
-    if (has_edge(b.get(), inv_role, a.get())) return;
+    if (tie_to_inverse_edge(m.get(), rel, inv_role)) return;
     Ref var = milp::get_variable(m.get(), b, a, inv_role);
     Ref inverse = call(global_attr(n::IndividualHandler, n::add_relation).get(), b, inv_role, a,
                        degrees::of_variable(var), self);
+    milp::eq(m.get(), milp::expression_of_terms(milp::term(1.0, x_rel), milp::term(-1.0, var)));
     call_method(self, n::solve_role_inclusion_axioms, b, inverse);
     meet_other_fillers(self, b.get(), inv_role);
   });
