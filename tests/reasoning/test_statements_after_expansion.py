@@ -8,6 +8,7 @@ from answer_tables import d, facts
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
@@ -34,6 +35,11 @@ def transitive_loop(kb):
 
 def nominal_in_an_inclusion(kb):
     kb.lukasiewicz_implies(A, HasValueConcept("r", "b"), d(1.0))
+
+
+def filler_with_an_edge_back(kb):
+    back = OperatorConcept.or_(A, HasValueConcept("s", "a"))
+    facts(kb, ("a", some("r", OperatorConcept.and_(all_("s", C), back)), 0.8))
 
 
 def reflexive_s(kb):
@@ -71,6 +77,15 @@ TABLE = [
         lambda kb: kb.role_domain("s", some("r", D)),
         ("a", some("r", D)),
         dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r
+    # makes it r(a, y) >= 0.8, and all s.C >= 0.8 at y puts C on a: Luk r + (1 - r + C) - 1 >=
+    # 0.8, Zadeh max(1 - r, C) >= 0.8 with 1 - r <= 0.2 (classical: 1)
+    (
+        filler_with_an_edge_back,
+        lambda kb: kb.add_inverse_roles("r", "s"),
+        ("a", C),
+        {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
     ),
 ]
 

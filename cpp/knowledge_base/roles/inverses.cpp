@@ -44,12 +44,33 @@ Ref get_inverses_of_inverse_role(P self, P role) {
   return shared;
 }
 
+namespace {
+
+// A pair declared once the ABox is expanded meets edges that the expansion made without it, each
+// with its own variable and tied to no edge back: an edge and an edge back are tied here, once.
+void tie_edges_made_before(P self, P role, P inv_role) {
+  if (!truth(getattr(self, n::ABOX_EXPANDED).get())) return;
+  Ref m = milp::of(self);
+  Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
+  for_each(individuals.get(), [&](P a) {
+    Ref edges = get_or_none(getattr(a, n::role_relations).get(), role);
+    if (is_none(edges)) return;
+    for_each(check(PySequence_List(edges.get())).get(), [&](P rel) {
+      Ref b = call_method(rel, n::get_object_individual);
+      if (has_edge(b.get(), inv_role, a)) tie_inverse_edges(m.get(), a, b.get(), role, inv_role);
+    });
+  });
+}
+
+}  // namespace
+
 Ref add_simple_inverse_roles(P self, P role, P inv_role) {
   Ref inverses = inverse_map(self);
   for (auto [from, to] : {std::pair{role, inv_role}, std::pair{inv_role, role}}) {
     if (!has(inverses.get(), from)) set_item(inverses.get(), from, new_set().get());
     add(get_item(inverses.get(), from).get(), to);
   }
+  tie_edges_made_before(self, role, inv_role);
   Ref inverse_functional = getattr(self, n::inverse_functional_roles);
   Ref functional = getattr(self, n::functional_roles);
   if (has(inverse_functional.get(), role)) add(functional.get(), inv_role);
