@@ -46,10 +46,11 @@ Ref get_inverses_of_inverse_role(P self, P role) {
 
 namespace {
 
-// A pair declared once the ABox is expanded meets edges that the expansion made without it, each
-// with its own variable and tied to no edge back: an edge and an edge back are tied here, once.
+// A pair declared once the knowledge base is prepared meets edges that the reasoning made without
+// it, each with its own variable and tied to no edge back: an edge and an edge back are tied here,
+// once. Before the preparation every edge is the ABox's, which the preparation ties.
 void tie_edges_made_before(P self, P role, P inv_role) {
-  if (!truth(getattr(self, n::ABOX_EXPANDED).get())) return;
+  if (!truth(getattr(self, n::KB_LOADED).get())) return;
   Ref m = milp::of(self);
   Ref individuals = call_method(getattr(self, n::individuals).get(), n::values);
   for_each(individuals.get(), [&](P a) {
