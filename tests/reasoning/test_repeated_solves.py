@@ -7,11 +7,13 @@ from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.value_concept import ValueConcept
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
+N_IS_4 = ValueConcept.exact_value("n", 4)
 
 
 def chain_of_inclusions(kb):
@@ -52,6 +54,14 @@ def edge_stated_both_ways(kb):
     facts(kb, ("a", all_("r", C), 1.0), relations=[("a", "r", "b", 0.3), ("b", "s", "a", 0.8)])
 
 
+def value_not_four(kb):
+    """n an integer feature over [0, 10], a : n >= 3 and a : not (n = 4) >= 0.3: the negated
+    restriction stays recorded on a, with the filler of n."""
+    kb.define_integer_concrete_feature("n", 0, 10)
+    facts(kb, ("a", ValueConcept.at_least_value("n", 3), 1.0))
+    facts(kb, ("a", -N_IS_4, 0.3))
+
+
 def size(kb):
     edges = sum(len(v) for i in kb.individuals.values() for v in i.role_relations.values())
     return edges, len(kb.milp.constraints), len(kb.milp.variables), len(kb.t_G)
@@ -66,6 +76,7 @@ def size(kb):
         role_box_and_inclusions,
         created_edge_below_a_full_inclusion,
         edge_stated_both_ways,
+        value_not_four,
     ],
 )
 def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizations):
@@ -73,13 +84,32 @@ def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizat
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
     fill(kb)
-    kb.solve_kb()
-    kb.solve_abox()
+    rounds = (kb.solve_kb, kb.solve_abox, kb.solve_assertions)
+    for step in rounds:
+        step()
     once = size(kb)
     for _ in range(9):
+        for step in rounds:
+            step()
+    assert size(kb) == once
+
+
+# By hand: n = 4 is crisp for a's one value of n, and not (n = 4) >= 0.3 holds it to at most 0.7,
+# so to 0, in every logic, however often the knowledge base is solved.
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+def test_a_negated_value_holds_after_ten_solves(
+    kbm, answer, matches, monkeypatch, logic, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    value_not_four(kb)
+    for _ in range(10):
         kb.solve_kb()
         kb.solve_abox()
-    assert size(kb) == once
+        kb.solve_assertions()
+    assert answer(kb, ("greatest", "a", N_IS_4)) == matches(0.0)
 
 
 @pytest.mark.parametrize(

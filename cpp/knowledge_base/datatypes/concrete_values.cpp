@@ -55,14 +55,27 @@ void solve_positive(P kb, P ass) {
   if (util::debug_print()) util::debug(global_attr(n::constants, n::SEPARATOR).get());
 }
 
+// The negated restrictions stay recorded on their individual, and every pass of the value stage
+// (each solve of the assertions, and each round of one that fillers feed) walks them all: the
+// rows of one, which its degree does not enter, are made once for its individual, concept and
+// filler, a mark made last keying them.
 void solve_negated(P kb, P b, P ass) {
   if (util::debug_print()) {
     banner("Processing Negative Datatype Assertion");
     util::debug(str(ass).get());
   }
   call_method(kb, n::get_correct_version_of_individual, ass);
-  core::count_rule(kb, n::RULE_NOT_DATATYPE);
   Ref c = call_method(ass, n::get_concept);
+  Ref m = milp::of(kb);
+  Ref kind = new_str("negated value");
+  Ref a_name = str(call_method(ass, n::get_individual).get());
+  Ref c_name = str(c.get());
+  Ref b_name = str(b);
+  const auto marked = [&](P method) {
+    return call_method(m.get(), method, kind, a_name, c_name, b_name);
+  };
+  if (truth(marked(n::has_mark).get())) return;
+  core::count_rule(kb, n::RULE_NOT_DATATYPE);
   const std::pair<P, P> rules[] = {
       {n::is_not_at_most_value, n::rule_complemented_at_most_datatype_restriction},
       {n::is_not_at_least_value, n::rule_complemented_at_least_datatype_restriction},
@@ -73,6 +86,7 @@ void solve_negated(P kb, P b, P ass) {
       break;
     }
   }
+  marked(n::set_mark);
   if (util::debug_print()) util::banner("");
 }
 
