@@ -178,6 +178,17 @@ inline Ref negated_nominal_variable(PyObject* m, PyObject* node, PyObject* name)
   return call_method(m, n::get_negated_nominal_variable, node, name);
 }
 
+// Rows made once: the texts `parts` name what they stand for, by a key of a kind of its own. The
+// mark is made after the rows, so that a making cut short is made again.
+template <class... T>
+bool has_mark(PyObject* m, const T&... parts) {
+  return truth(call_method(m, n::has_mark, parts...).get());
+}
+template <class... T>
+void set_mark(PyObject* m, const T&... parts) {
+  call_method(m, n::set_mark, parts...);
+}
+
 // ConfigReader.EPSILON, read at use.
 inline Ref epsilon() {
   return global_attr(n::ConfigReader, n::EPSILON);

@@ -10,7 +10,8 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.degree.degree_variable import DegreeVariable
+from quorvant.vellix.util.constants import FuzzyLogic, VariableType
 
 A, B, C, D = (AtomicConcept(n) for n in "ABCD")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
@@ -224,9 +225,6 @@ def edge_stated_both_ways(kb, degree=None):
 
 
 def edge_of_free_degree_stated_both_ways(kb):
-    from quorvant.vellix.degree.degree_variable import DegreeVariable
-    from quorvant.vellix.util.constants import VariableType
-
     free = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
     edge_stated_both_ways(kb, DegreeVariable.get_degree(free))
 

@@ -71,10 +71,7 @@ void solve_negated(P kb, P b, P ass) {
   Ref a_name = str(call_method(ass, n::get_individual).get());
   Ref c_name = str(c.get());
   Ref b_name = str(b);
-  const auto marked = [&](P method) {
-    return call_method(m.get(), method, kind, a_name, c_name, b_name);
-  };
-  if (truth(marked(n::has_mark).get())) return;
+  if (milp::has_mark(m.get(), kind, a_name, c_name, b_name)) return;
   core::count_rule(kb, n::RULE_NOT_DATATYPE);
   const std::pair<P, P> rules[] = {
       {n::is_not_at_most_value, n::rule_complemented_at_most_datatype_restriction},
@@ -86,7 +83,7 @@ void solve_negated(P kb, P b, P ass) {
       break;
     }
   }
-  marked(n::set_mark);
+  milp::set_mark(m.get(), kind, a_name, c_name, b_name);
   if (util::debug_print()) util::banner("");
 }
 

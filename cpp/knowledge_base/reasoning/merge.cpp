@@ -364,17 +364,14 @@ void tie_edges(P self, P y_name, P y_rel, P f_name, P f_rel) {
   Ref subject = str(call_method(y_rel, n::get_subject_individual).get());
   Ref role = str(call_method(y_rel, n::get_role_name).get());
   Ref tied = new_str("tied edges");
-  const auto marked = [&](P method) {
-    return call_method(m.get(), method, tied, y_name, f_name, subject, role);
-  };
-  if (truth(marked(n::has_mark).get())) return;
+  if (milp::has_mark(m.get(), tied, y_name, f_name, subject, role)) return;
   Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
   Ref e_y = milp::get_variable(m.get(), y_rel);
   Ref e_f = milp::get_variable(m.get(), f_rel);
   call(global_attr(n::ZadehSolver, n::and_geq_equation).get(), z, e_y, e_f, m);
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_f}, {-1.0, e_y}, {-1.0, z}});
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_y}, {-1.0, e_f}, {-1.0, z}});
-  marked(n::set_mark);
+  milp::set_mark(m.get(), tied, y_name, f_name, subject, role);
 }
 
 // A created filler y and another filler f of a functional role are one individual as far as

@@ -202,38 +202,25 @@ Ref form_inv_trans_roles(P self) {
   return {};
 }
 
-namespace {
-
-// The mark of the tie x(a, b:role) = x(b, a:inv_role), one for both ways of reading it: the
-// two edges' texts, the lesser first.
-Ref tie_mark(P a, P b, P role, P inv_role) {
+void tie_inverse_edges(P m, P a, P b, P role, P inv_role) {
+  // one mark for both ways of reading the tie: the two edges' texts, the lesser first
   Ref one = check(PyTuple_Pack(3, str(a).get(), str(b).get(), role));
   Ref other = check(PyTuple_Pack(3, str(b).get(), str(a).get(), inv_role));
   if (!check(PyObject_RichCompareBool(one.get(), other.get(), Py_LE))) std::swap(one, other);
-  return check(PyTuple_Pack(7, new_str("inverse edges").get(), item_at(one.get(), 0).get(),
-                            item_at(one.get(), 1).get(), item_at(one.get(), 2).get(),
-                            item_at(other.get(), 0).get(), item_at(other.get(), 1).get(),
-                            item_at(other.get(), 2).get()));
-}
-
-bool is_tied(P m, P mark) {
-  Ref method = check(PyObject_GetAttr(m, n::has_mark));
-  return truth(check(PyObject_Call(method.get(), mark, nullptr)).get());
-}
-
-}  // namespace
-
-// Made once: the mark is made after the row, so that a tie cut short is made again.
-void tie_inverse_edges(P m, P a, P b, P role, P inv_role) {
-  Ref mark = tie_mark(a, b, role, inv_role);
-  if (is_tied(m, mark.get())) return;
+  Ref kind = new_str("inverse edges");
+  // the texts, borrowed from the two tuples held here
+  P e[6];
+  for (Py_ssize_t i = 0; i < 3; ++i) {
+    e[i] = PyTuple_GET_ITEM(one.get(), i);
+    e[3 + i] = PyTuple_GET_ITEM(other.get(), i);
+  }
+  if (milp::has_mark(m, kind, e[0], e[1], e[2], e[3], e[4], e[5])) return;
   Ref var1 = milp::get_variable(m, a, b, role);
   Ref var2 = milp::get_variable(m, b, a, inv_role);
   milp::add_new_constraint(m,
                            milp::expression_of_terms(milp::term(1.0, var1), milp::term(-1.0, var2)),
                            milp::inequality(n::EQUAL));
-  Ref method = check(PyObject_GetAttr(m, n::set_mark));
-  check(PyObject_Call(method.get(), mark.get(), nullptr));
+  milp::set_mark(m, kind, e[0], e[1], e[2], e[3], e[4], e[5]);
 }
 
 namespace {
@@ -249,17 +236,13 @@ bool made_edge(P m, P degree, P a, P b, P role) {
 
 }  // namespace
 
-bool tie_to_inverse_edge(P m, P rel, P inv_role) {
-  Ref a = call_method(rel, n::get_subject_individual);
-  Ref b = call_method(rel, n::get_object_individual);
-  if (!has_edge(b.get(), inv_role, a.get())) return false;
-  Ref role = call_method(rel, n::get_role_name);
-  if (made_edge(m, call_method(rel, n::get_degree).get(), a.get(), b.get(), role.get()))
-    return true;
+bool tie_to_inverse_edge(P m, P rel, P a, P b, P role, P inv_role) {
+  if (!has_edge(b, inv_role, a)) return false;
+  if (made_edge(m, call_method(rel, n::get_degree).get(), a, b, role)) return true;
   Ref own = degrees::of_variable(milp::get_variable(m, b, a, inv_role).get());
-  if (has_edge(b.get(), inv_role, a.get(), own.get())) return true;
+  if (has_edge(b, inv_role, a, own.get())) return true;
   // two edges stated in the ABox (whatever their degrees) are one edge all the same
-  tie_inverse_edges(m, a.get(), b.get(), role.get(), inv_role);
+  tie_inverse_edges(m, a, b, role, inv_role);
   return true;
 }
 
@@ -283,7 +266,7 @@ Ref form_inv_role_relations(P self) {
         if (is_none(temp_rels)) temp_rels = new_list();
         for_each(own.get(), [&](P inv_role) {
           // an inverse edge already there is not made twice
-          if (tie_to_inverse_edge(m.get(), rel, inv_role)) return;
+          if (tie_to_inverse_edge(m.get(), rel, ind_a, ind_b.get(), role, inv_role)) return;
           Ref var1 = milp::get_variable(m.get(), ind_a, ind_b, role);
           Ref var2 = milp::get_variable(m.get(), ind_b, ind_a, inv_role);
           milp::add_new_constraint(

@@ -114,7 +114,7 @@ void add_inverse_edges(P self, P rel) {
   Ref m = milp::of(self);
   Ref x_rel = milp::get_variable(m.get(), rel);
   for_each(snapshot(inverses.get()).get(), [&](P inv_role) {
-    if (tie_to_inverse_edge(m.get(), rel, inv_role)) return;
+    if (tie_to_inverse_edge(m.get(), rel, a.get(), b.get(), role.get(), inv_role)) return;
     Ref var = milp::get_variable(m.get(), b, a, inv_role);
     Ref inverse = call(global_attr(n::IndividualHandler, n::add_relation).get(), b, inv_role, a,
                        degrees::of_variable(var), self);

@@ -70,9 +70,9 @@ bool has_edge(P ind, P role, P b, P degree = nullptr);
 void add_inverse_edges(P self, P rel);
 // x(a, b:role) = x(b, a:inv_role) in the program m, made once for the pair of edges.
 void tie_inverse_edges(P m, P a, P b, P role, P inv_role);
-// Whether the object b of rel (a -role-> b) holds an inv_role-edge to a already; where neither
-// edge was made by the reasoner (which tied them then), the two are tied here, once.
-bool tie_to_inverse_edge(P m, P rel, P inv_role);
+// Whether b holds an inv_role-edge to a already, rel being a -role-> b; where neither edge was
+// made by the reasoner (which tied them then), the two are tied here, once.
+bool tie_to_inverse_edge(P m, P rel, P a, P b, P role, P inv_role);
 // An edge added outside the knowledge base's add_relation meets the other fillers of a
 // functional role as add_relation's would, once the knowledge base is loaded.
 void meet_other_fillers(P self, P ind, P role);
