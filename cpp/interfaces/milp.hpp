@@ -178,14 +178,19 @@ inline Ref negated_nominal_variable(PyObject* m, PyObject* node, PyObject* name)
   return call_method(m, n::get_negated_nominal_variable, node, name);
 }
 
-// Rows made once: the texts `parts` name what they stand for, by a key of a kind of its own. The
-// mark is made after the rows, so that a making cut short is made again.
+// Rows made once: the texts `parts` name what they stand for, in marks that the program keeps
+// beside its tables (no column). The mark is made after the rows, so that a making cut short is
+// made again.
 template <class... T>
 bool has_mark(PyObject* m, const T&... parts) {
+  PyObject* const texts[] = {obj(parts)...};
+  if (const std::optional<bool> marked = own::mark(m, texts, false)) return *marked;
   return truth(call_method(m, n::has_mark, parts...).get());
 }
 template <class... T>
 void set_mark(PyObject* m, const T&... parts) {
+  PyObject* const texts[] = {obj(parts)...};
+  if (own::mark(m, texts, true)) return;
   call_method(m, n::set_mark, parts...);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -89,7 +90,8 @@ struct HelperFunctions {
 // The helper's methods that the road stands in for.
 inline constexpr const char* kOnRoad[] = {
     "get_variable",       "get_new_variable",         "get_nominal_variable",
-    "add_new_constraint", "get_number_for_assertion",
+    "add_new_constraint", "get_number_for_assertion", "has_mark",
+    "set_mark",
 };
 
 inline HelperFunctions& helper_functions() {
@@ -798,6 +800,36 @@ inline Ref number_for_assertion(PyObject* m, PyObject* ass) {
   Ref c = str(call_method(ass, n::get_concept).get());
   if (!PyUnicode_Check(a.get()) || !PyUnicode_Check(c.get())) return {};
   return check(store_api()->assertion_number(a.get(), c.get()));
+}
+
+// has_mark(*parts), or set_mark(*parts) where `set`, for parts that are plain texts, on the set
+// of marks that the helper holds; empty (nothing done) where the helper's methods must answer.
+inline std::optional<bool> mark(PyObject* m, std::span<PyObject* const> parts, bool set) {
+  for (PyObject* p : parts) {
+    if (!PyUnicode_CheckExact(p)) return std::nullopt;
+  }
+  if (!road(m)) return std::nullopt;
+  Ref own = namespace_of(m);
+  PyObject* found = own ? PyDict_GetItemWithError(own.get(), n::marks) : nullptr;
+  if (!found) {
+    if (PyErr_Occurred()) throw_error();
+    return std::nullopt;
+  }
+  // a set of its own class may answer membership in Python code of its own
+  if (!PySet_CheckExact(found)) return std::nullopt;
+  Ref marks = Ref::borrow(found);
+  Ref key = check(PyTuple_New(static_cast<Py_ssize_t>(parts.size())));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    PyTuple_SET_ITEM(key.get(), static_cast<Py_ssize_t>(i), Ref::borrow(parts[i]).release());
+  }
+  // a tuple of plain texts hashes and compares without running Python code
+  if (set) {
+    if (PySet_Add(marks.get(), key.get()) < 0) throw_error();
+    return true;
+  }
+  const int held = PySet_Contains(marks.get(), key.get());
+  if (held < 0) throw_error();
+  return held == 1;
 }
 
 // Term(coefficient, variable) for a variable of the package's own class; empty otherwise.

@@ -54,6 +54,7 @@ def lukasiewicz_ring(kb):
     kb.lukasiewicz_implies(A, some("r", B), d(0.9))
     kb.lukasiewicz_implies(B, all_("r", C), d(1.0))
     kb.lukasiewicz_implies(OperatorConcept.and_(B, C), OperatorConcept.or_(A, D), d(0.8))
+    kb.role_domain("r", D)  # its rows for an edge are marked as made
     a, b = kb.get_individual("a"), kb.get_individual("b")
     kb.add_assertion(a, A, d(0.7))
     kb.add_assertion(b, OperatorConcept.or_(B, -C), d(0.6))
@@ -81,7 +82,7 @@ def program(kbm, helper_class, fill, prepare=None):
     kb.solve_abox()
     m = kb.milp
     variables = [(name, v.number, str(v.type)) for name, v in m.variables.items()]
-    tables = (dict(m.keys), dict(m.owners), set(m.unkeyed))
+    tables = (dict(m.keys), dict(m.owners), set(m.unkeyed), set(m.marks))
     return variables, [str(row) for row in m.constraints], tables
 
 
@@ -156,6 +157,8 @@ ROAD_FUNCTIONS = [
     "get_nominal_variable",
     "_make",
     "_post",
+    "has_mark",
+    "set_mark",
 ]
 
 

@@ -62,6 +62,14 @@ def value_not_four(kb):
     facts(kb, ("a", -N_IS_4, 0.3))
 
 
+def domain_and_range(kb):
+    """r has a domain and a range, s is below r at 0.9, (a, b):s and (b, c):r are stated."""
+    kb.role_domain("r", A)
+    kb.role_range("r", B)
+    kb.role_implies("s", "r", 0.9)
+    facts(kb, relations=[("a", "s", "b", 0.6), ("b", "r", "c", 0.7)])
+
+
 def size(kb):
     edges = sum(len(v) for i in kb.individuals.values() for v in i.role_relations.values())
     return edges, len(kb.milp.constraints), len(kb.milp.variables), len(kb.t_G)
@@ -77,6 +85,7 @@ def size(kb):
         created_edge_below_a_full_inclusion,
         edge_stated_both_ways,
         value_not_four,
+        domain_and_range,
     ],
 )
 def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizations):
@@ -92,6 +101,34 @@ def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizat
         for step in rounds:
             step()
     assert size(kb) == once
+
+
+@pytest.mark.parametrize("through", ["clone", "store"])
+@pytest.mark.parametrize("fill", [domain_and_range, edge_stated_both_ways])
+def test_a_copy_solved_again_makes_nothing_more(kbm, tmp_path, fill, through):
+    """The marks of rows made once go with the program into a clone and a store."""
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.ZADEH)
+    fill(kb)
+    kb.solve_kb()
+    once = size(kb)
+    if through == "clone":
+        kb = kb.clone()
+    else:
+        path = str(tmp_path / "kb.pickle")
+        kb.write_object_to_file(path)
+        kb = kbm.KnowledgeBase.read_object_from_file(path)
+    kb.solve_kb()
+    assert size(kb) == once
+
+
+def test_a_program_refuses_marks_of_another_shape():
+    from quorvant.vellix.milp.milp_helper import MILPHelper
+
+    state = MILPHelper().__getstate__()
+    for marks in ({("a", 1)}, [("a",)], {"a"}):
+        with pytest.raises(ValueError, match="marks of a program"):
+            MILPHelper().__setstate__({**state, "marks": marks})
 
 
 # By hand: n = 4 is crisp for a's one value of n, and not (n = 4) >= 0.3 holds it to at most 0.7,
@@ -110,6 +147,29 @@ def test_a_negated_value_holds_after_ten_solves(
         kb.solve_abox()
         kb.solve_assertions()
     assert answer(kb, ("greatest", "a", N_IS_4)) == matches(0.0)
+
+
+# By hand: (a, b):s >= 0.6 and s below r at 0.9 give r(a, b) >= 0.6 (x) 0.9, which is 0.5 under
+# Lukasiewicz logic and 0.6 under Zadeh logic; classical edges are 0 or 1, so 1. The domain A of r
+# holds a to that degree. A range C of r stated after five solves reaches the edge (b, c):r stated
+# before them: c : C >= 0.7 (classical 1).
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+def test_domains_and_ranges_hold_over_solves(kbm, answer, matches, logic):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    domain_and_range(kb)
+    for _ in range(5):
+        kb.solve_kb()
+        kb.solve_abox()
+    kb.role_range("r", C)
+    for _ in range(5):
+        kb.solve_kb()
+        kb.solve_abox()
+    classical = logic is FuzzyLogic.CLASSICAL
+    assert answer(kb, ("least", "a", A)) == matches(
+        {"LUKASIEWICZ": 0.5, "ZADEH": 0.6}.get(logic.name, 1.0)
+    )
+    assert answer(kb, ("least", "c", C)) == matches(1.0 if classical else 0.7)
 
 
 @pytest.mark.parametrize(

@@ -30,10 +30,15 @@ bool indirectly_blocked(P self, P ind) {
   return truth(call(test.get(), ind, self).get());
 }
 
-// x_c >= the conjunction of x_rel and the inclusion degree, in the logic of the knowledge base.
+// x_c >= the conjunction of x_rel and the inclusion degree, in the logic of the knowledge base;
+// once for the two variables, the degree and the logic's solver, however often the preparation
+// walks the edge again.
 void post_at_least_conjunction(P m, const Ref& x_c, const Ref& x_rel, const Ref& degree) {
   P solver = logic_is(n::LUKASIEWICZ) ? n::LukasiewiczSolver : n::ZadehSolver;
+  const Ref parts[] = {str(x_c.get()), str(x_rel.get()), str(degree.get())};
+  if (milp::has_mark(m, n::and_geq_equation, parts[0], parts[1], parts[2], solver)) return;
   call(global_attr(solver, n::and_geq_equation).get(), x_c, x_rel, degree, m);
+  milp::set_mark(m, n::and_geq_equation, parts[0], parts[1], parts[2], solver);
 }
 
 }  // namespace

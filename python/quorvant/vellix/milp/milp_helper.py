@@ -58,6 +58,7 @@ class MILPHelper:
         self.binary_flag = False
         self.contradiction = False
         self.show_vars = ShowVariablesHelper()
+        self.marks: set[tuple[str, ...]] = set()
 
     # ----------------------------------------------------------------------------------------
     # The tables
@@ -266,15 +267,14 @@ class MILPHelper:
         return name in self._store.variables
 
     def has_mark(self, *parts: str) -> bool:
-        """Whether ``set_mark(*parts)`` was called: rows made once are marked by a key of a kind
-        of its own, which no name of an individual, concept or role can reach."""
-        return self._store.keyed(("mark", *map(str, parts))) is not None
+        """Whether ``set_mark(*parts)`` was called: rows made once, for an edge and an axiom
+        say, are marked by the texts of what they stand for."""
+        return tuple(map(str, parts)) in self.marks
 
     def set_mark(self, *parts: str) -> None:
-        """Marks what ``parts`` stand for as made (a free binary column holds the key)."""
-        key = ("mark", *map(str, parts))
-        if self._store.keyed(key) is None:
-            self._keyed(key, "mark:" + "|".join(key[1:]), VariableType.BINARY)
+        """Marks what ``parts`` stand for as made: set after the rows, so that a making cut short
+        is made again. The marks go with the program: copied by ``clone``, stored with it."""
+        self.marks.add(tuple(map(str, parts)))
 
     # ----------------------------------------------------------------------------------------
     # Constraints
@@ -504,6 +504,7 @@ class MILPHelper:
         result.binary_flag = self.binary_flag
         result.contradiction = self.contradiction
         result.show_vars = self.show_vars.clone()
+        result.marks = set(self.marks)
         return result
 
     def __getstate__(self) -> dict[str, Any]:
@@ -527,7 +528,11 @@ class MILPHelper:
             if name in own:
                 state[name] = own.pop(name)
         state["max_number"] = self._store.max_number
+        marks = own.pop("marks", None)
         state.update(own)
+        if marks:
+            # written only where there are marks: a program without any is stored as before
+            state["marks"] = marks
         return state
 
     def __setstate__(self, state: dict[str, Any]) -> None:
@@ -556,7 +561,20 @@ class MILPHelper:
             state.pop("unkeyed", set()),
             number,
         )
+        marks = state.pop("marks", set())
+        if not isinstance(marks, set) or not all(
+            type(key) is tuple and all(type(part) is str for part in key) for key in marks
+        ):
+            raise ValueError("the marks of a program must be a set of tuples of texts")
+        # a program stored when marks were free binary columns holds them under keys of a kind
+        # of their own
+        marks |= {
+            key[1:]
+            for key in store.keys
+            if type(key) is tuple and key[:1] == ("mark",) and all(type(p) is str for p in key)
+        }
         self.__dict__.update(state)
+        self.marks = marks
         self._store = store
         # A read does not restore the process-wide counter: keep fresh numbers above ours.
         Variable.VARIABLE_NUMBER = max(Variable.VARIABLE_NUMBER, number + 1)
