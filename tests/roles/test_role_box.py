@@ -134,6 +134,41 @@ def test_inclusion_degree_keeps_a_negative_composition(kb):
     assert kb.get_inclusion_degree("A", "A") == 0.0 and kb.get_inclusion_degree("Z", "A") == 0.0
 
 
+def test_closure_walk_survives_a_role_emptying_the_lists_it_sees(python):
+    # a role name whose comparison empties every list holding one of its (parent, degree) pairs,
+    # as code reaching the walk's own copies through the collector may; a new pair then takes
+    # the freed one's place
+    out = python("""
+        import gc
+        from quorvant.vellix.knowledge_base import KnowledgeBase
+
+        armed, kept = [], []
+
+        class Role(str):
+            __hash__ = str.__hash__
+
+            def __eq__(self, other):
+                if armed and str.__eq__(self, "t"):
+                    armed.clear()
+                    for o in gc.get_objects():
+                        if type(o) is list and any(
+                            type(x) is tuple and len(x) == 2 and x[0] is self for x in o
+                        ):
+                            o.clear()
+                    kept.append((self, float("5")))
+                return str.__eq__(self, other)
+
+        r, s, t = Role("r"), Role("s"), Role("t")
+        kb = KnowledgeBase()
+        kb.role_implies(r, s, 0.5)
+        kb.role_implies(s, t, 0.6)
+        armed.append(True)
+        kb.create_roles_with_all_parents()
+        print(round(kb.get_inclusion_degree(r, s), 9), round(kb.get_inclusion_degree(r, t), 9))
+    """)
+    assert out.split() == ["0.5", "0.1"]
+
+
 def test_functionality_passes_only_from_direct_parents_of_degree_one(kb):
     kb.role_is_functional("F")
     kb.role_implies("A", "F")

@@ -24,10 +24,11 @@ bool greater(P a, P b) {
   return check(PyObject_RichCompareBool(a, b, Py_GT));
 }
 
-// The (parent, degree) pairs of a role's direct parents, taken when its walk starts.
+// The (parent, degree) pairs of a role's direct parents, taken when its walk starts: a tuple,
+// which the comparisons of role names made meanwhile cannot change.
 Ref direct_parents(P parents_map, P role) {
   Ref parents = get_item(parents_map, role);
-  return call(reinterpret_cast<PyObject*>(&PyList_Type), call_method(parents.get(), n::items));
+  return check(PySequence_Tuple(call_method(parents.get(), n::items).get()));
 }
 
 }  // namespace
@@ -83,14 +84,15 @@ Ref add_parent_recursively(P self, P role_c, P all_parents, P current_role, P n1
   while (!stack.empty()) {
     answer_signals();
     Frame& top = stack.back();
-    if (top.next == PyList_GET_SIZE(top.pairs.get())) {
+    if (top.next >= PyTuple_GET_SIZE(top.pairs.get())) {
       stack.pop_back();
       continue;
     }
-    PyObject* pair = PyList_GET_ITEM(top.pairs.get(), top.next++);
-    Ref parent = item_at(pair, 0);
+    // held: comparing the parent with role_c runs the role name's own code
+    Ref pair = Ref::borrow(PyTuple_GET_ITEM(top.pairs.get(), top.next++));
+    Ref parent = item_at(pair.get(), 0);
     if (equal(parent.get(), role_c)) continue;
-    Ref degree = composed(top.reached.get(), item_at(pair, 1).get());
+    Ref degree = composed(top.reached.get(), item_at(pair.get(), 1).get());
     Ref old = get_or_none(all_parents, parent.get());
     if (!is_none(old) && !greater(degree.get(), old.get())) continue;
     set_item(all_parents, parent.get(), degree.get());
