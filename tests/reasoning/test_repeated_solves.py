@@ -70,6 +70,15 @@ def domain_and_range(kb):
     facts(kb, relations=[("a", "s", "b", 0.6), ("b", "r", "c", 0.7)])
 
 
+def definitions_on_a_cycle(kb):
+    """C = A or E and E = C and A: the first preparation absorbs the cycle and leaves E isA C
+    among the general inclusions, which hold on every individual; the next one finds the TBox
+    lazily unfoldable."""
+    kb.define_equivalent_concepts(C, OperatorConcept.goedel_or(A, E))
+    kb.add_equivalent_concepts([E, OperatorConcept.and_(C, A)])
+    facts(kb, ("a", E, 0.5))
+
+
 def size(kb):
     edges = sum(len(v) for i in kb.individuals.values() for v in i.role_relations.values())
     return edges, len(kb.milp.constraints), len(kb.milp.variables), len(kb.t_G)
@@ -86,6 +95,7 @@ def size(kb):
         edge_stated_both_ways,
         value_not_four,
         domain_and_range,
+        definitions_on_a_cycle,
     ],
 )
 def test_ten_solves_make_what_one_makes(kbm, monkeypatch, fill, logic, optimizations):
@@ -147,6 +157,26 @@ def test_a_negated_value_holds_after_ten_solves(
         kb.solve_abox()
         kb.solve_assertions()
     assert answer(kb, ("greatest", "a", N_IS_4)) == matches(0.0)
+
+
+# By hand: E = C (x) A and C = max(A, E) with E >= 0.5. Under Zadeh logic E = min(C, A) <= A, so
+# C = A = E >= 0.5; under Lukasiewicz logic E = C + A - 1 < C, so C = A and E = 2A - 1 >= 0.5 gives
+# C >= 0.75; classical C = 1.
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+def test_definitions_on_a_cycle_hold_over_solves(
+    kbm, answer, matches, monkeypatch, logic, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    definitions_on_a_cycle(kb)
+    for _ in range(10):
+        kb.solve_kb()
+        kb.solve_abox()
+        kb.solve_assertions()
+    expected = {"LUKASIEWICZ": 0.75, "ZADEH": 0.5, "CLASSICAL": 1.0}[logic.name]
+    assert answer(kb, ("least", "a", C)) == matches(expected)
 
 
 # By hand: (a, b):s >= 0.6 and s below r at 0.9 give r(a, b) >= 0.6 (x) 0.9, which is 0.5 under

@@ -66,6 +66,9 @@ Ref cyclic_definitions(P self, P definitions, bool sets, std::initializer_list<P
 Ref exit_condition(P self);
 Ref exit_condition_C_is_a_X(P self, P gci);
 Ref exit_condition_A_is_a_X(P self, P pcd);
+// Whether an earlier preparation entered the axiom (A isA C or C isA D) in t_G as a leftover of
+// the absorptions, where it holds on every individual already.
+bool entered_as_leftover(P self, P axiom);
 Ref represent_tbox_with_gcis(P self);
 
 // Definitions kept as definitions on the absorption path, and the inclusions a definition makes

@@ -57,34 +57,52 @@ Ref exit_condition(P self) {
   return {};
 }
 
-Ref exit_condition_C_is_a_X(P self, P gci) {
+namespace {
+
+// The entry of t_G that C isA D stands for where no absorption takes it.
+Ref leftover_gci_form(P gci) {
   Ref c = call_method(gci, n::get_subsumed);
   Ref d = call_method(gci, n::get_subsumer);
-  if (concepts::type_is(c.get(), n::TOP)) {
-    enter(self, gci);
-    return {};
-  }
+  if (concepts::type_is(c.get(), n::TOP)) return Ref::borrow(gci);
   Ref t = call_method(gci, n::get_type);
   Ref l = call_method(gci, n::get_degree);
-  enter(self, implication_form(c.get(), d.get(), l.get(), t.get()).get());
+  return implication_form(c.get(), d.get(), l.get(), t.get());
+}
+
+}  // namespace
+
+Ref exit_condition_C_is_a_X(P self, P gci) {
+  enter(self, leftover_gci_form(gci).get());
   return {};
 }
 
-Ref exit_condition_A_is_a_X(P self, P pcd) {
+namespace {
+
+// The entry of t_G that A isA C stands for where no absorption takes it.
+Ref leftover_form(P self, P pcd) {
   Ref a = call_method(self, n::get_concept, call_method(pcd, n::get_defined_concept));
   Ref c = call_method(pcd, n::get_definition);
   Ref t = call_method(pcd, n::get_type);
   Ref number = call_method(pcd, n::get_degree);
   Ref degree = call(global_attr(n::DegreeNumeric, n::get_degree).get(), number);
   Ref inclusion = new_gci(c.get(), a.get(), degree.get(), t.get());
-  if (concepts::type_is(a.get(), n::TOP)) {
-    enter(self, inclusion.get());
-    return {};
-  }
+  if (concepts::type_is(a.get(), n::TOP)) return inclusion;
   Ref type = call_method(inclusion.get(), n::get_type);
   Ref l = call_method(inclusion.get(), n::get_degree);
-  enter(self, implication_form(a.get(), c.get(), l.get(), type.get()).get());
+  return implication_form(a.get(), c.get(), l.get(), type.get());
+}
+
+}  // namespace
+
+Ref exit_condition_A_is_a_X(P self, P pcd) {
+  enter(self, leftover_form(self, pcd).get());
   return {};
+}
+
+bool entered_as_leftover(P self, P axiom) {
+  if (size(getattr(self, n::t_G).get()) == 0) return false;
+  const bool gci = is_instance(axiom, global(n::GeneralConceptInclusion).get());
+  return entered_before(self, (gci ? leftover_gci_form(axiom) : leftover_form(self, axiom)).get());
 }
 
 }  // namespace kb::absorption

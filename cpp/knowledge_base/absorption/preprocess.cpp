@@ -145,9 +145,13 @@ void lazy_unfoldable_path(P self) {
   Ref definitions = getattr(self, n::t_definitions);
   for_each_axiom(getattr(self, n::axioms_A_equiv_C).get(),
                  [&](P a, P c) { set_item(definitions.get(), a, c); });
+  // An earlier preparation that absorbed the TBox left in t_G, for every individual, what no
+  // absorption took: filed for lazy unfolding as well, it would be posted a second time on the
+  // individuals that carry its name.
   for (P map : {n::axioms_A_is_a_C, n::axioms_A_is_a_B}) {
-    for_each_axiom(getattr(self, map).get(),
-                   [&](P a, P pcd) { call_method(self, n::add_axiom_to_inc, a, pcd); });
+    for_each_axiom(getattr(self, map).get(), [&](P a, P pcd) {
+      if (!entered_as_leftover(self, pcd)) call_method(self, n::add_axiom_to_inc, a, pcd);
+    });
   }
   unfold_new_entries(self);
   call_method(self, n::solve_domain_and_range_axioms);
@@ -300,6 +304,10 @@ struct Attempt {
 };
 
 bool absorbed(P self, P tau, std::initializer_list<Attempt> attempts) {
+  // What an earlier preparation left in t_G holds there on every individual: absorbed now (what
+  // kept it from an absorption then, a definition, may be gone) it would hold twice, its rows
+  // posted again on the individuals that carry its name. It stays a leftover.
+  if (entered_as_leftover(self, tau)) return false;
   for (const Attempt& attempt : attempts) {
     Ref result = attempt.atomic ? call_method(self, attempt.method, tau, attempt.atomic)
                                 : call_method(self, attempt.method, tau);
