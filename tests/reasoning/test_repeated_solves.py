@@ -79,6 +79,13 @@ def definitions_on_a_cycle(kb):
     facts(kb, ("a", E, 0.5))
 
 
+def solve(kb, times):
+    for _ in range(times):
+        kb.solve_kb()
+        kb.solve_abox()
+        kb.solve_assertions()
+
+
 def size(kb):
     edges = sum(len(v) for i in kb.individuals.values() for v in i.role_relations.values())
     return edges, len(kb.milp.constraints), len(kb.milp.variables), len(kb.t_G)
@@ -141,42 +148,33 @@ def test_a_program_refuses_marks_of_another_shape():
             MILPHelper().__setstate__({**state, "marks": marks})
 
 
-# By hand: n = 4 is crisp for a's one value of n, and not (n = 4) >= 0.3 holds it to at most 0.7,
-# so to 0, in every logic, however often the knowledge base is solved.
+# By hand. n = 4 is crisp for a's one value of n, and not (n = 4) >= 0.3 holds it to at most 0.7,
+# so to 0, in every logic. The cycle: E = C (x) A and C = max(A, E) with E >= 0.5; under Zadeh logic
+# E = min(C, A) <= A, so C = A = E >= 0.5; under Lukasiewicz logic E = C + A - 1 < C, so C = A and
+# E = 2A - 1 >= 0.5 gives C >= 0.75; classical C = 1.
+@pytest.mark.parametrize(
+    "fill, question, expected",
+    [
+        (value_not_four, ("greatest", "a", N_IS_4), {"LUKASIEWICZ": 0, "ZADEH": 0, "CLASSICAL": 0}),
+        (
+            definitions_on_a_cycle,
+            ("least", "a", C),
+            {"LUKASIEWICZ": 0.75, "ZADEH": 0.5, "CLASSICAL": 1},
+        ),
+    ],
+    ids=["negated-value", "cycle"],
+)
 @pytest.mark.parametrize("optimizations", [1, 0])
 @pytest.mark.parametrize("logic", list(FuzzyLogic))
-def test_a_negated_value_holds_after_ten_solves(
-    kbm, answer, matches, monkeypatch, logic, optimizations
+def test_answers_hold_after_ten_solves(
+    kbm, answer, matches, monkeypatch, fill, question, expected, logic, optimizations
 ):
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
-    value_not_four(kb)
-    for _ in range(10):
-        kb.solve_kb()
-        kb.solve_abox()
-        kb.solve_assertions()
-    assert answer(kb, ("greatest", "a", N_IS_4)) == matches(0.0)
-
-
-# By hand: E = C (x) A and C = max(A, E) with E >= 0.5. Under Zadeh logic E = min(C, A) <= A, so
-# C = A = E >= 0.5; under Lukasiewicz logic E = C + A - 1 < C, so C = A and E = 2A - 1 >= 0.5 gives
-# C >= 0.75; classical C = 1.
-@pytest.mark.parametrize("optimizations", [1, 0])
-@pytest.mark.parametrize("logic", list(FuzzyLogic))
-def test_definitions_on_a_cycle_hold_over_solves(
-    kbm, answer, matches, monkeypatch, logic, optimizations
-):
-    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
-    kb = kbm.KnowledgeBase()
-    kb.set_logic(logic)
-    definitions_on_a_cycle(kb)
-    for _ in range(10):
-        kb.solve_kb()
-        kb.solve_abox()
-        kb.solve_assertions()
-    expected = {"LUKASIEWICZ": 0.75, "ZADEH": 0.5, "CLASSICAL": 1.0}[logic.name]
-    assert answer(kb, ("least", "a", C)) == matches(expected)
+    fill(kb)
+    solve(kb, 10)
+    assert answer(kb, question) == matches(expected[logic.name])
 
 
 # By hand: (a, b):s >= 0.6 and s below r at 0.9 give r(a, b) >= 0.6 (x) 0.9, which is 0.5 under
@@ -188,13 +186,9 @@ def test_domains_and_ranges_hold_over_solves(kbm, answer, matches, logic):
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
     domain_and_range(kb)
-    for _ in range(5):
-        kb.solve_kb()
-        kb.solve_abox()
+    solve(kb, 5)
     kb.role_range("r", C)
-    for _ in range(5):
-        kb.solve_kb()
-        kb.solve_abox()
+    solve(kb, 5)
     classical = logic is FuzzyLogic.CLASSICAL
     assert answer(kb, ("least", "a", A)) == matches(
         {"LUKASIEWICZ": 0.5, "ZADEH": 0.6}.get(logic.name, 1.0)
