@@ -132,3 +132,7 @@ def test_traces(applied, traces):
         str(negated),
         sep + sep,
     ]
+    # a later stage visits the recorded restriction again, in the same frame
+    traces.clear()
+    kb.solve_concrete_value_assertions()
+    assert traces == [sep + "Processing Negative Datatype Assertion" + sep, str(negated), sep + sep]

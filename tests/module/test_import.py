@@ -181,8 +181,9 @@ def test_subinterpreters_are_refused_and_the_main_interpreter_keeps_the_module(p
         """
     )
     refused = [
-        f"{config} ImportError module {MODULE} does not support loading in subinterpreters"
-        for config in ("legacy", "isolated")
+        "legacy ImportError Interpreter change detected - this module can only be loaded into one "
+        "interpreter per process.",
+        f"isolated ImportError module {MODULE} does not support loading in subinterpreters",
     ]
     assert out.splitlines() == [*refused, "True", *refused]
 

@@ -71,7 +71,10 @@ void solve_negated(P kb, P b, P ass) {
   Ref a_name = str(call_method(ass, n::get_individual).get());
   Ref c_name = str(c.get());
   Ref b_name = str(b);
-  if (milp::has_mark(m.get(), kind, a_name, c_name, b_name)) return;
+  if (milp::has_mark(m.get(), kind, a_name, c_name, b_name)) {
+    if (util::debug_print()) util::banner("");
+    return;
+  }
   core::count_rule(kb, n::RULE_NOT_DATATYPE);
   const std::pair<P, P> rules[] = {
       {n::is_not_at_most_value, n::rule_complemented_at_most_datatype_restriction},

@@ -220,11 +220,12 @@ void run_body(PyObject* module, int& line) {
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef*) {
-  // The slot below refuses an isolated subinterpreter before this step; a legacy one, which the
-  // import system lets through, is refused here in the same words.
+  // The slot below refuses an isolated subinterpreter before this step, in the import system's
+  // words; a legacy one, which the import system lets through, is refused here.
   if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
-    PyErr_Format(PyExc_ImportError, "module %s does not support loading in subinterpreters",
-                 kModuleName);
+    PyErr_SetString(PyExc_ImportError,
+                    "Interpreter change detected - this module can only be loaded into one "
+                    "interpreter per process.");
     return nullptr;
   }
   if (g_module) return Py_NewRef(g_module);
