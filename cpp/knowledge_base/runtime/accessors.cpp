@@ -105,8 +105,11 @@ bool is_data_descriptor(PyObject* entry) noexcept {
   return entry && Py_TYPE(entry)->tp_descr_set;
 }
 
+// Stamped with the epoch read before the look-ups: a class that Python code run by them changes
+// (a key of a class of its own compared with the name) leaves the answer out of date at once.
 Seen look_up(PyTypeObject* type, PyObject* method) {
-  Seen fresh{type, method, accessor_of(class_entry(type, method), method), nullptr, epoch()};
+  const std::uint64_t before = epoch();
+  Seen fresh{type, method, accessor_of(class_entry(type, method), method), nullptr, before};
   if (fresh.accessor && fresh.accessor->attr) {
     fresh.attr_entry = class_entry(type, *fresh.accessor->attr);
   }
@@ -129,9 +132,14 @@ const Accessor* still_standing(const Seen& seen, bool& data_attr) noexcept {
   Seen fresh;
   const Seen* seen = slot;
   if (!slot || slot->type != type || slot->method != method || slot->epoch != epoch()) {
+    // watched before it is looked up, so that a change made meanwhile moves the epoch
+    const bool watched = watch_class(type);
     fresh = look_up(type, method);
+    if (fresh.epoch != epoch()) return nullptr;  // changed meanwhile: Python answers this once
     seen = &fresh;
-    if (slot && watch_class(type)) {
+    // taken again: the look-up's Python code may have filled the slot found before it
+    slot = slot_for(type, method);
+    if (slot && watched) {
       if (!slot->type) Py_INCREF(type);  // the slot's reference, kept for the process
       *slot = fresh;
       seen = slot;
@@ -212,13 +220,14 @@ Ref text(PyObject* o) {
   const Accessor* a = stand_in(type, n::dunder_str, data_attr);
   if (!a) return {};
   if (PyObject* kept = step_memo::text(o)) return Ref::borrow(kept);
+  const step_memo::Before before = step_memo::before(o);
   Ref value = check(PyObject_GetAttr(o, *a->attr));
   if (!PyUnicode_Check(value.get())) {
     PyErr_Format(PyExc_TypeError, "__str__ returned non-string (type %.200s)",
                  Py_TYPE(value.get())->tp_name);
     throw_error();
   }
-  step_memo::keep_text(o, value.get());
+  step_memo::keep_text(o, value.get(), before);
   return value;
 }
 

@@ -131,10 +131,12 @@ void set_module_dict(PyObject* dict) noexcept {
   Py_XSETREF(g_dict, Py_XNewRef(dict));
 }
 PyObject* class_entry(PyTypeObject* type, PyObject* name) {
-  PyObject* mro = type->tp_mro;
-  if (!mro || !PyTuple_Check(mro)) return nullptr;
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
-    PyObject* base = PyTuple_GET_ITEM(mro, i);
+  // held: a namespace with a key of a class of its own compares it with `name` through Python
+  // code, which may give the class new bases and let go of the order walked here
+  Ref mro = Ref::borrow(type->tp_mro);
+  if (!mro || !PyTuple_Check(mro.get())) return nullptr;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro.get()); ++i) {
+    PyObject* base = PyTuple_GET_ITEM(mro.get(), i);
     if (!PyType_Check(base)) return nullptr;
     Ref space = check(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
     PyObject* found = PyDict_GetItemWithError(space.get(), name);

@@ -47,12 +47,16 @@ PyObject* kept_for(const Table<Bits>* table, PyObject* o) noexcept {
 }
 
 // Keeps `answer` for `o` while a scope is open and the interpreter will tell of a change of o's
-// class; what the slot held is let go of last, when the table is whole again.
+// class; what the slot held is let go of last, when the table is whole again. The answer was
+// found by Python code run since `before` (o's class and the epoch then, the class watched): a
+// class that code changed, or gave `o`, leaves nothing kept.
 template <unsigned Bits>
-void keep(Table<Bits>*& table, PyObject* o, PyObject* answer) {
-  if (g_depth == 0 || !watch_class(Py_TYPE(o))) return;
+void keep(Table<Bits>*& table, PyObject* o, PyObject* answer, const step_memo::Before& before) {
+  if (g_depth == 0 || !before.watched || Py_TYPE(o) != before.type || epoch() != before.epoch) {
+    return;
+  }
   if (!table) table = new Table<Bits>();
-  Kept kept{Ref::borrow(o), Ref::borrow(answer), Py_TYPE(o), epoch()};
+  Kept kept{Ref::borrow(o), Ref::borrow(answer), before.type, before.epoch};
   std::swap((*table)[first_slot<Bits>(o)], kept);
 }
 
@@ -80,9 +84,10 @@ StepMemo::~StepMemo() {
 
 Ref complement_of(PyObject* c) {
   if (PyObject* kept = kept_for<kComplementBits>(g_complements, c)) return Ref::borrow(kept);
+  const step_memo::Before before = step_memo::before(c);
   Ref answer = check(PyNumber_Negative(c));
   // the answer stands until the class changes, which the epoch then tells
-  keep<kComplementBits>(g_complements, c, answer.get());
+  keep<kComplementBits>(g_complements, c, answer.get(), before);
   return answer;
 }
 
@@ -104,8 +109,14 @@ PyObject* text(PyObject* o) noexcept {
   return kept_for<kTextBits>(g_texts, o);
 }
 
-void keep_text(PyObject* o, PyObject* text) {
-  keep<kTextBits>(g_texts, o, text);
+Before before(PyObject* o) {
+  PyTypeObject* type = Py_TYPE(o);
+  const bool watched = g_depth > 0 && watch_class(type);
+  return {type, epoch(), watched};
+}
+
+void keep_text(PyObject* o, PyObject* text, const Before& before) {
+  keep<kTextBits>(g_texts, o, text, before);
 }
 
 }  // namespace step_memo

@@ -37,8 +37,16 @@ std::uint64_t serial() noexcept;
 void at_scope_end(void (*release)() noexcept);
 // The text kept for `o`, borrowed; null where none is kept or no scope is open.
 PyObject* text(PyObject* o) noexcept;
-// Keeps `text` as the text of `o` while a scope is open.
-void keep_text(PyObject* o, PyObject* text);
+// Taken before Python code finds an answer for `o`: its class (watched from here on, where a
+// scope is open) and the epoch then.
+struct Before {
+  PyTypeObject* type;
+  std::uint64_t epoch;
+  bool watched;
+};
+Before before(PyObject* o);
+// Keeps `text` as the text of `o` while a scope is open, found since `before`.
+void keep_text(PyObject* o, PyObject* text, const Before& before);
 }  // namespace step_memo
 
 }  // namespace kb
