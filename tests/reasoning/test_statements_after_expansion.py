@@ -10,10 +10,11 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
+from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, C, D, E = (AtomicConcept(n) for n in "ACDE")
+A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
 
@@ -40,6 +41,11 @@ def nominal_in_an_inclusion(kb):
 def filler_with_an_edge_back(kb):
     back = OperatorConcept.or_(A, HasValueConcept("s", "a"))
     facts(kb, ("a", some("r", OperatorConcept.and_(all_("s", C), back)), 0.8))
+
+
+def weighted_definition(kb):
+    kb.define_equivalent_concepts(E, WeightedSumConcept([0.5, 0.5], [B, A]))
+    facts(kb, ("a", B, 0.9))
 
 
 def reflexive_s(kb):
@@ -77,6 +83,14 @@ TABLE = [
         lambda kb: kb.role_domain("s", some("r", D)),
         ("a", some("r", D)),
         dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # a second definition of E, late: E = 0.5 B + 0.5 A and E = not C both hold, so not C = E >=
+    # 0.45 at a (classical: B = 1 makes E = 0.5 + 0.5 A a truth value only with A = 1)
+    (
+        weighted_definition,
+        lambda kb: kb.define_concept("E", -C),
+        ("a", -C),
+        {LUK: 0.45, ZAD: 0.45, CLA: 1.0},
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r
     # makes it r(a, y) >= 0.8, and all s.C >= 0.8 at y puts C on a: Luk r + (1 - r + C) - 1 >=

@@ -520,7 +520,12 @@ Ref is_lazy_unfoldable(P self) {
     if (size(concs.get()) > 1) return true;
     Ref conc = item_at(check(PySequence_List(concs.get())).get(), 0);
     Ref names = synonym_class(synonyms.get(), a);
+    // a definition that an earlier preparation kept is a second equivalence of its name: the new
+    // one would take its place in t_definitions
+    Ref definitions = getattr(self, n::t_definitions);
     return any_of(names.get(), [&](P name) {
+      Ref kept = get_or_none(definitions.get(), name);
+      if (!is_none(kept) && !equal(kept.get(), conc.get())) return true;
       return !only_implied_inclusions(self, name, conc.get()) ||
              (!equal(name, a) && has(equivalences.get(), name));
     });
