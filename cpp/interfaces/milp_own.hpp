@@ -407,24 +407,36 @@ inline bool pristine(OwnClass which, PyObject* current) {
 inline bool helper_class_verified() {
   HelperFunctions& h = helper_functions();
   if (h.verified) return true;
-  PyObject* cls = captured()[0].cls;
-  Ref space = class_namespace(cls);
-  PyObject* key = nullptr;
-  PyObject* value = nullptr;
-  Py_ssize_t pos = 0;
-  while (PyDict_Next(h.functions, &pos, &key, &value)) {
-    if (own_entry(key, space.get()) != value) return false;
-  }
-  if (!still_found(h.read, h.globals, h.builtins, h.absent) || !same_bodies(h.bodies)) {
-    return false;
-  }
-  // The road reads the store from the instance's namespace; an attribute of that name on the
-  // class (a property, say) may be what the methods read instead.
-  if (class_entry(reinterpret_cast<PyTypeObject*>(cls), n::_store)) return false;
-  // a look-up through the class arms the watcher again for the next change
-  Ref probe = getattr(cls, n::get_variable);
+  // Taken as verified from here on: the look-ups below can run Python code (a key of a class
+  // of its own in a namespace), and a watcher told of a change it makes to what was looked at
+  // already takes this back.
   h.verified = true;
-  return true;
+  const auto holds = [&h] {
+    PyObject* cls = captured()[0].cls;
+    Ref space = class_namespace(cls);
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(h.functions, &pos, &key, &value)) {
+      if (own_entry(key, space.get()) != value) return false;
+    }
+    if (!still_found(h.read, h.globals, h.builtins, h.absent) || !same_bodies(h.bodies)) {
+      return false;
+    }
+    // The road reads the store from the instance's namespace; an attribute of that name on the
+    // class (a property, say) may be what the methods read instead.
+    if (class_entry(reinterpret_cast<PyTypeObject*>(cls), n::_store)) return false;
+    // a look-up through the class arms the watcher again for the next change
+    Ref probe = getattr(cls, n::get_variable);
+    return true;
+  };
+  try {
+    if (!holds()) h.verified = false;
+  } catch (...) {
+    h.verified = false;
+    throw;
+  }
+  return h.verified;
 }
 
 // Whether the instance's own namespace `own` replaces none of the helper's functions; a

@@ -200,3 +200,126 @@ def test_a_complement_whose_class_changes_while_it_is_made_is_not_given_again(kb
         kb.add_assertion(kb.get_individual(name), implication, DegreeNumeric.get_degree(0.5))
     kb.solve_abox()
     assert asked
+
+
+# Each program runs Python code inside a look-up made while reasoning (a key of a class of its
+# own, hashed as the name looked up, fires once) that changes what Python reads afterwards; it
+# prints True where everything read since then is what Python reads.
+PRELUDE = """
+    import builtins
+    import warnings
+    import quorvant.vellix.knowledge_base as kbm
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.concept.truth_concept import TruthConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+
+    warnings.simplefilter("ignore", RuntimeWarning)  # the keys that are not texts
+
+    def key(name, change, when=lambda: True, once=True):
+        class Key:
+            def __hash__(self):
+                return hash(name)
+
+            def __eq__(self, other):
+                nonlocal change
+                if change and when():
+                    done = change
+                    change = None if once else change
+                    done()
+                return False
+
+        return Key()
+
+    def solve(concept, kb=None):
+        kb = kb or kbm.KnowledgeBase()
+        a = kb.get_individual("a")
+        kb.add_assertion(a, concept, DegreeNumeric.get_degree(0.7))
+        kb.solve_abox()
+        return a
+
+    calls = []
+    def counting(f):
+        return lambda *args: calls.append(args) or f(*args)
+"""
+
+CHANGED_IN_LOOKUP = {
+    "a module global bound back while its attribute is read": """
+        Original = kbm.DegreeNumeric
+        Sub = type("Sub", (Original,), {
+            key("get_degree", lambda: setattr(kbm, "DegreeNumeric", Original),
+                lambda: kbm.DegreeNumeric is not Original): 0,
+            "get_degree": staticmethod(counting(Original.get_degree)),
+        })
+        kbm.DegreeNumeric = Sub
+        kb = kbm.KnowledgeBase()
+        kb.zadeh_implies(AtomicConcept("A"), AtomicConcept("B"))
+        calls.clear()
+        kb.zadeh_implies(AtomicConcept("C"), AtomicConcept("D"))
+        print(kbm.DegreeNumeric is Original and not calls)
+    """,
+    "a complement test's helper replaced while a builtin is looked for": """
+        from quorvant.vellix.concept import operator_concept as module
+
+        solve(TruthConcept.get_top())
+        replaced = counting(module._is_complement_of)
+        module.__dict__[key("isinstance", lambda: setattr(module, "_is_complement_of", replaced))] = 0
+        solve(TruthConcept.get_top())
+        calls.clear()
+        solve(TruthConcept.get_top())
+        print(bool(calls))
+    """,
+    "a program method replaced while a name it reads is looked for": """
+        from quorvant.vellix.milp import milp_helper as module
+
+        solve(AtomicConcept("A"))
+        replaced = counting(module.MILPHelper.get_variable)
+        change = lambda: setattr(module.MILPHelper, "get_variable", replaced)
+        module.__dict__[key("len", change)] = 0
+        solve(AtomicConcept("A"))
+        calls.clear()
+        solve(AtomicConcept("A"))
+        print(bool(calls))
+    """,
+    "an attribute of the knowledge base set while its class is searched": """
+        name = "solve_one_exist_assertion"
+        own = lambda: calls.append(name) or getattr(kbm.KnowledgeBase, name)(kb)
+        Sub = type("Sub", (kbm.KnowledgeBase,), {key(name, lambda: setattr(kb, name, own)): 0})
+        kb = Sub()
+        solve(AllSomeConcept.some("r", AtomicConcept("A")), kb)
+        print(name in vars(kb) and bool(calls))
+    """,
+    "a property set while a degree's namespace is searched": """
+        class Degree(DegreeNumeric):
+            pass
+
+        d = Degree(0.7)
+        change = lambda: setattr(Degree, "value", property(lambda self: 0.25))
+        d.__dict__[key("get_numerical_value", change)] = 0
+        print(kbm.KnowledgeBase().degree_if_not_one(d) == "0.25")
+    """,
+    "the module's str bound while the builtins are looked in": """
+        from quorvant.vellix.individual import individual as module
+
+        solve(AtomicConcept("A"))
+        asked = set()  # the module asked for "str" just before the builtins are
+        module.__dict__[key("str", lambda: asked.add(1), once=False)] = 0
+        def text(o):
+            return "seen:" + builtins.str(o)
+        in_builtins = key("str", lambda: setattr(module, "str", text), lambda: asked.pop() if asked else False)
+        original = builtins.str
+        del builtins.__dict__["str"]  # so that the key is compared before the builtin is found
+        builtins.__dict__[in_builtins] = 0
+        builtins.__dict__["str"] = original
+        solve(AtomicConcept("A"))
+        print(list(solve(AtomicConcept("B")).label) == ["seen:B"])
+    """,
+}
+
+
+@pytest.mark.parametrize("case", list(CHANGED_IN_LOOKUP))
+def test_what_python_code_run_by_a_lookup_changes_is_seen(python, case):
+    import textwrap
+
+    code = textwrap.dedent(PRELUDE) + textwrap.dedent(CHANGED_IN_LOOKUP[case])
+    assert python(code).strip().endswith("True")

@@ -262,7 +262,17 @@ Ref get(PyObject* o, PyObject* method) {
       return check(PyObject_GetAttr(value.get(), *a->then));
     }
   }
+  const std::uint64_t before = epoch();
   if (!PyDict_Check(own.get()) || check(PyDict_Contains(own.get(), method))) return {};
+  if (epoch() != before) {
+    // Python code ran in the look-up (a key of a class of its own) and changed a class: the
+    // function found before it is the one called, as Python calls it, and what its body reads
+    // is read as the body reads it
+    if (PyFunction_GET_CODE(a->function) != a->code) {
+      return check(PyObject_CallOneArg(a->function, o));
+    }
+    data_attr = true;
+  }
   if (a->gives != Gives::Attribute) {
     return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
   }
@@ -284,9 +294,13 @@ namespace {
 bool finds_str(const Accessor& a) {
   static std::uint64_t checked = 0;
   if (checked == epoch()) return true;
+  // read before the look-ups, which can run Python code (a key of a class of its own among the
+  // builtins) that binds the name in the module already looked at
+  const std::uint64_t before = epoch();
   const bool found = finds_builtin(PyFunction_GET_GLOBALS(a.function), "str",
-                                   reinterpret_cast<PyObject*>(&PyUnicode_Type));
-  checked = found ? epoch() : 0;
+                                   reinterpret_cast<PyObject*>(&PyUnicode_Type)) &&
+                     epoch() == before;
+  checked = found ? before : 0;
   return found;
 }
 

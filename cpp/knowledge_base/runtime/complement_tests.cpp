@@ -70,14 +70,18 @@ PyObject* entry(PyObject* space, const char* name) {
 // builtins it finds then.
 bool module_unchanged() {
   if (g_found.checked == epoch()) return true;
+  // read before the look-ups: a key of a class of its own in either namespace runs Python code,
+  // which may change what was looked at already
+  const std::uint64_t before = epoch();
   PyObject* space = g_found.space;
   const bool same = entry(space, "_is_complement_of") == g_found.helper &&
                     entry(space, "ConceptType") == g_found.concept_type &&
                     entry(space, "OperatorConcept") == g_found.operator_concept &&
                     finds_builtin(space, "isinstance", g_found.isinstance) &&
                     finds_builtin(space, "bool", g_found.truth) && watch_dict(space);
-  g_found.checked = same ? epoch() : 0;
-  return same;
+  const bool still = same && epoch() == before;
+  g_found.checked = still ? before : 0;
+  return still;
 }
 
 const Test* own_test(PyObject* name, PyObject* function) noexcept {

@@ -56,14 +56,17 @@ Remembered* slot_for(PyObject* name, PyObject* attr) noexcept {
   return nullptr;  // full: look up without remembering
 }
 
-const Ref& remember(Remembered* r, PyObject* name, PyObject* attr, const Ref& value) noexcept {
-  if (r) {
+// Remembers `value`, read by Python code run since the epoch was `before`: where that code moved
+// the epoch, what it read may be out of date already, and nothing is remembered. The slot is
+// found here, after that code ran, since it may have filled the one free before.
+void remember(PyObject* name, PyObject* attr, const Ref& value, std::uint64_t before) noexcept {
+  if (g_epoch != before) return;
+  if (Remembered* r = slot_for(name, attr)) {
     Py_XSETREF(r->value, Py_NewRef(value.get()));
     r->name = name;
     r->attr = attr;
-    r->epoch = g_epoch;
+    r->epoch = before;
   }
-  return value;
 }
 
 bool is_enumeration(PyObject* owner) {
@@ -194,8 +197,9 @@ Ref detail::global_slow(PyObject* name) {
   if (g_watcher < 0) return lookup(name);
   Remembered* r = slot_for(name, nullptr);
   if (r && r->name == name && r->epoch == g_epoch) return Ref::borrow(r->value);
-  Ref value = lookup(name);
-  remember(r, name, nullptr, value);
+  const std::uint64_t before = g_epoch;
+  Ref value = lookup(name);  // a key of a class of its own in the namespace runs Python code
+  remember(name, nullptr, value, before);
   return value;
 }
 
@@ -204,9 +208,11 @@ Ref detail::global_attr_slow(PyObject* name, PyObject* attr) {
   if (r && r->name == name && r->attr == attr && r->epoch == g_epoch) {
     return Ref::borrow(r->value);
   }
+  // read before the look-ups: Python code run by them can bind the name to another object
+  const std::uint64_t before = g_epoch;
   Ref owner = global(name);
   Ref value = check(PyObject_GetAttr(owner.get(), attr));
-  if (r && fixed_until_told(owner.get(), attr, value.get())) remember(r, name, attr, value);
+  if (r && fixed_until_told(owner.get(), attr, value.get())) remember(name, attr, value, before);
   return value;
 }
 

@@ -149,16 +149,19 @@ PyObject* method(PyObject* o, PyObject* name) {
   if (!current(o)) return nullptr;
   if (PyObject* function = held(g_hot.methods, name)) return function;
   if (!PyUnicode_CheckExact(name) || !PyUnicode_CHECK_INTERNED(name)) return nullptr;
-  // no attribute of the object's own of that name, and a function the class holds (borrowed,
-  // looked up last: the class tells of a change before it lets go), called unbound with the
-  // object first as a method call calls it
-  if (check(PyDict_Contains(g_hot.space, name))) return nullptr;
-  PyObject* function = class_entry(g_hot.type, name);
-  if (!function || !PyType_HasFeature(Py_TYPE(function), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
+  // a function the class holds, and no attribute of the object's own of that name, asked in
+  // that order as Python asks: Python code run by the class's look-up (a key of a class of its
+  // own) may give the object such an attribute. Called unbound with the object first as a
+  // method call calls it; remembered only where no class changed meanwhile (borrowed then: the
+  // class tells of a change before it lets go).
+  const std::uint64_t before = epoch();
+  Ref function = Ref::borrow(class_entry(g_hot.type, name));
+  if (!function || !PyType_HasFeature(Py_TYPE(function.get()), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
     return nullptr;
   }
-  keep(g_hot.methods, name, function);
-  return function;
+  if (check(PyDict_Contains(g_hot.space, name)) || epoch() != before) return nullptr;
+  keep(g_hot.methods, name, function.get());
+  return function.get();
 }
 
 }  // namespace hot_detail
