@@ -48,6 +48,12 @@ def weighted_definition(kb):
     facts(kb, ("a", B, 0.9))
 
 
+def definition_beside_an_absorbed_inclusion(kb):
+    kb.define_concept("A", OperatorConcept.and_(C, E))
+    kb.lukasiewicz_implies(some("r", E), B, d(1.0))
+    facts(kb, ("a", C, 0.8), ("a", E, 0.9))
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -91,6 +97,14 @@ TABLE = [
         lambda kb: kb.define_concept("E", -C),
         ("a", -C),
         {LUK: 0.45, ZAD: 0.45, CLA: 1.0},
+    ),
+    # A = C and E, kept as a definition where the first preparation absorbed the TBox, and A isA D
+    # late: D >= A = C and E at a, Luk 0.8 + 0.9 - 1, Zadeh min (classical: 1)
+    (
+        definition_beside_an_absorbed_inclusion,
+        lambda kb: kb.lukasiewicz_implies(A, D, d(1.0)),
+        ("a", D),
+        {LUK: 0.7, ZAD: 0.8, CLA: 1.0},
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r
     # makes it r(a, y) >= 0.8, and all s.C >= 0.8 at y puts C on a: Luk r + (1 - r + C) - 1 >=

@@ -531,7 +531,23 @@ Ref is_lazy_unfoldable(P self) {
     });
   });
   if (not_unique) return py_bool(false);
-  if (size(uncarried_definitions(self, equivalences.get()).get()) != 0) return py_bool(false);
+  // a definition that an earlier preparation kept, and took out of the equivalences, loses what
+  // it does not imply of a new inclusion of its name or of a synonym as well
+  Ref kept_definitions = getattr(self, n::t_definitions);
+  const bool kept_loses = any_of(kept_definitions.get(), [&](P a) {
+    if (has(equivalences.get(), a)) return false;
+    Ref conc = get_item(kept_definitions.get(), a);
+    Ref names = synonym_class(synonyms.get(), a);
+    return any_of(names.get(),
+                  [&](P name) { return !only_implied_inclusions(self, name, conc.get()); });
+  });
+  if (kept_loses) return py_bool(false);
+  // and a new disjointness or synonym inclusion may leave a kept definition uncarried
+  Ref defined = check(PySequence_List(equivalences.get()));
+  for_each(kept_definitions.get(), [&](P a) {
+    if (!has(equivalences.get(), a)) list_append(defined.get(), a);
+  });
+  if (size(uncarried_definitions(self, defined.get()).get()) != 0) return py_bool(false);
   Ref cyclic =
       cyclic_definitions(self, equivalences.get(), true, {n::axioms_A_is_a_B, n::axioms_A_is_a_C});
   return py_bool(size(cyclic.get()) == 0);
