@@ -114,71 +114,6 @@ def test_a_function_of_the_module_replaced_on_its_class_after_use_is_called(kbm,
     assert calls
 
 
-# How a concept class's comparison (below) changes its bases: back and forth, the order of
-# classes being searched let go of each time and its memory taken by new tuples; or once, putting
-# first a class whose __str__ then gives the concepts' texts.
-NEW_BASES = {
-    "order let go of": """
-        n = len(Concept.__mro__)
-        with_mixin = Mixin in Concept.__bases__
-        Concept.__bases__ = (AtomicConcept,) if with_mixin else (AtomicConcept, Mixin)
-        state["junk"] = [tuple(range(k)) for k in (n - 1, n, n + 1) for _ in range(3000)]
-        state["busy"] = False
-    """,
-    "override put first": """
-        Concept.__bases__ = (Mixin, AtomicConcept)
-    """,
-}
-
-
-@pytest.mark.parametrize("change", list(NEW_BASES))
-def test_a_class_given_new_bases_while_its_namespace_is_searched(python, change):
-    # A key of a class of its own in a concept class's namespace, hashed as "__str__": the
-    # search for a concept's text compares it, and the comparison gives the class new bases.
-    # Every label entry is the text Python gives the concept, also for one asserted afterwards.
-    code = """
-        import textwrap
-        import warnings
-        from quorvant.vellix.concept.atomic_concept import AtomicConcept
-        from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-        from quorvant.vellix.knowledge_base import KnowledgeBase
-
-        warnings.simplefilter("ignore", RuntimeWarning)  # the key that is not a text
-
-        class Mixin:
-            def __str__(self):
-                return self.name.upper()
-
-        state = {"armed": False, "busy": False}
-        CHANGE = textwrap.dedent(%r)
-
-        class Key:
-            def __hash__(self):
-                return hash("__str__")
-
-            def __eq__(self, other):
-                if state["armed"] and not state["busy"]:
-                    state["busy"] = True
-                    exec(CHANGE)
-                return False
-
-        Concept = type("Concept", (AtomicConcept,), {Key(): 1})
-        kb = KnowledgeBase()
-        a = kb.get_individual("a")
-        concepts = [Concept(f"c{i}") for i in range(5)]
-        for c in concepts:
-            kb.add_assertion(a, c, DegreeNumeric.get_degree(0.5))
-        state["armed"] = True
-        kb.solve_kb()
-        kb.solve_abox()
-        concepts.append(Concept("late"))
-        kb.add_assertion(a, concepts[-1], DegreeNumeric.get_degree(0.5))
-        kb.solve_assertions()
-        print(sorted(a.label) == sorted(str(c) for c in concepts), sorted(a.label))
-    """ % NEW_BASES[change]
-    assert python(code).startswith("True")
-
-
 def test_a_complement_whose_class_changes_while_it_is_made_is_not_given_again(kbm):
     # Four individuals ask for the complement of one concept in one step; the first request
     # gives the concept's class a new __neg__, which the later requests reach.
@@ -241,9 +176,52 @@ PRELUDE = """
     calls = []
     def counting(f):
         return lambda *args: calls.append(args) or f(*args)
+
+    class Mixin:
+        def __str__(self):
+            return self.name.upper()
+
+    def labels_as_python_gives(Concept, armed):
+        # concepts of a class whose search for __str__ runs the key's change, asserted before and
+        # after the expansion: every label entry is the text Python gives the concept
+        kb = kbm.KnowledgeBase()
+        a = kb.get_individual("a")
+        concepts = [Concept(f"c{i}") for i in range(5)]
+        for c in concepts:
+            kb.add_assertion(a, c, DegreeNumeric.get_degree(0.5))
+        armed.append(True)
+        kb.solve_kb()
+        kb.solve_abox()
+        concepts.append(Concept("late"))
+        kb.add_assertion(a, concepts[-1], DegreeNumeric.get_degree(0.5))
+        kb.solve_assertions()
+        return sorted(a.label) == sorted(str(c) for c in concepts)
 """
 
 CHANGED_IN_LOOKUP = {
+    # back and forth, the order of classes searched let go of each time and its memory taken by
+    # new tuples
+    "a concept class given new bases while its namespace is searched": """
+        armed, busy, junk = [], [], []
+        def flip():
+            if busy:
+                return
+            busy.append(True)
+            n = len(Concept.__mro__)
+            with_mixin = Mixin in Concept.__bases__
+            Concept.__bases__ = (AtomicConcept,) if with_mixin else (AtomicConcept, Mixin)
+            junk[:] = [tuple(range(k)) for k in (n - 1, n, n + 1) for _ in range(3000)]
+            busy.pop()
+        Concept = type("Concept", (AtomicConcept,), {key("__str__", flip, lambda: armed, False): 1})
+        print(labels_as_python_gives(Concept, armed))
+    """,
+    "a concept's __str__ put first while its class is searched": """
+        armed = []
+        def first():
+            Concept.__bases__ = (Mixin, AtomicConcept)
+        Concept = type("Concept", (AtomicConcept,), {key("__str__", first, lambda: armed): 1})
+        print(labels_as_python_gives(Concept, armed))
+    """,
     "a module global bound back while its attribute is read": """
         Original = kbm.DegreeNumeric
         Sub = type("Sub", (Original,), {

@@ -510,6 +510,7 @@ Ref is_lazy_unfoldable(P self) {
   Ref is_a_b = getattr(self, n::axioms_A_is_a_B);
   Ref is_a_c = getattr(self, n::axioms_A_is_a_C);
   Ref synonyms = getattr(self, n::t_synonyms);
+  Ref kept_definitions = getattr(self, n::t_definitions);
   // A defined concept is unfolded only from assertions of itself or its synonyms: an inclusion
   // or another definition of any name of its synonym class would never meet the individuals that
   // the definition alone puts in the concept.
@@ -522,9 +523,8 @@ Ref is_lazy_unfoldable(P self) {
     Ref names = synonym_class(synonyms.get(), a);
     // a definition that an earlier preparation kept is a second equivalence of its name: the new
     // one would take its place in t_definitions
-    Ref definitions = getattr(self, n::t_definitions);
     return any_of(names.get(), [&](P name) {
-      Ref kept = get_or_none(definitions.get(), name);
+      Ref kept = get_or_none(kept_definitions.get(), name);
       if (!is_none(kept) && !equal(kept.get(), conc.get())) return true;
       return !only_implied_inclusions(self, name, conc.get()) ||
              (!equal(name, a) && has(equivalences.get(), name));
@@ -533,7 +533,6 @@ Ref is_lazy_unfoldable(P self) {
   if (not_unique) return py_bool(false);
   // a definition that an earlier preparation kept, and took out of the equivalences, loses what
   // it does not imply of a new inclusion of its name or of a synonym as well
-  Ref kept_definitions = getattr(self, n::t_definitions);
   const bool kept_loses = any_of(kept_definitions.get(), [&](P a) {
     if (has(equivalences.get(), a)) return false;
     Ref conc = get_item(kept_definitions.get(), a);
