@@ -278,3 +278,71 @@ def test_a_synonym_stated_after_the_expansion_and_cut_anywhere_is_unfolded_when_
     assert len(kb.milp.constraints) == rows
     check(kb, 0)
     assert cuts(expanded, state, state, check) > 3  # the cuts reached the unfolding
+
+
+def fillers_of_a_feature_and_a_role(kb):
+    """top isA D >= 1, a : some f.R >= 0.5 (f a real feature, R a right shoulder) and a : some
+    r.C >= 0.8: a's f-filler is i1 and its r-filler i2."""
+    from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+    from quorvant.vellix.concept.truth_concept import TruthConcept
+
+    kb.lukasiewicz_implies(TruthConcept.get_top(), D, d(1.0))
+    kb.define_real_concrete_feature("f", 0.0, 10.0)
+    shoulder = RightConcreteConcept("R", 0.0, 10.0, 2.0, 4.0)
+    facts(kb, ("a", AllSomeConcept.some("f", shoulder), 0.5))
+    facts(kb, ("a", AllSomeConcept.some("r", C), 0.8))
+    made = {"a": [("f", "i1"), ("r", "i2")], "i1": [], "i2": []}
+    return made, [("i2", C), ("i2", D)]
+
+
+def fillers_under_a_transitive_universal(kb):
+    """t transitive, C isA some t.E >= 1, a : all t.D >= 1 and a : some t.C >= 1: a's filler i1
+    has the filler i2, and the universal is carried along (a, i1) to i1 and on to i2."""
+    kb.role_is_transitive("t")
+    kb.lukasiewicz_implies(C, AllSomeConcept.some("t", AtomicConcept("E")), d(1.0))
+    facts(kb, ("a", AllSomeConcept.all("t", D), 1.0), ("a", AllSomeConcept.some("t", C), 1.0))
+    made = {"a": [("t", "i1")], "i1": [("t", "i2")], "i2": []}
+    return made, [("i2", D), ("i2", AllSomeConcept.all("t", D))]
+
+
+# Each filler is made once and named as in an expansion never cut. The fillers' degrees: with
+# r(a, i2) <= 1, Lukasiewicz r(a, i2) (x) C(i2) >= 0.8 and Zadeh min(r(a, i2), C(i2)) >= 0.8 give
+# C(i2) >= 0.8, classical degrees are 0 or 1 so C(i2) = 1; D(i2) = 1 in every logic (top is 1 and
+# the Lukasiewicz implication has degree 1). Under t, the existentials of degree 1 give t(a, i1) =
+# t(i1, i2) = 1, so t(a, i2) = 1 by transitivity; a : all t.D >= 1 then gives D(i2) = 1, and the
+# universal carried on to i2 is 1 there too, in every logic.
+MADE_ONCE = [
+    (fillers_of_a_feature_and_a_role, {LUK: [0.8, 1.0], ZAD: [0.8, 1.0], "C": [1.0, 1.0]}),
+    (fillers_under_a_transitive_universal, dict.fromkeys((LUK, ZAD, "C"), [1.0, 1.0])),
+]
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, "C"], ids=["L", "Z", "C"])
+@pytest.mark.parametrize("fill, expected", MADE_ONCE, ids=[c[0].__name__ for c in MADE_ONCE])
+def test_an_expansion_cut_anywhere_makes_the_individuals_of_one_never_cut(
+    kbm, fill, expected, logic
+):
+    def prepared():
+        kb = kbm.KnowledgeBase()
+        kb.set_logic(FuzzyLogic.CLASSICAL if logic == "C" else logic)
+        prepared.made, prepared.questions = fill(kb)
+        kb.solve_kb()
+        return kb
+
+    def check(kb, cut):
+        edges = {
+            name: sorted(
+                (r, str(e.get_object_individual()))
+                for r, es in ind.role_relations.items()
+                for e in es
+            )
+            for name, ind in kb.individuals.items()
+        }
+        assert edges == prepared.made, cut
+        assert least_degrees(kb, prepared.questions) == approx(expected[logic]), cut
+
+    kb = prepared()
+    kb.solve_abox()
+    check(kb, 0)
+    solve = type(kb).solve_abox
+    assert cuts(prepared, solve, solve, check) > 80  # the cuts reached the fillers

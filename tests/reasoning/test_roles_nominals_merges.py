@@ -511,7 +511,8 @@ def test_a_merged_away_individual_leaves_nothing_behind(
 
 def cut_in_the_index(kb):
     """A created survivor takes the merged filler's concepts into its label and the index; the
-    index compares created individuals, and the cut falls in such a comparison."""
+    index compares created individuals, and the cut falls in such a comparison. The merged
+    filler, i1's s-filler i4, is then taken back by the rule that made it."""
     from quorvant.vellix.individual.created_individual import CreatedIndividual
 
     kb.role_is_functional("r")
@@ -522,7 +523,7 @@ def cut_in_the_index(kb):
     kb.solve_kb()
     kb.solve_abox()
     kb.add_assertion(kb.individuals["i1"], some("s", B), d(1.0))
-    return lambda: (kb.solve_kb(), kb.solve_assertions()), (CreatedIndividual, "__lt__")
+    return lambda: (kb.solve_kb(), kb.solve_assertions()), (CreatedIndividual, "__lt__"), ["i4"]
 
 
 def cut_after_a_named_filler_wins(kb):
@@ -538,7 +539,7 @@ def cut_after_a_named_filler_wins(kb):
     kb.add_relation(x, "r", p, d(1.0))
     kb.add_relation(x, "r", b, d(1.0))
     kb.blocked_exist_assertions[str(p)] = [Assertion(p, some("q", A), d(1.0))]
-    return lambda: kb.merge_fillers(x, "r"), (Individual, "prune")
+    return lambda: kb.merge_fillers(x, "r"), (Individual, "prune"), []
 
 
 @pytest.mark.parametrize("setup", [cut_in_the_index, cut_after_a_named_filler_wins])
@@ -549,10 +550,10 @@ def test_a_merge_cut_short_leaves_labels_and_parked_assertions_as_they_were(
 
     kb = kbm.KnowledgeBase()
     kb.set_logic(ZAD)
-    go, (owner, cut) = setup(kb)
+    go, (owner, cut), taken_back = setup(kb)
 
     def state():
-        inds = kb.individuals.items()
+        inds = [(n, i) for n, i in kb.individuals.items() if n not in taken_back]
         labels = {n: sorted(i.__dict__.get("concept_list", ())) for n, i in inds}
         blocked = {n: str(getattr(i, "directly_blocked", None)) for n, i in inds}
         parked = {
@@ -577,3 +578,4 @@ def test_a_merge_cut_short_leaves_labels_and_parked_assertions_as_they_were(
     with pytest.raises(KeyboardInterrupt):
         go()
     assert [state()] == before and unraisable == []
+    assert not set(taken_back) & set(kb.individuals)

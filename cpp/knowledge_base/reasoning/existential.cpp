@@ -30,6 +30,27 @@ bool limit_reached(P self) {
   return true;
 }
 
+// The name last listed among the successors of the role, taken off a new list (a reader that
+// took the old one keeps its contents).
+void drop_successor(P self, P role, P name) {
+  if (role == Py_None) return;
+  Ref successors = getattr(self, n::r_successors);
+  Ref names = get_or_none(successors.get(), role);
+  if (is_none(names) || size(names.get()) == 0) return;
+  const Py_ssize_t last = size(names.get()) - 1;
+  if (!equal(item_at(names.get(), last).get(), name)) return;
+  Ref kept = check(PySequence_GetSlice(names.get(), 0, last));
+  set_item(successors.get(), role, check(PySequence_List(kept.get())).get());
+}
+
+// The assertions of the list from `from` on that are not about b, in their order.
+void drop_assertions_about(P list, Py_ssize_t from, P b) {
+  for (Py_ssize_t i = size(list) - 1; i >= from; --i) {
+    Ref ass = item_at(list, i);
+    if (call_method(ass.get(), n::get_individual).get() == b) check(PySequence_DelItem(list, i));
+  }
+}
+
 // "i" + a number not below the count of created individuals; names the user already gave are
 // skipped, so that a new individual never replaces a registered one.
 Ref free_name(P self, P count) {
@@ -91,28 +112,45 @@ Ref get_new_individual_1(P self) {
 }
 
 Ref get_new_individual_2(P self, P parent, P f_name) {
+  const BeforeNewIndividual before(self);
   Ref b = call_method(self, n::get_new_individual_common_code, parent, f_name);
-  call_method(self, n::add_individual, str(b.get()), b);
+  undone_on_failure([&] { call_method(self, n::add_individual, str(b.get()), b); },
+                    [&] { take_back_new_individual(self, b.get(), f_name, before, nullptr); });
   return b;
 }
 
 Ref get_new_concrete_individual(P self, P parent, P f_name) {
+  const BeforeNewIndividual before(self);
   Ref b = call_method(self, n::get_new_individual_common_code, parent, f_name);
-  call_method(b.get(), n::set_concrete_individual);
-  call_method(self, n::add_created_individual, str(b.get()), b);
+  undone_on_failure(
+      [&] {
+        call_method(b.get(), n::set_concrete_individual);
+        call_method(self, n::add_created_individual, str(b.get()), b);
+      },
+      [&] { take_back_new_individual(self, b.get(), f_name, before, nullptr); });
   return b;
 }
 
 Ref get_new_individual_common_code(P self, P parent, P f_name) {
-  Ref count = getattr(self, n::num_defined_individuals);
-  Ref one = new_int(1);
-  count = check(PyNumber_Add(count.get(), one.get()));
-  setattr(self, n::num_defined_individuals, count);
-  Ref ind_name = free_name(self, count.get());
-  Ref b = call(global(n::CreatedIndividual).get(), ind_name, parent, f_name);
-  Ref successors = global_attr(n::CreatedIndividualHandler, n::update_role_successors);
-  call(successors.get(), ind_name, f_name, self);
-  raise_max_depth(self, b.get());
+  const BeforeNewIndividual before(self);
+  Ref ind_name;
+  Ref b;
+  undone_on_failure(
+      [&] {
+        Ref one = new_int(1);
+        Ref count = check(PyNumber_Add(before.count.get(), one.get()));
+        setattr(self, n::num_defined_individuals, count);
+        ind_name = free_name(self, count.get());
+        b = call(global(n::CreatedIndividual).get(), ind_name, parent, f_name);
+        Ref successors = global_attr(n::CreatedIndividualHandler, n::update_role_successors);
+        call(successors.get(), ind_name, f_name, self);
+        raise_max_depth(self, b.get());
+      },
+      [&] {
+        setattr(self, n::num_defined_individuals, before.count);
+        setattr(self, n::max_depth, before.max_depth);
+        if (ind_name) drop_successor(self, f_name, ind_name.get());
+      });
   return b;
 }
 
@@ -152,6 +190,51 @@ void forget_trans_role_applied(P self, P rel, P restrict) {
       return;
     }
   }
+}
+
+BeforeNewIndividual::BeforeNewIndividual(P self)
+    : count(getattr(self, n::num_defined_individuals)),
+      max_depth(getattr(self, n::max_depth)),
+      num_assertions(getattr(self, n::num_assertions)),
+      assertions(size(getattr(self, n::assertions).get())),
+      trans_role_rules(size(getattr(self, n::applied_trans_role_rules).get())) {}
+
+void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject) {
+  Ref name = str(b);
+  Ref individuals = getattr(self, n::individuals);
+  Ref registered = get_or_none(individuals.get(), name.get());
+  if (registered.get() == b) {
+    check(PyObject_DelItem(individuals.get(), name.get()));
+  } else if (!is_none(registered)) {
+    return;  // merged into the one registered under its name
+  }
+  Ref rules = getattr(self, n::applied_trans_role_rules);
+  if (size(rules.get()) > before.trans_role_rules) {
+    check(PySequence_DelSlice(rules.get(), before.trans_role_rules, size(rules.get())));
+  }
+  setattr(self, n::num_defined_individuals, before.count);
+  setattr(self, n::max_depth, before.max_depth);
+  setattr(self, n::num_assertions, before.num_assertions);
+  driver::drop_successor(self, role, name.get());
+  driver::drop_assertions_about(getattr(self, n::assertions).get(), before.assertions, b);
+  driver::drop_assertions_about(getattr(self, n::exist_assertions).get(), 0, b);
+  for_each(call_method(getattr(self, n::concept_individual_list).get(), n::values).get(),
+           [&](P members) {
+             if (has(members, b)) discard(members, b);
+           });
+  for (P parked : {n::blocked_assertions, n::blocked_exist_assertions}) {
+    Ref held = getattr(self, parked);
+    if (has(held.get(), name.get())) check(PyObject_DelItem(held.get(), name.get()));
+  }
+  if (!subject) return;
+  for_each(call_method(getattr(subject, n::role_relations).get(), n::values).get(), [&](P edges) {
+    for (Py_ssize_t i = size(edges) - 1; i >= 0; --i) {
+      Ref edge = item_at(edges, i);
+      if (call_method(edge.get(), n::get_object_individual).get() == b) {
+        check(PySequence_DelItem(edges, i));
+      }
+    }
+  });
 }
 
 }  // namespace kb::reasoning

@@ -169,22 +169,24 @@ Ref solve_some(P ass, P kb) {
   raise_counter(kb, n::old_01_variables, 2);
   raise_counter(kb, n::old_binary_variables, 1);
   bool new_filler = false;
-  Ref b = filler_for(kb, a.get(), role.get(), c.get(), new_filler);
-  Ref r_var = milp::get_variable(program(kb).get(), a, b, role);
-  Ref c_var = milp::get_variable(program(kb).get(), b, c);
-  assert_with_variable(kb, b.get(), c.get(), c_var);
-  Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
-  Ref x_ass = milp::get_variable(program(kb).get(), ass);
-  encode(n::and_leq_equation, x_ass, c_var, r_var, program(kb));
-  // The inverse edges first: the role inclusions may merge b into another filler of a
-  // functional parent role, and the merge carries b's edges to the survivor.
-  add_inverse_edges(kb, a.get(), b.get(), role.get(), r_var);
-  call_method(kb, n::solve_role_inclusion_axioms, a, r);
-  // a new filler beside fillers that do not settle a's one successor meets them conditionally;
-  // a settled one made by a run cut short meets them here, where that run could not
-  if (new_filler || !reasoning::fillers_met(kb, a.get(), role.get())) {
-    roles::meet_other_fillers(kb, a.get(), role.get());
-  }
+  Ref b;
+  filler_with_edge(kb, a.get(), role.get(), c.get(), new_filler, b, [&] {
+    Ref r_var = milp::get_variable(program(kb).get(), a, b, role);
+    Ref c_var = milp::get_variable(program(kb).get(), b, c);
+    assert_with_variable(kb, b.get(), c.get(), c_var);
+    Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
+    Ref x_ass = milp::get_variable(program(kb).get(), ass);
+    encode(n::and_leq_equation, x_ass, c_var, r_var, program(kb));
+    // The inverse edges first: the role inclusions may merge b into another filler of a
+    // functional parent role, and the merge carries b's edges to the survivor.
+    add_inverse_edges(kb, a.get(), b.get(), role.get(), r_var);
+    call_method(kb, n::solve_role_inclusion_axioms, a, r);
+    // a new filler beside fillers that do not settle a's one successor meets them conditionally;
+    // a settled one made by a run cut short meets them here, where that run could not
+    if (new_filler || !reasoning::fillers_met(kb, a.get(), role.get())) {
+      roles::meet_other_fillers(kb, a.get(), role.get());
+    }
+  });
   return {};
 }
 

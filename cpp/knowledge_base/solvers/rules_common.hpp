@@ -46,22 +46,40 @@ inline void bind_to_feature(PyObject* kb, PyObject* b, PyObject* role) {
   call_method(kb, n::restrict_range, x_b, item_at(k.get(), 0), item_at(k.get(), 1));
 }
 
-// The filler of a's existential restriction through `role`: the one successor that a's fillers
+// The filler b of a's existential restriction through `role`: the one successor that a's fillers
 // of a functional role already settle, else a new individual (`made` tells which), concrete for
 // a concrete or fuzzy-number C.
-inline Ref filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c, bool& made) {
+inline void filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c, bool& made, Ref& b) {
   made = false;
   if (has(getattr(kb, n::functional_roles).get(), role)) {
-    Ref settled = reasoning::functional_filler(kb, a, role);
-    if (settled) return settled;
+    b = reasoning::functional_filler(kb, a, role);
+    if (b) return;
   }
   made = true;
   if (truth(call_method(kb, n::is_concrete_type, c).get())) {
-    Ref b = call_method(kb, n::get_new_concrete_individual, a, role);
+    b = call_method(kb, n::get_new_concrete_individual, a, role);
     bind_to_feature(kb, b.get(), role);
-    return b;
+    return;
   }
-  return call_method(kb, n::get_new_individual, a, role);
+  b = call_method(kb, n::get_new_individual, a, role);
+}
+
+// The filler of a's existential restriction and its edges, made together: `edge()` gives the
+// filler its variables, its assertion and its edges. A new filler whose making is cut short by any
+// exception is taken back whole, so that the rule run again makes it anew under the same name, as
+// a run never cut would have.
+template <class Edge>
+inline void filler_with_edge(PyObject* kb, PyObject* a, PyObject* role, PyObject* c, bool& made,
+                             Ref& b, Edge&& edge) {
+  const reasoning::BeforeNewIndividual before(kb);
+  undone_on_failure(
+      [&] {
+        filler_for(kb, a, role, c, made, b);
+        edge();
+      },
+      [&] {
+        if (made && b) reasoning::take_back_new_individual(kb, b.get(), role, before, a);
+      });
 }
 
 inline bool is_has_value(PyObject* restrict) {

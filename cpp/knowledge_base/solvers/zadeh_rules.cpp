@@ -104,30 +104,32 @@ Ref solve_some(P ass, P kb) {
   Ref c = getattr(some.get(), n::curr_concept);
   count_rule(kb, n::RULE_GOEDEL_SOME);
   bool new_filler = false;
-  Ref b = filler_for(kb, a.get(), role.get(), c.get(), new_filler);
-  Ref r_var = x(kb, a, b, role);
-  Ref c_var = x(kb, b, c);
-  assert_with_variable(kb, b.get(), c.get(), c_var);
-  Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
-  Ref x_ass = x(kb, ass);
-  call(solver(n::and_leq_equation).get(), x_ass, c_var, r_var, milp::of(kb));
-  // the inverse edges carry the forward edge's own variable; they come first, as the role
-  // inclusions may merge b into another filler of a functional parent role, and the merge
-  // carries b's edges to the survivor
-  Ref list_inverse_roles = call_method(getattr(kb, n::inverse_roles).get(), n::get,
-                                       getattr(some.get(), n::role), new_set());
-  for_each(list_inverse_roles.get(), [&](P inv_role) {
-    Ref back = call_method(ass, n::get_individual);
-    Ref inverse = add_relation_with_variable(b.get(), inv_role, back.get(), r_var, kb);
-    call_method(kb, n::solve_role_inclusion_axioms, b, inverse);
-    roles::meet_other_fillers(kb, b.get(), inv_role);
+  Ref b;
+  filler_with_edge(kb, a.get(), role.get(), c.get(), new_filler, b, [&] {
+    Ref r_var = x(kb, a, b, role);
+    Ref c_var = x(kb, b, c);
+    assert_with_variable(kb, b.get(), c.get(), c_var);
+    Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
+    Ref x_ass = x(kb, ass);
+    call(solver(n::and_leq_equation).get(), x_ass, c_var, r_var, milp::of(kb));
+    // the inverse edges carry the forward edge's own variable; they come first, as the role
+    // inclusions may merge b into another filler of a functional parent role, and the merge
+    // carries b's edges to the survivor
+    Ref list_inverse_roles = call_method(getattr(kb, n::inverse_roles).get(), n::get,
+                                         getattr(some.get(), n::role), new_set());
+    for_each(list_inverse_roles.get(), [&](P inv_role) {
+      Ref back = call_method(ass, n::get_individual);
+      Ref inverse = add_relation_with_variable(b.get(), inv_role, back.get(), r_var, kb);
+      call_method(kb, n::solve_role_inclusion_axioms, b, inverse);
+      roles::meet_other_fillers(kb, b.get(), inv_role);
+    });
+    call_method(kb, n::solve_role_inclusion_axioms, a, r);
+    // a new filler beside fillers that do not settle a's one successor meets them conditionally;
+    // a settled one made by a run cut short meets them here, where that run could not
+    if (new_filler || !reasoning::fillers_met(kb, a.get(), role.get())) {
+      roles::meet_other_fillers(kb, a.get(), role.get());
+    }
   });
-  call_method(kb, n::solve_role_inclusion_axioms, a, r);
-  // a new filler beside fillers that do not settle a's one successor meets them conditionally;
-  // a settled one made by a run cut short meets them here, where that run could not
-  if (new_filler || !reasoning::fillers_met(kb, a.get(), role.get())) {
-    roles::meet_other_fillers(kb, a.get(), role.get());
-  }
   return {};
 }
 
