@@ -180,7 +180,8 @@ def test_anywhere_needs_the_individual_among_the_successors(kb, handler):
     kb.r_successors["r"].remove("i6")
     with pytest.raises(ValueError):
         handler.is_directly_anywhere_pairwise_blocked(x, kb)
-    assert x.directly_blocked is S.NOT_BLOCKED
+    # the search that failed decided nothing: the next test searches again
+    assert x.directly_blocked is S.UNCHECKED
 
 
 @pytest.mark.parametrize(

@@ -295,6 +295,23 @@ def fillers_of_a_feature_and_a_role(kb):
     return made, [("i2", C), ("i2", D)]
 
 
+def a_chain_that_blocks(kb, inverse=False):
+    """B isA some r.B >= 1 and a : B >= 1: a's r-filler i1 is a B and has the filler i2, whose
+    label is i1's, so i2 is blocked and has no filler. With an inverse s of r, each filler has an
+    s-edge back."""
+    if inverse:
+        kb.add_inverse_roles("r", "s")
+    kb.lukasiewicz_implies(B, AllSomeConcept.some("r", B), d(1.0))
+    facts(kb, ("a", B, 1.0))
+    back = lambda parent: [("s", parent)] if inverse else []  # noqa: E731
+    made = {"a": [("r", "i1")], "i1": [("r", "i2"), *back("a")], "i2": back("i1")}
+    return made, [("i1", B), ("i2", B)]
+
+
+def a_chain_that_blocks_with_an_inverse(kb):
+    return a_chain_that_blocks(kb, inverse=True)
+
+
 def fillers_under_a_transitive_universal(kb):
     """t transitive, C isA some t.E >= 1, a : all t.D >= 1 and a : some t.C >= 1: a's filler i1
     has the filler i2, and the universal is carried along (a, i1) to i1 and on to i2."""
@@ -308,11 +325,14 @@ def fillers_under_a_transitive_universal(kb):
 # Each filler is made once and named as in an expansion never cut. The fillers' degrees: with
 # r(a, i2) <= 1, Lukasiewicz r(a, i2) (x) C(i2) >= 0.8 and Zadeh min(r(a, i2), C(i2)) >= 0.8 give
 # C(i2) >= 0.8, classical degrees are 0 or 1 so C(i2) = 1; D(i2) = 1 in every logic (top is 1 and
-# the Lukasiewicz implication has degree 1). Under t, the existentials of degree 1 give t(a, i1) =
+# the Lukasiewicz implication has degree 1). Along the chain B(x) <= (some r.B)(x) with B(a) = 1
+# gives B = 1 at each filler in every logic. Under t, the existentials of degree 1 give t(a, i1) =
 # t(i1, i2) = 1, so t(a, i2) = 1 by transitivity; a : all t.D >= 1 then gives D(i2) = 1, and the
 # universal carried on to i2 is 1 there too, in every logic.
 MADE_ONCE = [
     (fillers_of_a_feature_and_a_role, {LUK: [0.8, 1.0], ZAD: [0.8, 1.0], "C": [1.0, 1.0]}),
+    (a_chain_that_blocks, dict.fromkeys((LUK, ZAD, "C"), [1.0, 1.0])),
+    (a_chain_that_blocks_with_an_inverse, dict.fromkeys((LUK, ZAD, "C"), [1.0, 1.0])),
     (fillers_under_a_transitive_universal, dict.fromkeys((LUK, ZAD, "C"), [1.0, 1.0])),
 ]
 
@@ -345,4 +365,4 @@ def test_an_expansion_cut_anywhere_makes_the_individuals_of_one_never_cut(
     kb.solve_abox()
     check(kb, 0)
     solve = type(kb).solve_abox
-    assert cuts(prepared, solve, solve, check) > 80  # the cuts reached the fillers
+    assert cuts(prepared, solve, solve, check) > 80  # the cuts reached the fillers and blocks

@@ -3,6 +3,8 @@
 // the individual's own). Answers are cached on the individual.
 #pragma once
 
+#include <iterator>
+
 #include "runtime/call.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/function.hpp"
@@ -58,6 +60,33 @@ inline bool shallower_than(P ind, long limit) {
 inline bool blockable_ancestor(const Ref& ancestor) {
   return ancestor && !is_none(ancestor) &&
          truth(call_method(ancestor.get(), n::is_blockable).get());
+}
+
+// Whether ind's `field` is BLOCKED once `search` has decided it. The cache reads NOT_BLOCKED
+// while the search runs, as a test reached from inside it must see; a search cut short by any
+// exception leaves the cache and the names of the blockers as they were, so that the test run
+// again searches anew rather than reading a decision that was never made.
+template <class Search>
+Ref decided(P ind, P field, Search&& search) {
+  P const names[] = {field, n::blocking_ancestor, n::blocking_ancestor_y,
+                     n::blocking_ancestor_y_prime};
+  Ref before[std::size(names)];
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    PyObject* held = nullptr;
+    if (PyObject_GetOptionalAttr(ind, names[i], &held) < 0) throw_error();
+    before[i] = Ref::steal(held);
+  }
+  undone_on_failure(
+      [&] {
+        set_state(ind, field, n::NOT_BLOCKED);
+        search();
+      },
+      [&] {
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+          if (before[i]) setattr(ind, names[i], before[i]);
+        }
+      });
+  return py_bool(state_is(ind, field, n::BLOCKED));
 }
 
 }  // namespace blocking

@@ -90,9 +90,7 @@ Ref run(const IndirectTest& test, P ind, P kb) {
     trace(test.cached_not_blocked_text);
     return py_bool(false);
   }
-  set_state(ind, n::indirectly_blocked, n::NOT_BLOCKED);
-  search_blocked_ancestor(test, ind, kb);
-  return py_bool(state_is(ind, n::indirectly_blocked, n::BLOCKED));
+  return decided(ind, n::indirectly_blocked, [&] { search_blocked_ancestor(test, ind, kb); });
 }
 
 }  // namespace

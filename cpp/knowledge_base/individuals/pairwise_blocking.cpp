@@ -171,15 +171,15 @@ Ref run(const PairwiseTest& test, P x, P kb) {
     trace(test.cached_not_blocked_text);
     return py_bool(false);
   }
-  set_state(x, n::directly_blocked, n::NOT_BLOCKED);
-  trace_with(test.testing_text, x);
-  Ref x_prime = call_method(x, n::get_parent);
-  if (&test == &kAncestors) {
-    search_ancestors(x, x_prime.get(), kb);
-  } else {
-    search_anywhere(x, x_prime.get(), kb);
-  }
-  return py_bool(state_is(x, n::directly_blocked, n::BLOCKED));
+  return decided(x, n::directly_blocked, [&] {
+    trace_with(test.testing_text, x);
+    Ref x_prime = call_method(x, n::get_parent);
+    if (&test == &kAncestors) {
+      search_ancestors(x, x_prime.get(), kb);
+    } else {
+      search_anywhere(x, x_prime.get(), kb);
+    }
+  });
 }
 
 }  // namespace

@@ -133,10 +133,10 @@ Ref is_directly_simple_blocked(P current_individual, P kb) {
     return not_blocked(current_individual, "Depth < 3, node is not blocked");
   }
   if (Ref cached = cached_answer(current_individual)) return cached;
-  set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
-  trace_start("Testing direct blocking: ", current_individual);
-  search_blocking_ancestor(current_individual, kb);
-  return py_bool(state_is(current_individual, n::directly_blocked, n::BLOCKED));
+  return decided(current_individual, n::directly_blocked, [&] {
+    trace_start("Testing direct blocking: ", current_individual);
+    search_blocking_ancestor(current_individual, kb);
+  });
 }
 
 Ref is_directly_anywhere_simple_blocked(P current_individual, P kb) {
@@ -154,10 +154,10 @@ Ref is_directly_anywhere_simple_blocked(P current_individual, P kb) {
     return not_blocked(current_individual, "Depth < 2, node is not blocked");
   }
   if (Ref cached = cached_answer(current_individual)) return cached;
-  set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
-  trace_start("Testing direct anywhere blocking: ", current_individual);
-  search_anywhere_blocker(current_individual, kb);
-  return py_bool(state_is(current_individual, n::directly_blocked, n::BLOCKED));
+  return decided(current_individual, n::directly_blocked, [&] {
+    trace_start("Testing direct anywhere blocking: ", current_individual);
+    search_anywhere_blocker(current_individual, kb);
+  });
 }
 
 }  // namespace kb::individuals
