@@ -267,6 +267,9 @@ VarObject* keyed_new(StoreObject* st, PyObject* key, PyObject* name, Type t) {
   } else {
     v = make(st, name, t, found == nullptr);
   }
+  // held: the key's hash may be Python code, which may put an earlier program back and let go
+  // of the variable before the table takes it
+  Ref hold = Ref::borrow(reinterpret_cast<PyObject*>(v));
   // Added, never put in place of a binding: one that Python code made while the key was hashed
   // (a key of texts of a class of the caller's) may have been kept by a caller since.
   Ref table = key_table(st);

@@ -551,3 +551,30 @@ def test_a_key_bound_while_the_knowledge_base_asks_for_it_reaches_the_new_variab
     gc.collect()
     ask(0.7)
     assert [str(row) for row in store.rows()] == ["1.0*w + -0.6 >= 0", "1.0*v + -0.7 >= 0"]
+
+
+class Undoing(str):
+    """A concept name whose hash, once the program holds x(a:<name>), puts back the program as it
+    was before: the variable just made is let go of by the program while its key is bound."""
+
+    def __hash__(self):
+        store = self.store
+        if store is not None and f"a:{self}" in store.variables:
+            store.restore(self.snapshot)
+        return str.__hash__(self)
+
+    __eq__ = str.__eq__
+
+
+def test_a_key_whose_hash_drops_the_variable_being_keyed_is_refused(kbm):
+    kb = kbm.KnowledgeBase()
+    name = Undoing("C")
+    name.store = None
+    kb.add_assertion(kb.get_individual("a"), AtomicConcept(name), d(0.5))
+    store = kb.milp._store
+    name.store, name.snapshot = store, store.snapshot()
+    with pytest.raises(RuntimeError, match="changed"):
+        kb.solve_abox()
+    name.store = None
+    gc.collect()
+    assert "a:C" not in store.variables and ("deg", "a", "C") not in store.keys
