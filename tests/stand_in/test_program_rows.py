@@ -421,3 +421,32 @@ def test_the_state_read_while_a_key_changes_the_program_is_refused():
     # variables of one moment and rows of another could not be loaded again
     with pytest.raises(RuntimeError, match="changed"):
         store.state()
+
+
+class Swapping(float):
+    """An objective constant whose conversion puts back a program holding the same names in
+    other columns."""
+
+    def __float__(self):
+        self.store.restore(self.snapshot)
+        return 0.0
+
+
+def test_an_objective_read_while_the_program_changes_weighs_the_columns_it_names():
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+
+    h = MILPHelper()
+    store = h._store
+    empty = store.snapshot()
+    store.make("y", VariableType.CONTINUOUS), store.make("x", VariableType.CONTINUOUS)
+    swapped = store.snapshot()
+    store.restore(empty)
+    x, y = store.make("x", VariableType.CONTINUOUS), store.make("y", VariableType.CONTINUOUS)
+    x.lower, x.upper, y.lower, y.upper = 0.0, 10.0, 0.0, 10.0
+    store.post(-3.0, ["x"], [1.0], GE)
+    store.post(-5.0, ["y"], [1.0], GE)
+    constant = Swapping(0.0)
+    constant.store, constant.snapshot = store, swapped
+    # min y over the program whose arrays were read: 5 <= y <= 10 (x's 3 is no value of y)
+    assert h.optimize(Expression(constant, Term(1.0, y))).get_solution() == 5.0

@@ -662,11 +662,19 @@ def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel
     cost_index: list[int] = []
     cost_value: list[float] = []
     offset = 0.0
+    # Reading the objective may run Python code (a number's conversion, a variable's name), which
+    # may change the program after its arrays were read: a column is the arrays' own only where
+    # they name it so, else it is found among their names (made into a table when first needed).
+    position: dict[str, int] | None = None
     if objective is not None:
         offset = float(objective.constant)
         for term in objective.terms:
-            name = term.variable.name
+            name = str.__str__(term.variable.name)  # a plain text: its look-ups run no code
             i = store.column(name)
+            if i is not None and (i >= len(names) or names[i] != name):
+                if position is None:
+                    position = {known: k for k, known in enumerate(names)}
+                i = position.get(name)
             if i is None:
                 if name not in extra:
                     extra[name] = term.variable
