@@ -14,9 +14,10 @@ from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.term import Term
-from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
 B, C, D = AtomicConcept("B"), AtomicConcept("C"), AtomicConcept("D")
+GE, EQ = RestrictionType.AT_LEAST_VALUE, RestrictionType.EXACT_VALUE
 LUK, ZAD = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH
 
 
@@ -295,6 +296,46 @@ def fillers_of_a_feature_and_a_role(kb):
     return made, [("i2", C), ("i2", D)]
 
 
+def concrete_values(kb, *restrictions):
+    """h, w in [0, 10], s in [0, 100], f in [0, 100], a : B >= 0.5, and a : (feature kind value)
+    >= degree for each restriction, in order; about 30 is the fuzzy number (20, 30, 40)."""
+    from quorvant.vellix.concept.concrete.fuzzy_number.triangular_fuzzy_number import (
+        TriangularFuzzyNumber,
+    )
+    from quorvant.vellix.feature_function import FeatureFunction
+
+    for feature, top in (("h", 10.0), ("w", 10.0), ("s", 100.0), ("f", 100.0)):
+        kb.define_real_concrete_feature(feature, 0.0, top)
+    values = {
+        "h + w": FeatureFunction([FeatureFunction("h"), FeatureFunction("w")]),
+        "about 30": TriangularFuzzyNumber("n", 20, 30, 40, 0, 100),
+    }
+    for feature, kind, value, degree in restrictions:
+        restriction = kb.add_datatype_restriction(kind, values.get(value, value), feature)
+        facts(kb, ("a", restriction, degree))
+    facts(kb, ("a", B, 0.5))
+    return [("a", B)]
+
+
+def a_value_beyond_its_range(kb):
+    """a : (f = 35) >= 1 and a : (h >= 15) >= 1: a's f-filler i1 and h-filler i2."""
+    made = {"a": [("f", "i1"), ("h", "i2")], "i1": [], "i2": []}
+    return made, concrete_values(kb, ("f", EQ, 35.0, 1.0), ("h", GE, 15.0, 1.0))
+
+
+def a_sum_beyond_its_features_ranges(kb):
+    """a : (s = h + w) >= 1 and a : (s >= 30) >= 1: a's s-filler i1, h-filler i2, w-filler i3."""
+    made = {"a": [("h", "i2"), ("s", "i1"), ("w", "i3")], "i1": [], "i2": [], "i3": []}
+    return made, concrete_values(kb, ("s", EQ, "h + w", 1.0), ("s", GE, 30.0, 1.0))
+
+
+def a_value_and_a_fuzzy_number(kb):
+    """a : (f = 35) >= 1 and a : (f >= about 30) >= 0.7: a's f-filler i1, and i2 the
+    representative of the number that carries the value meeting it."""
+    made = {"a": [("f", "i1")], "i1": [], "i2": []}
+    return made, concrete_values(kb, ("f", EQ, 35.0, 1.0), ("f", GE, "about 30", 0.7))
+
+
 def a_chain_that_blocks(kb, inverse=False):
     """B isA some r.B >= 1 and a : B >= 1: a's r-filler i1 is a B and has the filler i2, whose
     label is i1's, so i2 is blocked and has no filler. With an inverse s of r, each filler has an
@@ -325,12 +366,18 @@ def fillers_under_a_transitive_universal(kb):
 # Each filler is made once and named as in an expansion never cut. The fillers' degrees: with
 # r(a, i2) <= 1, Lukasiewicz r(a, i2) (x) C(i2) >= 0.8 and Zadeh min(r(a, i2), C(i2)) >= 0.8 give
 # C(i2) >= 0.8, classical degrees are 0 or 1 so C(i2) = 1; D(i2) = 1 in every logic (top is 1 and
-# the Lukasiewicz implication has degree 1). Along the chain B(x) <= (some r.B)(x) with B(a) = 1
+# the Lukasiewicz implication has degree 1). A filler's value lies in its feature's range: h
+# >= 15 with h <= 10 has no model, nor has s = h + w >= 30 with h, w <= 10, in any logic; with f =
+# 35, (f >= about 30) is the sup of about 30 up to 35, 1 >= 0.7, so B(a) >= 0.5 is the least
+# degree of B(a) in the fuzzy logics and 1 in the classical one. Along the chain B(x) <= (some r.B)(x) with B(a) = 1
 # gives B = 1 at each filler in every logic. Under t, the existentials of degree 1 give t(a, i1) =
 # t(i1, i2) = 1, so t(a, i2) = 1 by transitivity; a : all t.D >= 1 then gives D(i2) = 1, and the
 # universal carried on to i2 is 1 there too, in every logic.
 MADE_ONCE = [
     (fillers_of_a_feature_and_a_role, {LUK: [0.8, 1.0], ZAD: [0.8, 1.0], "C": [1.0, 1.0]}),
+    (a_value_beyond_its_range, dict.fromkeys((LUK, ZAD, "C"), "inconsistent")),
+    (a_sum_beyond_its_features_ranges, dict.fromkeys((LUK, ZAD, "C"), "inconsistent")),
+    (a_value_and_a_fuzzy_number, {LUK: [0.5], ZAD: [0.5], "C": [1.0]}),
     (a_chain_that_blocks, dict.fromkeys((LUK, ZAD, "C"), [1.0, 1.0])),
     (a_chain_that_blocks_with_an_inverse, dict.fromkeys((LUK, ZAD, "C"), [1.0, 1.0])),
     (fillers_under_a_transitive_universal, dict.fromkeys((LUK, ZAD, "C"), [1.0, 1.0])),

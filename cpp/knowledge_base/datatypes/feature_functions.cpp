@@ -2,6 +2,7 @@
 // filler tied to the assertion's degree, then the filler's value is compared with the function.
 #include "datatypes/datatypes.hpp"
 #include "interfaces/degrees.hpp"
+#include "reasoning/services.hpp"
 #include "runtime/containers.hpp"
 
 namespace kb::datatypes {
@@ -21,22 +22,33 @@ void tie_feature(P ind, P feature, P kb, P x_is_c) {
   Ref relations = getattr(ind, n::role_relations);
   Ref bi;
   Ref x_fi;
-  const bool is_new = !has(relations.get(), feature);
-  if (!is_new) {
+  Ref x_bi;
+  Ref kind =
+      milp::variable_type(feature_type_is(ti.get(), n::INTEGER) ? n::INTEGER : n::CONTINUOUS);
+  if (has(relations.get(), feature)) {
     bi = call_method(item_at(get_item(relations.get(), feature).get(), 0).get(),
                      n::get_object_individual);
     x_fi = milp::get_variable(m.get(), ind, bi, feature, binary);
+    x_bi = milp::get_variable(m.get(), bi, kind);
   } else {
-    bi = call_method(kb, n::get_new_concrete_individual, ind, feature);
-    x_fi = milp::get_variable(m.get(), ind, bi, feature, binary);
-    call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, feature, bi,
-         degrees::of_variable(x_fi), kb);
-  }
-  Ref kind =
-      milp::variable_type(feature_type_is(ti.get(), n::INTEGER) ? n::INTEGER : n::CONTINUOUS);
-  Ref x_bi = milp::get_variable(m.get(), bi, kind);
-  if (is_new && !is_none(ki)) {
-    call_method(kb, n::restrict_range, x_bi, x_fi, item_at(ki.get(), 0), item_at(ki.get(), 1));
+    // made whole, with its edge and range, or taken back, so that the rule run again makes it
+    // anew rather than finding it without its range
+    const reasoning::BeforeNewIndividual before(kb);
+    undone_on_failure(
+        [&] {
+          bi = call_method(kb, n::get_new_concrete_individual, ind, feature);
+          x_fi = milp::get_variable(m.get(), ind, bi, feature, binary);
+          call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, feature, bi,
+               degrees::of_variable(x_fi), kb);
+          x_bi = milp::get_variable(m.get(), bi, kind);
+          if (!is_none(ki)) {
+            call_method(kb, n::restrict_range, x_bi, x_fi, item_at(ki.get(), 0),
+                        item_at(ki.get(), 1));
+          }
+        },
+        [&] {
+          if (bi) reasoning::take_back_new_individual(kb, bi.get(), feature, before, ind);
+        });
   }
   milp::le(m.get(), milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, x_fi)));
   call_method(x_fi.get(), n::set_binary_variable);

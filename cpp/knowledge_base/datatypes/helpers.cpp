@@ -6,6 +6,7 @@
 #include "datatypes/datatypes.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/util.hpp"
+#include "reasoning/services.hpp"
 #include "runtime/containers.hpp"
 
 namespace kb::datatypes {
@@ -54,21 +55,31 @@ Ref get_created_individual_and_variables(P ind, P role, P t, P k, P kb) {
   Ref binary = milp::variable_type(n::BINARY);
   Ref b;
   Ref x_f;
-  const bool is_new = !has(relations.get(), role);
-  if (!is_new) {
+  if (has(relations.get(), role)) {
     b = call_method(item_at(get_item(relations.get(), role).get(), 0).get(),
                     n::get_object_individual);
     x_f = milp::get_variable(m.get(), ind, b, f_name, binary);
-  } else {
-    b = call_method(kb, n::get_new_concrete_individual, ind, f_name);
-    x_f = milp::get_variable(m.get(), ind, b, f_name, binary);
-    call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role, b,
-         degrees::of_variable(x_f), kb);
+    Ref x_b = call(global_attr(n::DatatypeReasoner, n::get_xb).get(), b, t, kb);
+    return list_of({b.get(), x_b.get(), x_f.get()});
   }
-  Ref x_b = call(global_attr(n::DatatypeReasoner, n::get_xb).get(), b, t, kb);
-  if (is_new && k != Py_None) {
-    call_method(kb, n::restrict_range, x_b, x_f, item_at(k, 0), item_at(k, 1));
-  }
+  // a new filler is made whole, its edge and range with it, or taken back: the rule run again
+  // finds no filler and makes it anew, rather than finding one without its range
+  const reasoning::BeforeNewIndividual before(kb);
+  Ref x_b;
+  undone_on_failure(
+      [&] {
+        b = call_method(kb, n::get_new_concrete_individual, ind, f_name);
+        x_f = milp::get_variable(m.get(), ind, b, f_name, binary);
+        call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role, b,
+             degrees::of_variable(x_f), kb);
+        x_b = call(global_attr(n::DatatypeReasoner, n::get_xb).get(), b, t, kb);
+        if (k != Py_None) {
+          call_method(kb, n::restrict_range, x_b, x_f, item_at(k, 0), item_at(k, 1));
+        }
+      },
+      [&] {
+        if (b) reasoning::take_back_new_individual(kb, b.get(), f_name.get(), before, ind);
+      });
   return list_of({b.get(), x_b.get(), x_f.get()});
 }
 

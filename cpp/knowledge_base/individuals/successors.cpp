@@ -2,6 +2,7 @@
 // of a concrete filler.
 #include "individuals/individuals.hpp"
 #include "interfaces/util.hpp"
+#include "reasoning/services.hpp"
 
 namespace kb::individuals {
 
@@ -35,9 +36,16 @@ Ref update_role_successors(P name, P role_name, P kb) {
 Ref get_representative(P current_individual, P type, P f_name, P f, P kb) {
   Ref found = call_method(current_individual, n::get_representative_if_exists, type, f_name, f);
   if (!is_none(found)) return found;
+  // a representative whose record is not made is taken back, so that the next request makes it
+  // anew under the same name
+  const reasoning::BeforeNewIndividual before(kb);
   Ref ind = call_method(kb, n::get_new_concrete_individual, Py_None, Py_None);
-  Ref record = call(global(n::RepresentativeIndividual).get(), type, f_name, f, ind);
-  append(getattr(current_individual, n::representatives).get(), record.get());
+  undone_on_failure(
+      [&] {
+        Ref record = call(global(n::RepresentativeIndividual).get(), type, f_name, f, ind);
+        append(getattr(current_individual, n::representatives).get(), record.get());
+      },
+      [&] { reasoning::take_back_new_individual(kb, ind.get(), Py_None, before, nullptr); });
   return ind;
 }
 

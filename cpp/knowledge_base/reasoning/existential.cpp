@@ -227,13 +227,20 @@ void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& be
     if (has(held.get(), name.get())) check(PyObject_DelItem(held.get(), name.get()));
   }
   if (!subject) return;
-  for_each(call_method(getattr(subject, n::role_relations).get(), n::values).get(), [&](P edges) {
-    for (Py_ssize_t i = size(edges) - 1; i >= 0; --i) {
-      Ref edge = item_at(edges, i);
+  // a role whose only edges led to b goes with them: its key alone says that the subject has a
+  // filler of it
+  Ref relations = getattr(subject, n::role_relations);
+  for_each(check(PySequence_List(relations.get())).get(), [&](P role_name) {
+    Ref edges = get_item(relations.get(), role_name);
+    bool dropped = false;
+    for (Py_ssize_t i = size(edges.get()) - 1; i >= 0; --i) {
+      Ref edge = item_at(edges.get(), i);
       if (call_method(edge.get(), n::get_object_individual).get() == b) {
-        check(PySequence_DelItem(edges, i));
+        check(PySequence_DelItem(edges.get(), i));
+        dropped = true;
       }
     }
+    if (dropped && size(edges.get()) == 0) check(PyObject_DelItem(relations.get(), role_name));
   });
 }
 
