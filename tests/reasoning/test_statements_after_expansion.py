@@ -54,6 +54,11 @@ def definition_beside_an_absorbed_inclusion(kb):
     facts(kb, ("a", C, 0.8), ("a", E, 0.9))
 
 
+def disjoint_from_an_existential(kb):
+    kb.add_concepts_disjoint([E, some("r", C)])
+    facts(kb, ("a", B, 0.8))
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -105,6 +110,14 @@ TABLE = [
         lambda kb: kb.lukasiewicz_implies(A, D, d(1.0)),
         ("a", D),
         {LUK: 0.7, ZAD: 0.8, CLA: 1.0},
+    ),
+    # E = B or D late, E disjoint with some r.C from the first part: E >= B = 0.8 at a (Luk
+    # min(1, B + D), Zadeh max; classical B = 1), so min(E, some r.C) = 0 makes some r.C = 0
+    (
+        disjoint_from_an_existential,
+        lambda kb: kb.define_concept("E", OperatorConcept.or_(B, D)),
+        ("a", -some("r", C)),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r
     # makes it r(a, y) >= 0.8, and all s.C >= 0.8 at y puts C on a: Luk r + (1 - r + C) - 1 >=

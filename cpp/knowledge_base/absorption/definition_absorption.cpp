@@ -82,8 +82,10 @@ bool implied_by_definition(P pcd, P conc) {
          });
 }
 
+// The inclusions stated since the last preparation, and those an earlier one filed for lazy
+// unfolding (an absorbed disjointness, say): a definition taking the lazy path would lose both.
 bool only_implied_inclusions(P self, P name, P conc) {
-  for (P map : {n::axioms_A_is_a_B, n::axioms_A_is_a_C}) {
+  for (P map : {n::axioms_A_is_a_B, n::axioms_A_is_a_C, n::t_inclusions}) {
     Ref stored = get_or_none(getattr(self, map).get(), name);
     if (is_none(stored)) continue;
     if (!all_of(stored.get(), [&](P pcd) { return implied_by_definition(pcd, conc); })) {
