@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "interfaces/milp.hpp"
@@ -22,6 +23,12 @@ void learn_string(P m, P text, P rank);
 // Helpers shared by every value rule: the feature, its range, the filler and its variables.
 Ref get_feature(P f_name, P kb);
 Ref get_bounds(P t);
+// A new concrete filler b of `ind` through `role` (drawn under the feature's name `f_name`), made
+// whole or not at all: its edge to the degree x_f, its value variable x_b (`value_variable`) and,
+// where `range` is not None, the range x_b takes while x_f is 1. A making cut short by any
+// exception takes the filler back, so that the rule run again makes it anew.
+void new_concrete_filler(P kb, P ind, P role, P f_name, P range, Ref& b, Ref& x_f, Ref& x_b,
+                         const std::function<Ref()>& value_variable);
 Ref get_created_individual_and_variables(P ind, P role, P t, P k, P kb);
 Ref get_xb(P b, P t, P kb);
 

@@ -31,24 +31,8 @@ void tie_feature(P ind, P feature, P kb, P x_is_c) {
     x_fi = milp::get_variable(m.get(), ind, bi, feature, binary);
     x_bi = milp::get_variable(m.get(), bi, kind);
   } else {
-    // made whole, with its edge and range, or taken back, so that the rule run again makes it
-    // anew rather than finding it without its range
-    const reasoning::BeforeNewIndividual before(kb);
-    undone_on_failure(
-        [&] {
-          bi = call_method(kb, n::get_new_concrete_individual, ind, feature);
-          x_fi = milp::get_variable(m.get(), ind, bi, feature, binary);
-          call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, feature, bi,
-               degrees::of_variable(x_fi), kb);
-          x_bi = milp::get_variable(m.get(), bi, kind);
-          if (!is_none(ki)) {
-            call_method(kb, n::restrict_range, x_bi, x_fi, item_at(ki.get(), 0),
-                        item_at(ki.get(), 1));
-          }
-        },
-        [&] {
-          if (bi) reasoning::take_back_new_individual(kb, bi.get(), feature, before, ind);
-        });
+    new_concrete_filler(kb, ind, feature, feature, ki.get(), bi, x_fi, x_bi,
+                        [&] { return milp::get_variable(m.get(), bi, kind); });
   }
   milp::le(m.get(), milp::expression_of_terms(milp::term(1.0, x_is_c), milp::term(-1.0, x_fi)));
   call_method(x_fi.get(), n::set_binary_variable);

@@ -46,6 +46,28 @@ Ref get_bounds(P t) {
   return bounds;
 }
 
+void new_concrete_filler(P kb, P ind, P role, P f_name, P range, Ref& b, Ref& x_f, Ref& x_b,
+                         const std::function<Ref()>& value_variable) {
+  // made whole, its edge and range with it, or taken back: the rule run again finds no filler
+  // and makes it anew, rather than finding one without its range
+  const reasoning::BeforeNewIndividual before(kb);
+  Ref m = milp::of(kb);
+  undone_on_failure(
+      [&] {
+        b = call_method(kb, n::get_new_concrete_individual, ind, f_name);
+        x_f = milp::get_variable(m.get(), ind, b, f_name, milp::variable_type(n::BINARY));
+        call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role, b,
+             degrees::of_variable(x_f), kb);
+        x_b = value_variable();
+        if (range != Py_None) {
+          call_method(kb, n::restrict_range, x_b, x_f, item_at(range, 0), item_at(range, 1));
+        }
+      },
+      [&] {
+        if (b) reasoning::take_back_new_individual(kb, b.get(), f_name, before, ind);
+      });
+}
+
 // A new filler is related to the individual to the degree x_f and gets the feature's range
 // while x_f is 1; a filler found through an existing relation gets neither again.
 Ref get_created_individual_and_variables(P ind, P role, P t, P k, P kb) {
@@ -62,24 +84,10 @@ Ref get_created_individual_and_variables(P ind, P role, P t, P k, P kb) {
     Ref x_b = call(global_attr(n::DatatypeReasoner, n::get_xb).get(), b, t, kb);
     return list_of({b.get(), x_b.get(), x_f.get()});
   }
-  // a new filler is made whole, its edge and range with it, or taken back: the rule run again
-  // finds no filler and makes it anew, rather than finding one without its range
-  const reasoning::BeforeNewIndividual before(kb);
   Ref x_b;
-  undone_on_failure(
-      [&] {
-        b = call_method(kb, n::get_new_concrete_individual, ind, f_name);
-        x_f = milp::get_variable(m.get(), ind, b, f_name, binary);
-        call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role, b,
-             degrees::of_variable(x_f), kb);
-        x_b = call(global_attr(n::DatatypeReasoner, n::get_xb).get(), b, t, kb);
-        if (k != Py_None) {
-          call_method(kb, n::restrict_range, x_b, x_f, item_at(k, 0), item_at(k, 1));
-        }
-      },
-      [&] {
-        if (b) reasoning::take_back_new_individual(kb, b.get(), f_name.get(), before, ind);
-      });
+  new_concrete_filler(kb, ind, role, f_name.get(), k, b, x_f, x_b, [&] {
+    return call(global_attr(n::DatatypeReasoner, n::get_xb).get(), b, t, kb);
+  });
   return list_of({b.get(), x_b.get(), x_f.get()});
 }
 
