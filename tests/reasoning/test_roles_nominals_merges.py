@@ -13,7 +13,7 @@ from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.util.constants import FuzzyLogic, VariableType
 
-A, B, C, D = (AtomicConcept(n) for n in "ABCD")
+A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 INCONSISTENT = "inconsistent"
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
@@ -214,6 +214,21 @@ def fillers_met_through_two_subjects(kb):
     kb.add_assertion(c, OperatorConcept.or_(HasValueConcept("g", "o"), B), d(0.7))
 
 
+def child_back_through_a_disjunct(kb):
+    """t the inverse of r and functional: a's t-successor b is not A. a's r-successor y is A
+    and has a as its r-successor or is E; its t-edge from a is that edge back, which may be 0."""
+    kb.add_inverse_roles("r", "t")
+    kb.role_is_functional("t")
+    a, b = individuals(kb, "ab")
+    kb.add_relation(a, "t", b, d(0.5))
+    kb.add_assertion(b, -A, d(0.6))
+    kb.add_assertion(
+        a,
+        some("r", OperatorConcept.and_(A, OperatorConcept.or_(HasValueConcept("r", "a"), E))),
+        d(0.8),
+    )
+
+
 def edge_stated_both_ways(kb, degree=None):
     """s the inverse of r: (a, b):r >= 0.3 (or a free program variable) and (b, a):s >= 0.8 are
     one edge, at least 0.8."""
@@ -314,6 +329,14 @@ TABLE = [
     # at most 0.5, so o is not y: g(c, o) = 0 and B(c) >= 0.7 (1 under classical logic), whatever
     # a's r-edge to o
     (fillers_met_through_two_subjects, ("least", "c", B), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
+    # r(y, a) > 0 would make y a's one t-successor b, A to 0.8 and to at most 0.4: so
+    # r(y, a) = 0 and y is E to 0.8 (1 under classical logic); a's r-edge to y is 0.8, and
+    # under Luk r + (A and (.. or E)) - 1 >= 0.8 keeps r + E - 1 >= 0.8
+    (
+        child_back_through_a_disjunct,
+        ("least", "a", some("r", E)),
+        {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
+    ),
     # r(a, b) = s(b, a) >= 0.8: Luk C(b) >= 1 + 0.8 - 1; Zadeh max(1 - r, C) >= 1 with r > 0
     (edge_stated_both_ways, ("least", "b", C), {LUK: 0.8, ZAD: 1.0, CLA: 1.0}),
     (edge_of_free_degree_stated_both_ways, ("least", "b", C), {LUK: 0.8, ZAD: 1.0, CLA: 1.0}),

@@ -284,7 +284,9 @@ bool forced(P rel) {
 //   element there, whose own facts still hold: an inclusion's, say);
 // - Tied: a filler that a's existential over the role itself created (or, outside Lukasiewicz
 //   logic, over a sub-role, whose edge the role's copy keeps at the same degree): everything it
-//   must satisfy is bounded by its edge, so it may stand for a's one successor;
+//   must satisfy is bounded by its edge, so it may stand for a's one successor. A child made
+//   through any other role is not: its edge of this role (the inverse of its own edge back to
+//   a, say) may be 0 while the edge that made it, and all it must satisfy, is up;
 // - Named: a named filler whose edge may be 0;
 // - Loose: any other filler: a created one whose own facts do not vanish with the role's edge
 //   (such as one a Lukasiewicz inclusion below degree 1 copied with a lower degree), or a's
@@ -297,22 +299,32 @@ struct Filler {
   Standing standing;
 };
 
-Standing standing_of(P a, P role, P rel, P f) {
+// Whether `role` is above `sub` in the role hierarchy, so that an edge of `sub` is copied to it.
+bool is_parent_role(P self, P sub, P role) {
+  Ref parents = get_or_none(getattr(self, n::roles_with_all_parents).get(), sub);
+  return !is_none(parents) && has(parents.get(), role);
+}
+
+Standing standing_of(P self, P a, P role, P rel, P f) {
   if (!is_created(f)) return forced(rel) ? Standing::Sure : Standing::Named;
   if (is_created(a) && getattr(a, n::parent).get() == f) {
     return forced(rel) ? Standing::Sure : Standing::Loose;
   }
   if (getattr(f, n::parent).get() != a) return Standing::Loose;
-  if (equal(getattr(f, n::role_name).get(), role)) return Standing::Tied;
-  return logic_is(n::LUKASIEWICZ) ? Standing::Loose : Standing::Tied;
+  Ref made_by = getattr(f, n::role_name);
+  if (equal(made_by.get(), role)) return Standing::Tied;
+  if (logic_is(n::LUKASIEWICZ) || !is_parent_role(self, made_by.get(), role)) {
+    return Standing::Loose;
+  }
+  return Standing::Tied;
 }
 
-std::vector<Filler> fillers_of(P a, P role, P rels, P individuals) {
+std::vector<Filler> fillers_of(P self, P a, P role, P rels, P individuals) {
   std::vector<Filler> out;
   for_each(rels, [&](P rel) {
     Ref f = get_or_none(individuals, str(call_method(rel, n::get_object_individual).get()).get());
     if (is_none(f)) return;
-    const Standing standing = standing_of(a, role, rel, f.get());
+    const Standing standing = standing_of(self, a, role, rel, f.get());
     out.push_back({Ref::borrow(rel), std::move(f), standing});
   });
   return out;
@@ -645,7 +657,7 @@ Ref functional_filler(P self, P a, P role) {
   Ref rels = get_or_none(getattr(a, n::role_relations).get(), role);
   if (is_none(rels)) return {};
   Ref individuals = getattr(self, n::individuals);
-  const auto fillers = fillers_of(a, role, rels.get(), individuals.get());
+  const auto fillers = fillers_of(self, a, role, rels.get(), individuals.get());
   const std::ptrdiff_t hub = hub_of(fillers);
   return hub < 0 ? Ref{} : Ref::borrow(fillers[static_cast<size_t>(hub)].ind.get());
 }
@@ -657,7 +669,7 @@ bool fillers_met(P self, P a, P role) {
   Ref rels = get_or_none(getattr(a, n::role_relations).get(), role);
   if (is_none(rels)) return true;
   Ref individuals = getattr(self, n::individuals);
-  const auto fillers = fillers_of(a, role, rels.get(), individuals.get());
+  const auto fillers = fillers_of(self, a, role, rels.get(), individuals.get());
   for (size_t i = 0; i < fillers.size(); ++i) {
     for (size_t j = i + 1; j < fillers.size(); ++j) {
       P f = fillers[i].ind.get();
@@ -678,7 +690,7 @@ Ref merge_fillers(P self, P ind, P func_role) {
   if (is_none(rels)) return {};
   Ref individuals = getattr(self, n::individuals);
   rels = check(PySequence_List(rels.get()));
-  auto fillers = fillers_of(ind, func_role, rels.get(), individuals.get());
+  auto fillers = fillers_of(self, ind, func_role, rels.get(), individuals.get());
   for (size_t i = 0; i < fillers.size(); ++i) {
     if (is_created(fillers[i].ind.get())) continue;
     for (size_t j = i + 1; j < fillers.size(); ++j) {
