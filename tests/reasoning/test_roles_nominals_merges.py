@@ -229,6 +229,20 @@ def child_back_through_a_disjunct(kb):
     )
 
 
+def back_to_a_from_two_subjects(kb, or_e=False):
+    """r inverse-functional: the r-successors that a and d make both have a as r-successor (d's
+    only as far as it is not E)."""
+    kb.role_is_inverse_functional("r")
+    a, d_ = individuals(kb, "ad")
+    back = HasValueConcept("r", "a")
+    kb.add_assertion(a, some("r", back), d(0.6))
+    kb.add_assertion(d_, some("r", OperatorConcept.or_(back, E) if or_e else back), d(0.6))
+
+
+def back_to_a_from_d_or_e(kb):
+    back_to_a_from_two_subjects(kb, or_e=True)
+
+
 def edge_stated_both_ways(kb, degree=None):
     """s the inverse of r: (a, b):r >= 0.3 (or a free program variable) and (b, a):s >= 0.8 are
     one edge, at least 0.8."""
@@ -337,6 +351,12 @@ TABLE = [
         ("least", "a", some("r", E)),
         {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
     ),
+    # r(a, y), r(y, a), r(d, z), r(z, a) >= 0.6 (Luk x + y - 1 >= 0.6, Zadeh min): a has one
+    # r-predecessor, so y is z, whose one r-predecessor makes d a
+    (back_to_a_from_two_subjects, ("least", "a", D), dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT)),
+    # so r(z, a) = 0 and z is E: Luk r(d, z) + (r:a or E)(z) - 1 >= 0.6 with r(z, a) = 0 keeps
+    # r + E - 1 >= 0.6; Zadeh min(r, E) >= 0.6
+    (back_to_a_from_d_or_e, ("least", "d", some("r", E)), {LUK: 0.6, ZAD: 0.6, CLA: 1.0}),
     # r(a, b) = s(b, a) >= 0.8: Luk C(b) >= 1 + 0.8 - 1; Zadeh max(1 - r, C) >= 1 with r > 0
     (edge_stated_both_ways, ("least", "b", C), {LUK: 0.8, ZAD: 1.0, CLA: 1.0}),
     (edge_of_free_degree_stated_both_ways, ("least", "b", C), {LUK: 0.8, ZAD: 1.0, CLA: 1.0}),

@@ -13,6 +13,7 @@
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
 #include "reasoning/services.hpp"
+#include "roles/roles.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 
@@ -386,6 +387,83 @@ void tie_edges(P self, P y_name, P y_rel, P f_name, P f_rel) {
   milp::set_mark(m.get(), tied, y_name, f_name, subject, role);
 }
 
+// a's edge of `role` to w, compared by name as the program keys individuals.
+bool has_edge_to(P a, P role, P w_name) {
+  Ref edges = get_or_none(getattr(a, n::role_relations).get(), role);
+  if (is_none(edges)) return false;
+  bool found = false;
+  for_each(edges.get(), [&](P edge) {
+    if (!found) found = equal(str(call_method(edge, n::get_object_individual).get()).get(), w_name);
+  });
+  return found;
+}
+
+// g is the created individual ind as far as x(g is ind) is 1: ind's edges of the functional
+// role back to the individual that created it (the inverse of the edge that made ind) are g's
+// there, to the same degree, so that g's fillers of that role meet ind's creator. The other
+// edges need no handing: those an existential, a has-value or a self restriction of ind makes
+// follow from its concepts, which g takes. Each edge is handed once (a mark of its own kind);
+// an edge g did not have is added and meets g's other fillers. A feature's value is not handed:
+// the datatype stage reads an individual's first filler of a feature as its own value, and the
+// value restrictions that bound it reach g as concepts.
+void hand_over_edges(P self, P ind, P g, P role) {
+  if (!is_created(ind) || has(getattr(self, n::concrete_roles).get(), role)) return;
+  Ref rels = get_or_none(getattr(ind, n::role_relations).get(), role);
+  if (is_none(rels)) return;
+  Ref creator = getattr(ind, n::parent);
+  if (is_none(creator)) return;
+  Ref creator_name = str(creator.get());
+  Ref m = milp::of(self);
+  Ref ind_name = str(ind);
+  Ref g_name = str(g);
+  Ref z = call_method(m.get(), n::get_nominal_variable, g_name, ind_name);
+  Ref handed = new_str("handed edge");
+  bool added = false;
+  for_each(check(PySequence_List(rels.get())).get(), [&](P rel) {
+    Ref w = call_method(rel, n::get_object_individual);
+    Ref w_name = str(w.get());
+    if (!equal(w_name.get(), creator_name.get())) return;
+    if (milp::has_mark(m.get(), handed, ind_name, g_name, w_name, role)) return;
+    Ref e = milp::get_variable(m.get(), rel);
+    Ref v = milp::get_variable(m.get(), g, w, role);
+    milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, v}, {-1.0, e}, {-1.0, z}});
+    milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e}, {-1.0, v}, {-1.0, z}});
+    if (!has_edge_to(g, role, w_name.get())) {
+      Ref copy = call(global_attr(n::IndividualHandler, n::add_relation).get(), g, role, w,
+                      degrees::of_variable(v), self);
+      call_method(self, n::solve_role_inclusion_axioms, g, copy);
+      roles::add_inverse_edges(self, copy.get());
+      added = true;
+    }
+    milp::set_mark(m.get(), handed, ind_name, g_name, w_name, role);
+  });
+  if (added) call_method(self, n::merge_fillers, g, role);
+}
+
+// The individuals that ind is identified with as far as an edge is up, both ways.
+std::vector<Ref> partners_of(P self, P ind) {
+  std::vector<Ref> out;
+  Ref name = str(ind);
+  Ref nodes = get_or_none(getattr(self, n::labels_with_nodes).get(), name.get());
+  if (is_none(nodes)) return out;
+  Ref individuals = getattr(self, n::individuals);
+  for_each(check(PySequence_List(nodes.get())).get(), [&](P node) {
+    if (!identified(self, name.get(), node)) return;
+    Ref g = get_or_none(individuals.get(), node);
+    if (is_none(g) || g.get() == ind || !equal(str(g.get()).get(), node)) return;
+    out.push_back(std::move(g));
+  });
+  return out;
+}
+
+// Each one's edges of a functional role back to its creator are handed to the other.
+void hand_over_functional_edges(P self, P y, P f) {
+  for_each(check(PySequence_List(getattr(self, n::functional_roles).get())).get(), [&](P role) {
+    hand_over_edges(self, y, f, role);
+    hand_over_edges(self, f, y, role);
+  });
+}
+
 // A created filler y and another filler f of a functional role are one individual as far as
 // both edges are up: the edges are tied to x(f is y) (above), and each takes the other's
 // concepts (now, and as it receives them), so that f's restrictions reach y's edges and y's
@@ -407,6 +485,7 @@ void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   }
   call_method(self, n::add_labels_with_nodes, y_name, f_name);
   call_method(self, n::add_labels_with_nodes, f_name, y_name);
+  hand_over_functional_edges(self, y, f);
 }
 
 // What a merge of two individuals changes in place, kept so that a merge cut short by any
@@ -736,6 +815,9 @@ Ref merge_fillers(P self, P ind, P func_role) {
       }
     }
   }
+  // an edge back to its creator that ind received after it was identified reaches the
+  // individuals it is
+  for (const Ref& g : partners_of(self, ind)) hand_over_edges(self, ind, g.get(), func_role);
   return {};
 }
 
