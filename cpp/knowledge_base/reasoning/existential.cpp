@@ -132,13 +132,15 @@ Ref get_new_concrete_individual(P self, P parent, P f_name) {
 }
 
 Ref get_new_individual_common_code(P self, P parent, P f_name) {
-  const BeforeNewIndividual before(self);
+  // only the two counters this step moves are read: the rest is the caller's to take back
+  const Ref count_before = getattr(self, n::num_defined_individuals);
+  const Ref depth_before = getattr(self, n::max_depth);
   Ref ind_name;
   Ref b;
   undone_on_failure(
       [&] {
         Ref one = new_int(1);
-        Ref count = check(PyNumber_Add(before.count.get(), one.get()));
+        Ref count = check(PyNumber_Add(count_before.get(), one.get()));
         setattr(self, n::num_defined_individuals, count);
         ind_name = free_name(self, count.get());
         b = call(global(n::CreatedIndividual).get(), ind_name, parent, f_name);
@@ -147,8 +149,8 @@ Ref get_new_individual_common_code(P self, P parent, P f_name) {
         raise_max_depth(self, b.get());
       },
       [&] {
-        setattr(self, n::num_defined_individuals, before.count);
-        setattr(self, n::max_depth, before.max_depth);
+        setattr(self, n::num_defined_individuals, count_before);
+        setattr(self, n::max_depth, depth_before);
         if (ind_name) drop_successor(self, f_name, ind_name.get());
       });
   return b;

@@ -416,7 +416,7 @@ void hand_over_edges(P self, P ind, P g, P role) {
   Ref m = milp::of(self);
   Ref ind_name = str(ind);
   Ref g_name = str(g);
-  Ref z = call_method(m.get(), n::get_nominal_variable, g_name, ind_name);
+  Ref z;  // x(g is ind), read once an edge is handed
   Ref handed = new_str("handed edge");
   bool added = false;
   for_each(check(PySequence_List(rels.get())).get(), [&](P rel) {
@@ -424,6 +424,7 @@ void hand_over_edges(P self, P ind, P g, P role) {
     Ref w_name = str(w.get());
     if (!equal(w_name.get(), creator_name.get())) return;
     if (milp::has_mark(m.get(), handed, ind_name, g_name, w_name, role)) return;
+    if (!z) z = call_method(m.get(), n::get_nominal_variable, g_name, ind_name);
     Ref e = milp::get_variable(m.get(), rel);
     Ref v = milp::get_variable(m.get(), g, w, role);
     milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, v}, {-1.0, e}, {-1.0, z}});
