@@ -9,13 +9,13 @@ namespace {
 
 // The count reads x(i2:c) of every candidate i2 that turns out to be a successor, and moves it
 // up or down with the degree of the count: c is bounded both ways there. A candidate given by a
-// name that no individual holds has no edge to count.
+// name that no individual holds yet is the individual of that name, as a has-value's value is:
+// an edge may reach it later in the expansion (a has-value expanded after this rule), and the
+// count then reads its degree in c.
 void bound_at_candidates(P self, P inds, P c) {
-  Ref individuals = getattr(self, n::individuals);
   for_each(inds, [&](P candidate) {
-    Ref i2 = PyUnicode_Check(candidate) ? get_or_none(individuals.get(), candidate)
+    Ref i2 = PyUnicode_Check(candidate) ? call_method(self, n::get_individual, candidate)
                                         : Ref::borrow(candidate);
-    if (is_none(i2)) return;
     assert_both_ways(self, i2.get(), c);
   });
 }
