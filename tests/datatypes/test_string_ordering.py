@@ -98,14 +98,23 @@ def test_a_string_ranked_already_is_its_rank(kbm, answer, matches):
     assert answer(kb, ("least", "b", AtomicConcept("A"))) == matches(0.0)
 
 
-def test_a_string_after_the_ranking_is_refused(kbm):
+@pytest.mark.parametrize("kind", ["EXACT_VALUE", "AT_MOST_VALUE", "AT_LEAST_VALUE"])
+@pytest.mark.parametrize("ranked", [(), ("ann", "cy")], ids=["none-ranked", "some-ranked"])
+def test_a_string_after_the_ranking_is_refused(kbm, kind, ranked):
+    """Whether the ranking left the feature one of strings or made it an integer one, a string
+    it never saw has no rank: "bob" lies between "ann" and "cy", ranked 1 and 2, and stood for
+    nothing, b could not be named "bob" and a "cy" would be no more than "bob"."""
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
     from quorvant.vellix.util.constants import RestrictionType
 
     kb = kbm.KnowledgeBase()
     kb.define_string_concrete_feature("name")
+    for text in ranked:
+        c = kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, text, "name")
+        kb.add_assertion(kb.get_individual(text), c, DegreeNumeric(1.0))
     kb.solve_kb()
     with pytest.raises(ValueError, match="'bob' of feature name comes after"):
-        kb.add_datatype_restriction(RestrictionType.EXACT_VALUE, "bob", "name")
+        kb.add_datatype_restriction(RestrictionType[kind], "bob", "name")
 
 
 @pytest.mark.parametrize(
@@ -118,8 +127,6 @@ def test_a_string_after_the_ranking_is_refused(kbm):
         ("greatest", "name", "<=", "ann", 0.0),
         ("least", "name", ">=", "ann", 1.0),
         ("greatest", "name", ">=", "cy", 0.0),
-        # a string the ranking never saw is no value of the former string feature
-        ("greatest", "name", "=", "dan", 0.0),
         # nor is a ranked string one of an integer feature's, whatever its range (a's level is 2)
         ("greatest", "level", "=", "bob", 0.0),
     ],

@@ -100,15 +100,26 @@ Ref ranked(P self, P restriction_type, P f_name, P text, P rank) {
   return value_concept(restriction_type, f_name, rank);
 }
 
+[[noreturn]] void refuse_unranked(P o, P f_name) {
+  Ref message = util::text(
+      "the string value %R of feature %S comes after the knowledge base ranked its strings", o,
+      f_name);
+  PyErr_SetObject(PyExc_ValueError, message.get());
+  throw_error();
+}
+
 // The rank of a string `o` given to a feature that the ranking of strings made an integer one;
-// empty for any other value or feature.
-Ref rank_of_former_string(P self, P feature, P o) {
+// empty for any other value or feature. A string that the ranking never saw has no place among
+// the ranks (its neighbours hold no room for it), as on a feature still of strings: refused.
+Ref rank_of_former_string(P self, P feature, P o, P f_name) {
   if (!PyUnicode_Check(o)) return {};
   PyObject* mark = nullptr;
   if (PyObject_GetOptionalAttr(feature, n::from_strings, &mark) < 0) throw_error();
   Ref from_strings = Ref::steal(mark);
   if (from_strings.get() != Py_True) return {};
-  return get_or_none(getattr(self, n::order).get(), o);
+  Ref rank = get_or_none(getattr(self, n::order).get(), o);
+  if (is_none(rank)) refuse_unranked(o, f_name);
+  return rank;
 }
 
 }  // namespace
@@ -130,13 +141,7 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
     // The strings of this knowledge base were ranked already: a string among them is its rank,
     // which the program learns; another one would need the ranks made again.
     Ref rank = get_or_none(getattr(self, n::order).get(), value.get());
-    if (is_none(rank)) {
-      Ref message = util::text(
-          "the string value %R of feature %S comes after the knowledge base ranked its strings",
-          value.get(), f_name);
-      PyErr_SetObject(PyExc_ValueError, message.get());
-      throw_error();
-    }
+    if (is_none(rank)) refuse_unranked(value.get(), f_name);
     return ranked(self, restriction_type, f_name, value.get(), rank.get());
   }
   if (!is_a(value.get(), n::Variable)) {
@@ -145,7 +150,8 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
       append(pending.get(), value.get());
     } else if (type_is(n::INTEGER) || type_is(n::REAL)) {
       // a string this knowledge base ranked stands for its rank on a former string feature
-      Ref rank = type_is(n::INTEGER) ? rank_of_former_string(self, t.get(), value.get()) : Ref{};
+      Ref rank =
+          type_is(n::INTEGER) ? rank_of_former_string(self, t.get(), value.get(), f_name) : Ref{};
       if (rank && !is_none(rank)) {
         return ranked(self, restriction_type, f_name, value.get(), rank.get());
       }
