@@ -171,6 +171,23 @@ def beyond_the_bound(value, kind, negated=False):
     return fill
 
 
+def function_filler_after_a_solve(kind, g_value):
+    """f = 50 and a : not (f <kind> g + 10) >= 1, solved and expanded; then g = g_value."""
+
+    def fill(kb):
+        kb.define_real_concrete_feature("f", 0, 100)
+        kb.define_real_concrete_feature("g", 0, 100)
+        facts(kb, ("a", kb.add_datatype_restriction(EQ, 50.0, "f"), 1.0))
+        g_plus_10 = FeatureFunction([FeatureFunction("g"), FeatureFunction(10.0)])
+        facts(kb, ("a", -kb.add_datatype_restriction(kind, g_plus_10, "f"), 1.0))
+        kb.solve_kb()
+        kb.solve_abox()
+        facts(kb, ("a", kb.add_datatype_restriction(EQ, g_value, "g"), 1.0))
+
+    fill.__name__ = f"f_50_not_{kind.name}_g_plus_10_then_g_{g_value}"
+    return fill
+
+
 def beyond_the_number(kind):
     """f in [0, 1000] is 500, and a : B or (f <kind> about 30 over [0, 100]) >= 1."""
 
@@ -260,6 +277,12 @@ TABLE = [
     (beyond_the_bound(-200001.0, GE), ("least", "a", A), every(0.0)),
     (beyond_the_bound(1.0, GE), ("least", "a", A), every(I)),
     (beyond_the_bound(1.0, LE, negated=True), ("least", "a", A), every(I)),
+    # g's value comes after the complement was first met: 50 >= 30 + 10, 50 <= 45 + 10 and
+    # 50 = 40 + 10 all hold, so their complements fail
+    (function_filler_after_a_solve(GE, 30.0), ("least", "a", B), every(I)),
+    (function_filler_after_a_solve(LE, 45.0), ("least", "a", B), every(I)),
+    (function_filler_after_a_solve(EQ, 40.0), ("least", "a", B), every(I)),
+    (function_filler_after_a_solve(EQ, 41.0), ("least", "a", B), every(0.0)),
     # a value of f >= 0.5 in right(100, 200) is 150 or more, beyond f's range [0, 100]
     (
         existential_filler(RightConcreteConcept("r", 0, 200, 100, 200), 0.5),

@@ -55,10 +55,24 @@ void solve_positive(P kb, P ass) {
   if (util::debug_print()) util::debug(global_attr(n::constants, n::SEPARATOR).get());
 }
 
+// A complement against a feature function compares only once the individual has a filler for
+// every feature of the function; until then its rule posts no comparison.
+bool waits_for_fillers(P a, P c) {
+  Ref atom = call_method(c, n::get_atom);
+  PyObject* found = nullptr;
+  if (PyObject_GetOptionalAttr(atom.get(), n::value, &found) < 0) throw_error();
+  Ref value = Ref::steal(found);
+  if (!value || !is_a(value.get(), n::FeatureFunction)) return false;
+  Ref relations = getattr(a, n::role_relations);
+  return any_of(call_method(value.get(), n::get_features).get(),
+                [&](P feature) { return !has(relations.get(), feature); });
+}
+
 // The negated restrictions stay recorded on their individual, and every pass of the value stage
 // (each solve of the assertions, and each round of one that fillers feed) walks them all: the
 // rows of one, which its degree does not enter, are made once for its individual, concept and
-// filler, a mark made last keying them.
+// filler, a mark made last keying them. A complement that waited for the fillers of its function
+// is keyed apart, so that it is made once more when they are there.
 void solve_negated(P kb, P b, P ass) {
   if (util::debug_print()) {
     banner("Processing Negative Datatype Assertion");
@@ -68,9 +82,14 @@ void solve_negated(P kb, P b, P ass) {
   Ref c = call_method(ass, n::get_concept);
   Ref m = milp::of(kb);
   Ref kind = new_str("negated value");
-  Ref a_name = str(call_method(ass, n::get_individual).get());
+  Ref a = call_method(ass, n::get_individual);
+  Ref a_name = str(a.get());
   Ref c_name = str(c.get());
   Ref b_name = str(b);
+  if (waits_for_fillers(a.get(), c.get())) {
+    b_name =
+        check(PyUnicode_Concat(b_name.get(), new_str(" without the function's fillers").get()));
+  }
   if (milp::has_mark(m.get(), kind, a_name, c_name, b_name)) {
     if (util::debug_print()) util::banner("");
     return;
