@@ -64,7 +64,8 @@ def test_positive_assertions(applied):
     ]
     queue.extend(asses)
     kb.solve_concrete_value_assertions()
-    # the blocked individual's assertion is passed over, the ones behind it are encoded
+    # the blocked individual's assertion is passed over and stays queued until it is unblocked;
+    # the ones behind it are encoded
     assert seen == [
         ("at_most", "a", asses[0]),
         ("at_least", "a", asses[2]),
@@ -72,7 +73,7 @@ def test_positive_assertions(applied):
     ]
     assert asses[0].get_individual() is a
     assert counted(kb, KnowledgeBaseRules.RULE_DATATYPE) == 3
-    assert kb.positive_concrete_value_assertions is queue and queue == []
+    assert kb.positive_concrete_value_assertions is queue and queue == [asses[1]]
 
 
 @pytest.mark.parametrize("count", [2, 3])

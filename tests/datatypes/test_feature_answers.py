@@ -188,6 +188,28 @@ def function_filler_after_a_solve(kind, g_value):
     return fill
 
 
+def blocked_filler_after_a_solve(depth):
+    """A <= some r A and A <= (f >= 40), a : A, solved and expanded; then a : all r ... all r
+    (f <= 30), depth universals deep."""
+
+    def fill(kb):
+        kb.define_real_concrete_feature("f", 0, 100)
+        kb.lukasiewicz_implies(A, some("r", A), DegreeNumeric.get_degree(1.0))
+        kb.lukasiewicz_implies(
+            A, kb.add_datatype_restriction(GE, 40, "f"), DegreeNumeric.get_degree(1.0)
+        )
+        facts(kb, ("a", A, 1.0))
+        kb.solve_kb()
+        kb.solve_abox()
+        concept = kb.add_datatype_restriction(LE, 30, "f")
+        for _ in range(depth):
+            concept = all_("r", concept)
+        facts(kb, ("a", concept, 1.0))
+
+    fill.__name__ = f"chain_of_a_then_all_r_{depth}_f_at_most_30"
+    return fill
+
+
 def beyond_the_number(kind):
     """f in [0, 1000] is 500, and a : B or (f <kind> about 30 over [0, 100]) >= 1."""
 
@@ -283,6 +305,10 @@ TABLE = [
     (function_filler_after_a_solve(LE, 45.0), ("least", "a", B), every(I)),
     (function_filler_after_a_solve(EQ, 40.0), ("least", "a", B), every(I)),
     (function_filler_after_a_solve(EQ, 41.0), ("least", "a", B), every(0.0)),
+    # every individual of the r-chain from a is an A with f >= 40, also the ones that were
+    # blocked when the later universal reached them
+    (blocked_filler_after_a_solve(2), ("least", "a", B), every(I)),
+    (blocked_filler_after_a_solve(4), ("least", "a", B), every(I)),
     # a value of f >= 0.5 in right(100, 200) is 150 or more, beyond f's range [0, 100]
     (
         existential_filler(RightConcreteConcept("r", 0, 200, 100, 200), 0.5),

@@ -33,13 +33,16 @@ bool individuals_exhausted(P kb) {
   return true;
 }
 
-void solve_positive(P kb, P ass) {
+// False when the individual is blocked: the assertion waits for the individual to be unblocked
+// (a statement made later, say, may take the blocker's place from it), when it is encoded.
+bool solve_positive(P kb, P ass) {
   if (util::debug_print()) {
     banner("Processing Positive Datatype Assertion");
     util::debug(str(ass).get());
   }
   Ref ind = call_method(ass, n::get_individual);
-  if (is_blocked(kb, ind.get()) || individuals_exhausted(kb)) return;
+  if (is_blocked(kb, ind.get())) return false;
+  if (individuals_exhausted(kb)) return true;
   call_method(kb, n::get_correct_version_of_individual, ass);
   core::count_rule(kb, n::RULE_DATATYPE);
   Ref type = call_method(ass, n::get_type);
@@ -53,6 +56,7 @@ void solve_positive(P kb, P ass) {
     }
   }
   if (util::debug_print()) util::debug(global_attr(n::constants, n::SEPARATOR).get());
+  return true;
 }
 
 // A complement against a feature function compares only once the individual has a filler for
@@ -126,13 +130,18 @@ void solve_negated_of(P kb, P ind) {
 
 }  // namespace
 
-// A queued assertion that cannot be encoded (blocked individual, no individuals left) is
-// passed over and the others go on. The negated stage walks the registry as it was when the
-// stage began: representatives made meanwhile carry no negated restriction.
+// A queued assertion that cannot be encoded is passed over and the others go on: one of a
+// blocked individual stays queued for a later stage, one met with no individuals left is dropped.
+// The negated stage walks the registry as it was when the stage began: representatives made
+// meanwhile carry no negated restriction.
 Ref solve_concrete_value_assertions(P self) {
   Ref queue = getattr(self, n::positive_concrete_value_assertions);
-  for_each(queue.get(), [&](P ass) { solve_positive(self, ass); });
+  Ref waiting = new_list();
+  for_each(queue.get(), [&](P ass) {
+    if (!solve_positive(self, ass)) list_append(waiting.get(), ass);
+  });
   call_method(queue.get(), n::clear);
+  call_method(queue.get(), n::extend, waiting);
   Ref individuals =
       check(PySequence_List(call_method(getattr(self, n::individuals).get(), n::values).get()));
   for_each(individuals.get(), [&](P ind) { solve_negated_of(self, ind); });
