@@ -58,6 +58,8 @@ LINEAR = LinearConcreteConcept("l", 0, 100, 40, 0.2)
 TRAPEZOID = TrapezoidalConcreteConcept("t", 0, 100, 20, 40, 60, 80)
 # the modifier through (0.5, 0.2) takes the trapezoid's 0.5 at 70 to 0.2
 MODIFIED = ModifiedConcreteConcept("m", LinearModifier("lm", 0.5, 0.2), TRAPEZOID)
+TRIANGLE_20_60 = TriangularConcreteConcept("tr2", 0, 100, 20, 40, 60)
+RIGHT_20_60 = RightConcreteConcept("r2", 0, 100, 20, 60)
 # above 0 only strictly between 10 and 11
 TRIANGLE_10_11 = TriangularConcreteConcept("tr", 0, 100, 10, 10.5, 11)
 
@@ -210,6 +212,22 @@ def blocked_filler_after_a_solve(depth):
     return fill
 
 
+def included_in_a_universal(kind, concept, value):
+    """(f <kind> 50) is included in all f concept, and c : (f = value)."""
+
+    def fill(kb):
+        kb.define_real_concrete_feature("f", 0, 100)
+        kb.lukasiewicz_implies(
+            kb.add_datatype_restriction(kind, 50, "f"),
+            all_("f", concept),
+            DegreeNumeric.get_degree(1.0),
+        )
+        facts(kb, ("c", kb.add_datatype_restriction(EQ, value, "f"), 1.0))
+
+    fill.__name__ = f"f_{kind.name}_50_in_all_f_{concept.name}_at_{value}"
+    return fill
+
+
 def beyond_the_number(kind):
     """f in [0, 1000] is 500, and a : B or (f <kind> about 30 over [0, 100]) >= 1."""
 
@@ -309,6 +327,10 @@ TABLE = [
     # blocked when the later universal reached them
     (blocked_filler_after_a_solve(2), ("least", "a", B), every(I)),
     (blocked_filler_after_a_solve(4), ("least", "a", B), every(I)),
+    # c's f is 70 (at least 50), where the triangle over (20, 40, 60) is 0; and 50, where the
+    # right shoulder over (20, 60) is 0.75
+    (included_in_a_universal(GE, TRIANGLE_20_60, 70), ("least", "c", B), every(I)),
+    (included_in_a_universal(EQ, RIGHT_20_60, 50), ("least", "c", B), fuzzy(I)),
     # a value of f >= 0.5 in right(100, 200) is 150 or more, beyond f's range [0, 100]
     (
         existential_filler(RightConcreteConcept("r", 0, 200, 100, 200), 0.5),

@@ -142,13 +142,12 @@ Ref solve_assertions(P self) {
   expand();
   call_method(self, n::solve_concrete_value_assertions);
   // The fillers that the value restrictions create receive the universal restrictions stored
-  // on their individuals: those assertions are expanded in turn, and a value restriction they
-  // bring is solved like the others.
+  // on their individuals, and the relations to them the domain and range axioms of their
+  // features: those assertions are expanded in turn, and a value restriction they bring, or the
+  // complement of one, is solved like the others.
   while (work_left(self)) {
     expand();
-    if (size(getattr(self, n::positive_concrete_value_assertions).get()) > 0) {
-      call_method(self, n::solve_concrete_value_assertions);
-    }
+    call_method(self, n::solve_concrete_value_assertions);
   }
   return {};
 }
