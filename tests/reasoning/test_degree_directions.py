@@ -238,6 +238,12 @@ def sigma_count_of_a_defined_concept_at_a_value(kb):
     facts(kb, ("a", HasValueConcept("r", "b"), 1.0), ("a", all_("r", -B), 1.0))
 
 
+def sigma_count_over_every_named_individual(kb):
+    # b is named only by the has-value, which comes after the count
+    over_all = SigmaConcept(B, "r", [], RightConcreteConcept("sr", 0, 1, 0, 1))
+    facts(kb, ("a", over_all, 0.5), ("a", HasValueConcept("r", "b"), 1.0))
+
+
 def goedel_inclusion_of_a_complement_into_bottom(kb):
     kb.get_individual("a")
     kb.goedel_implies(-C, TruthConcept.get_bottom(), d(0.5))
@@ -434,6 +440,8 @@ TABLE = [
     (sigma_count_of_a_subsumed_concept, ("least", "a", B), every(I)),
     # r(a, b) = 1 and B(b) = 0, so A(b) = B(b) and C(b) = 0: the count and its degree are 0
     (sigma_count_of_a_defined_concept_at_a_value, ("greatest", "a", count_of(A)), every(0.0)),
+    # the named individuals are a and b, r(a, b) = 1: B(b) = 1 makes the count at least 1
+    (sigma_count_over_every_named_individual, ("greatest", "b", B), every(1.0)),
     # C ->G bottom is 1 where C = 0, else 0: at 0.5 it asks C = 0 everywhere, so not C is 0
     # and C is 1 at a; and B = 0 leaves a : B >= 0.3 no model
     (goedel_inclusion_of_a_complement_into_bottom, ("least", "a", C), every(1.0, (LUK, ZAD))),

@@ -426,10 +426,6 @@ Ref uncarried_definitions(P self, P defined) {
   return uncarried;
 }
 
-namespace {
-
-void register_new_nominals(P self);
-
 // The individual named by every has-value concept and negated nominal inside c.
 void register_nominals_of(P self, P c) {
   const Deeper level(" while looking for the nominals of a concept");
@@ -441,6 +437,10 @@ void register_nominals_of(P self, P c) {
   }
   for_each(call_method(c, n::sub_concepts).get(), [&](P sub) { register_nominals_of(self, sub); });
 }
+
+namespace {
+
+void register_new_nominals(P self);
 
 // Every nominal of the TBox names an individual of every model: it is registered before the
 // axioms are taken apart, so that the general inclusions and reflexive roles apply to it also

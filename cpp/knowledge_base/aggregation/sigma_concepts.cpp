@@ -1,5 +1,6 @@
 // Sigma-count concepts: a fuzzy count of successors, mapped to a degree by a fuzzy concrete
 // concept. The count itself is encoded when the program is solved.
+#include "absorption/absorption.hpp"
 #include "aggregation/aggregation.hpp"
 #include "core/counters.hpp"
 
@@ -20,6 +21,25 @@ void bound_at_candidates(P self, P inds, P c) {
   });
 }
 
+// A nominal of an assertion still waiting to be expanded names an individual of every model:
+// it is registered before a count over the named individuals reads them, so that the count
+// meets it also where its has-value is expanded after this rule.
+void register_waiting_nominals(P self) {
+  Ref assertion_class = global(n::Assertion);
+  auto of_queue = [&](P queue) {
+    Ref items = check(PySequence_List(queue));
+    for_each(items.get(), [&](P ass) {
+      if (!is_instance(ass, assertion_class.get())) return;
+      absorption::register_nominals_of(self, call_method(ass, n::get_concept).get());
+    });
+  };
+  for (P name : {n::assertions, n::exist_assertions}) of_queue(getattr(self, name).get());
+  for (P name : {n::blocked_assertions, n::blocked_exist_assertions}) {
+    Ref queues = check(PySequence_List(call_method(getattr(self, name).get(), n::values).get()));
+    for_each(queues.get(), [&](P queue) { of_queue(queue); });
+  }
+}
+
 }  // namespace
 
 Ref rule_sigma_concept(P self, P ass) {
@@ -29,7 +49,10 @@ Ref rule_sigma_concept(P self, P ass) {
   Ref sigma = call_method(ass, n::get_concept);
   Ref i1 = call_method(ass, n::get_individual);
   Ref inds = call_method(sigma.get(), n::get_individuals);
-  if (is_none(inds) || !truth(inds.get())) inds = call_method(self, n::get_named_individuals);
+  if (is_none(inds) || !truth(inds.get())) {
+    register_waiting_nominals(self);
+    inds = call_method(self, n::get_named_individuals);
+  }
   Ref c = call_method(sigma.get(), n::get_concept);
   Ref r = call_method(sigma.get(), n::get_role);
   bound_at_candidates(self, inds.get(), c.get());
