@@ -129,6 +129,10 @@ def test_a_string_after_the_ranking_is_refused(kbm, kind, ranked):
         ("greatest", "name", ">=", "cy", 0.0),
         # nor is a ranked string one of an integer feature's, whatever its range (a's level is 2)
         ("greatest", "level", "=", "bob", 0.0),
+        # and a number is none of a former string feature's, however it stands to the ranks
+        ("greatest", "name", "=", 2, 0.0),
+        ("least", "name", "<=", 3, 0.0),
+        ("greatest", "name", ">=", 1.5, 0.0),
     ],
 )
 @pytest.mark.parametrize("stored", [False, True], ids=["", "stored"])

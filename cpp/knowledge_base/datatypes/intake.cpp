@@ -108,15 +108,18 @@ Ref ranked(P self, P restriction_type, P f_name, P text, P rank) {
   throw_error();
 }
 
-// The rank of a string `o` given to a feature that the ranking of strings made an integer one;
-// empty for any other value or feature. A string that the ranking never saw has no place among
-// the ranks (its neighbours hold no room for it), as on a feature still of strings: refused.
-Ref rank_of_former_string(P self, P feature, P o, P f_name) {
-  if (!PyUnicode_Check(o)) return {};
+// A feature that the ranking of strings made an integer one.
+bool is_former_string_feature(P feature) {
   PyObject* mark = nullptr;
   if (PyObject_GetOptionalAttr(feature, n::from_strings, &mark) < 0) throw_error();
   Ref from_strings = Ref::steal(mark);
-  if (from_strings.get() != Py_True) return {};
+  return from_strings.get() == Py_True;
+}
+
+// The rank of a string `o` given to a feature that the ranking of strings made an integer one. A
+// string that the ranking never saw has no place among the ranks (its neighbours hold no room for
+// it), as on a feature still of strings: refused.
+Ref rank_of_former_string(P self, P o, P f_name) {
   Ref rank = get_or_none(getattr(self, n::order).get(), o);
   if (is_none(rank)) refuse_unranked(o, f_name);
   return rank;
@@ -148,13 +151,14 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
     if (is_string) {
       if (!PyUnicode_Check(value.get())) return bottom();
       append(pending.get(), value.get());
+    } else if (type_is(n::INTEGER) && is_former_string_feature(t.get())) {
+      // The values of a former string feature are still strings, its ranks only stand for them:
+      // a string this knowledge base ranked is its rank, and any other value (a number, which
+      // would be taken for the string of that rank) fits it no more than it did a string feature.
+      if (!PyUnicode_Check(value.get())) return bottom();
+      Ref rank = rank_of_former_string(self, value.get(), f_name);
+      return ranked(self, restriction_type, f_name, value.get(), rank.get());
     } else if (type_is(n::INTEGER) || type_is(n::REAL)) {
-      // a string this knowledge base ranked stands for its rank on a former string feature
-      Ref rank =
-          type_is(n::INTEGER) ? rank_of_former_string(self, t.get(), value.get(), f_name) : Ref{};
-      if (rank && !is_none(rank)) {
-        return ranked(self, restriction_type, f_name, value.get(), rank.get());
-      }
       value = plain_number(value.get());
       if (!fits_number_feature(value.get())) return bottom();
     } else if (type_is(n::BOOLEAN)) {
