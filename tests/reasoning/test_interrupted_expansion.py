@@ -369,8 +369,8 @@ def fillers_under_a_transitive_universal(kb):
 # the Lukasiewicz implication has degree 1). A filler's value lies in its feature's range: h
 # >= 15 with h <= 10 has no model, nor has s = h + w >= 30 with h, w <= 10, in any logic; with f =
 # 35, (f >= about 30) is the sup of about 30 up to 35, 1 >= 0.7, so B(a) >= 0.5 is the least
-# degree of B(a) in the fuzzy logics and 1 in the classical one. Along the chain B(x) <= (some r.B)(x) with B(a) = 1
-# gives B = 1 at each filler in every logic. Under t, the existentials of degree 1 give t(a, i1) =
+# degree of B(a) in the fuzzy logics and 1 in the classical one. Along the chain
+# B(x) <= (some r.B)(x) with B(a) = 1 gives B = 1 at each filler in every logic. Under t, the existentials of degree 1 give t(a, i1) =
 # t(i1, i2) = 1, so t(a, i2) = 1 by transitivity; a : all t.D >= 1 then gives D(i2) = 1, and the
 # universal carried on to i2 is 1 there too, in every logic.
 MADE_ONCE = [

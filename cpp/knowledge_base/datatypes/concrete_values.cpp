@@ -66,10 +66,7 @@ bool waits_for_fillers(P a, P c) {
   PyObject* found = nullptr;
   if (PyObject_GetOptionalAttr(atom.get(), n::value, &found) < 0) throw_error();
   Ref value = Ref::steal(found);
-  if (!value || !is_a(value.get(), n::FeatureFunction)) return false;
-  Ref relations = getattr(a, n::role_relations);
-  return any_of(call_method(value.get(), n::get_features).get(),
-                [&](P feature) { return !has(relations.get(), feature); });
+  return value && is_a(value.get(), n::FeatureFunction) && feature_without_filler(a, value.get());
 }
 
 // The negated restrictions stay recorded on their individual, and every pass of the value stage

@@ -52,6 +52,9 @@ Representative representative_of(P b, P kb, P f_name, P n, P type);
 Ref write_fuzzy_number_equation(P x_f, P x_b, P x_b_prime, P type, P kb);
 
 // Negated value rules and their encoders.
+// The first feature of the function `fun` for which `a` has no filler; empty where it has one
+// for every feature (a comparison with the function is then possible).
+Ref feature_without_filler(P a, P fun);
 Ref apply_not_rule(P b, P ass, P kb, P type);
 Ref apply_not_at_least_value_rule(P b, P ass, P kb);
 Ref apply_not_at_most_value_rule(P b, P ass, P kb);

@@ -94,12 +94,6 @@ Ref bottom() {
   return call(global_attr(n::TruthConcept, n::get_bottom).get());
 }
 
-// The restriction on a string ranked already: its rank, which the program learns.
-Ref ranked(P self, P restriction_type, P f_name, P text, P rank) {
-  learn_string(milp::of(self).get(), text, rank);
-  return value_concept(restriction_type, f_name, rank);
-}
-
 [[noreturn]] void refuse_unranked(P o, P f_name) {
   Ref message = util::text(
       "the string value %R of feature %S comes after the knowledge base ranked its strings", o,
@@ -116,13 +110,14 @@ bool is_former_string_feature(P feature) {
   return from_strings.get() == Py_True;
 }
 
-// The rank of a string `o` given to a feature that the ranking of strings made an integer one. A
-// string that the ranking never saw has no place among the ranks (its neighbours hold no room for
-// it), as on a feature still of strings: refused.
-Ref rank_of_former_string(P self, P o, P f_name) {
-  Ref rank = get_or_none(getattr(self, n::order).get(), o);
-  if (is_none(rank)) refuse_unranked(o, f_name);
-  return rank;
+// The restriction on a string `text` given after the ranking of strings: its rank, which the
+// program learns. A string that the ranking never saw has no place among the ranks (its
+// neighbours hold no room for it): refused.
+Ref ranked_string(P self, P restriction_type, P f_name, P text) {
+  Ref rank = get_or_none(getattr(self, n::order).get(), text);
+  if (is_none(rank)) refuse_unranked(text, f_name);
+  learn_string(milp::of(self).get(), text, rank.get());
+  return value_concept(restriction_type, f_name, rank.get());
 }
 
 }  // namespace
@@ -141,11 +136,8 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
   const bool is_string = type_is(n::STRING);
   Ref pending = getattr(self, n::temp_string_list);
   if (is_string && is_none(pending) && PyUnicode_Check(value.get())) {
-    // The strings of this knowledge base were ranked already: a string among them is its rank,
-    // which the program learns; another one would need the ranks made again.
-    Ref rank = get_or_none(getattr(self, n::order).get(), value.get());
-    if (is_none(rank)) refuse_unranked(value.get(), f_name);
-    return ranked(self, restriction_type, f_name, value.get(), rank.get());
+    // the strings of this knowledge base were ranked already
+    return ranked_string(self, restriction_type, f_name, value.get());
   }
   if (!is_a(value.get(), n::Variable)) {
     if (is_string) {
@@ -156,8 +148,7 @@ Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
       // a string this knowledge base ranked is its rank, and any other value (a number, which
       // would be taken for the string of that rank) fits it no more than it did a string feature.
       if (!PyUnicode_Check(value.get())) return bottom();
-      Ref rank = rank_of_former_string(self, value.get(), f_name);
-      return ranked(self, restriction_type, f_name, value.get(), rank.get());
+      return ranked_string(self, restriction_type, f_name, value.get());
     } else if (type_is(n::INTEGER) || type_is(n::REAL)) {
       value = plain_number(value.get());
       if (!fits_number_feature(value.get())) return bottom();

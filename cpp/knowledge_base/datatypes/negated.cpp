@@ -25,19 +25,29 @@ void boolean_complement(P kb, P n, P x_b, P x_f, P x_is_c) {
 
 // Without a filler for every feature of the function there is nothing to compare with.
 void function_complement(P a, P fun, P kb, P x_b, P x_f, P x_is_c, P k, P type) {
-  Ref relations = getattr(a, n::role_relations);
-  const bool missing = any_of(call_method(fun, n::get_features).get(), [&](P feature) {
-    if (has(relations.get(), feature)) return false;
-    if (util::debug_print()) util::debug(util::text("No fillers for feature %S", feature).get());
-    return true;
-  });
-  if (missing) return;
+  if (Ref missing = feature_without_filler(a, fun)) {
+    if (util::debug_print()) {
+      util::debug(util::text("No fillers for feature %S", missing.get()).get());
+    }
+    return;
+  }
   Ref deg =
       call(global(n::DegreeExpression).get(), call_method(fun, n::to_expression, a, milp::of(kb)));
   call(rule(n::write_not_feature_equation).get(), deg, x_b, x_f, x_is_c, k, type, kb);
 }
 
 }  // namespace
+
+Ref feature_without_filler(P a, P fun) {
+  Ref relations = getattr(a, n::role_relations);
+  Ref missing;
+  any_of(call_method(fun, n::get_features).get(), [&](P feature) {
+    if (has(relations.get(), feature)) return false;
+    missing = Ref::borrow(feature);
+    return true;
+  });
+  return missing;
+}
 
 Ref apply_not_rule(P b, P ass, P kb, P type) {
   Ref a = call_method(ass, n::get_individual);

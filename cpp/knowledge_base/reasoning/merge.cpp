@@ -387,17 +387,6 @@ void tie_edges(P self, P y_name, P y_rel, P f_name, P f_rel) {
   milp::set_mark(m.get(), tied, y_name, f_name, subject, role);
 }
 
-// a's edge of `role` to w, compared by name as the program keys individuals.
-bool has_edge_to(P a, P role, P w_name) {
-  Ref edges = get_or_none(getattr(a, n::role_relations).get(), role);
-  if (is_none(edges)) return false;
-  bool found = false;
-  for_each(edges.get(), [&](P edge) {
-    if (!found) found = equal(str(call_method(edge, n::get_object_individual).get()).get(), w_name);
-  });
-  return found;
-}
-
 // g is the created individual ind as far as x(g is ind) is 1: ind's edges of the functional
 // role back to the individual that created it (the inverse of the edge that made ind) are g's
 // there, to the same degree, so that g's fillers of that role meet ind's creator. The other
@@ -429,7 +418,7 @@ void hand_over_edges(P self, P ind, P g, P role) {
     Ref v = milp::get_variable(m.get(), g, w, role);
     milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, v}, {-1.0, e}, {-1.0, z}});
     milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e}, {-1.0, v}, {-1.0, z}});
-    if (!has_edge_to(g, role, w_name.get())) {
+    if (!roles::has_edge(g, role, w.get())) {
       Ref copy = call(global_attr(n::IndividualHandler, n::add_relation).get(), g, role, w,
                       degrees::of_variable(v), self);
       call_method(self, n::solve_role_inclusion_axioms, g, copy);
@@ -816,9 +805,11 @@ Ref merge_fillers(P self, P ind, P func_role) {
       }
     }
   }
-  // an edge back to its creator that ind received after it was identified reaches the
+  // an edge back to its creator that a created ind received after it was identified reaches the
   // individuals it is
-  for (const Ref& g : partners_of(self, ind)) hand_over_edges(self, ind, g.get(), func_role);
+  if (is_created(ind)) {
+    for (const Ref& g : partners_of(self, ind)) hand_over_edges(self, ind, g.get(), func_role);
+  }
   return {};
 }
 
