@@ -1,6 +1,7 @@
 // Degrees (degree.*): a number, a program variable or an expression.
 #pragma once
 
+#include "interfaces/milp_own.hpp"
 #include "runtime/call.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/names.hpp"
@@ -12,6 +13,8 @@ inline Ref numeric(double value) {
   return call(global_attr(n::DegreeNumeric, n::get_degree).get(), v);
 }
 inline Ref of_variable(PyObject* variable) {
+  Ref cls = global(n::DegreeVariable);
+  if (Ref made = milp::own::degree_of_variable(cls.get(), variable)) return made;
   return call(global_attr(n::DegreeVariable, n::get_degree).get(), variable);
 }
 inline Ref of_variable(const Ref& variable) {

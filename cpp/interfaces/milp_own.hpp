@@ -33,8 +33,8 @@ namespace kb::milp::own {
 // for are the ones it had then: compared by identity, so that a replacement of any kind (a
 // wrapper that copies the name, a subclass bound in the module's place, a method set on the
 // class or on the instance) sends the request through the Python methods.
-enum class OwnClass : std::uint8_t { Helper, Term, Expression, Assertion };
-inline constexpr std::size_t kOwnClasses = 4;
+enum class OwnClass : std::uint8_t { Helper, Term, Expression, Assertion, DegreeVariable };
+inline constexpr std::size_t kOwnClasses = 5;
 
 // A function some code here stands in for, with the code and defaults it had at import:
 // `f.__code__ = ...` changes no namespace, so a function watcher tells of it.
@@ -49,6 +49,9 @@ struct Captured {
   PyObject* cls = nullptr;   // a strong reference, kept for the process
   PyObject* init = nullptr;  // the __init__ and __new__ of its namespace then (may be null)
   PyObject* make = nullptr;
+  // The static method `get_degree` of its namespace then, for a class made through it (may be
+  // null)
+  PyObject* factory = nullptr;
   // What __init__ runs and reads: its code, and the module's functions it calls, with the code
   // each had; every name that code reads from its module or the builtins, with what it found.
   std::vector<Body> bodies;
@@ -266,7 +269,11 @@ inline void capture_reads(Captured& c, PyObject* absent) {
   if (!c.init || !PyFunction_Check(c.init)) return;
   c.globals = Py_NewRef(PyFunction_GET_GLOBALS(c.init));
   c.builtins = Py_XNewRef(builtins_of(c.globals));
-  PyObject* const starts[] = {c.init};
+  std::vector<PyObject*> starts{c.init};  // held by the class's namespace and the capture
+  if (c.factory) {
+    Ref function = check(PyObject_GetAttrString(c.factory, "__func__"));
+    starts.push_back(function.get());  // held by the static method
+  }
   Ref names = names_read(c.globals, nullptr, starts, c.bodies);
   c.read = found_now(c.globals, c.builtins, absent, names.get()).release();
   for (PyObject* space : {c.globals, c.builtins}) {
@@ -295,6 +302,7 @@ inline void forget_capture() noexcept {
     Py_CLEAR(c.cls);
     Py_CLEAR(c.init);
     Py_CLEAR(c.make);
+    Py_CLEAR(c.factory);
     release_bodies(c.bodies);
     Py_CLEAR(c.globals);
     Py_CLEAR(c.builtins);
@@ -316,15 +324,16 @@ inline void forget_capture() noexcept {
   store_api() = nullptr;
 }
 
-inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyObject* assertion);
+inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyObject* assertion,
+                    PyObject* degree_variable);
 
 // Takes the package's classes as the module namespace holds them now, and the program store's
 // entry points: called once, when the knowledge base module is made.
 inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expression,
-                                PyObject* assertion) {
+                                PyObject* assertion, PyObject* degree_variable) {
   if (captured()[0].cls) return;
   try {
-    capture(helper, term, expression, assertion);
+    capture(helper, term, expression, assertion, degree_variable);
   } catch (...) {
     PyObject* raised = PyErr_GetRaisedException();
     forget_capture();
@@ -333,7 +342,8 @@ inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expr
   }
 }
 
-inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyObject* assertion) {
+inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyObject* assertion,
+                    PyObject* degree_variable) {
   auto& classes = captured();
   auto* api = static_cast<const program_api::Api*>(PyCapsule_Import(program_api::kCapsule, 0));
   if (!api) throw_error();
@@ -342,12 +352,17 @@ inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyOb
     throw_error();
   }
   store_api() = api;
-  PyObject* all[kOwnClasses] = {helper, term, expression, assertion};
+  PyObject* all[kOwnClasses] = {helper, term, expression, assertion, degree_variable};
   for (std::size_t i = 0; i < kOwnClasses; ++i) {
     Ref space = class_namespace(all[i]);
     classes[i].cls = Py_NewRef(all[i]);
     classes[i].init = Py_XNewRef(own_entry(n::dunder_init, space.get()));
     classes[i].make = Py_XNewRef(own_entry(n::dunder_new, space.get()));
+  }
+  {
+    Captured& c = classes[static_cast<std::size_t>(OwnClass::DegreeVariable)];
+    PyObject* factory = own_entry(n::get_degree, class_namespace(c.cls).get());
+    if (factory && Py_IS_TYPE(factory, &PyStaticMethod_Type)) c.factory = Py_NewRef(factory);
   }
   HelperFunctions& h = helper_functions();
   Ref functions = check(PyDict_New());
@@ -397,6 +412,7 @@ inline bool pristine(OwnClass which, PyObject* current) {
   Ref space = class_namespace(current);
   const bool same = own_entry(n::dunder_init, space.get()) == c.init &&
                     own_entry(n::dunder_new, space.get()) == c.make &&
+                    (!c.factory || own_entry(n::get_degree, space.get()) == c.factory) &&
                     reads_unchanged(c, helper_functions().absent);
   at = same && watch_class(reinterpret_cast<PyTypeObject*>(current)) ? epoch() : 0;
   return same;
@@ -468,6 +484,24 @@ inline Ref instance(PyObject* cls, std::initializer_list<std::pair<PyObject*, Py
       check(PyBaseObject_Type.tp_new(reinterpret_cast<PyTypeObject*>(cls), no_args.get(), nullptr));
   for (const auto& [name, value] : attrs) setattr(o.get(), name, value);
   return o;
+}
+
+// DegreeVariable.get_degree(variable), made as its static method makes it: for the class as it
+// was at import (its factory, __init__ and __new__, and what their code reads by name, the class
+// itself and Variable among it) and a variable of exactly the class that __init__ accepts, which
+// isinstance() answers without running Python code. Empty where Python must make it.
+inline Ref degree_of_variable(PyObject* cls, PyObject* variable) {
+  const Captured& c = captured()[static_cast<std::size_t>(OwnClass::DegreeVariable)];
+  if (!c.factory || !c.read || Py_TYPE(cls) != &PyType_Type ||
+      !pristine(OwnClass::DegreeVariable, cls)) {
+    return {};
+  }
+  PyObject* accepted = PyDict_GetItemWithError(c.read, n::Variable);
+  if (!accepted && PyErr_Occurred()) throw_error();
+  PyObject* named = PyDict_GetItemWithError(c.read, n::DegreeVariable);
+  if (!named && PyErr_Occurred()) throw_error();
+  if (named != cls || reinterpret_cast<PyObject*>(Py_TYPE(variable)) != accepted) return {};
+  return instance(cls, {{n::variable, variable}});
 }
 
 inline bool exactly(PyObject* o, PyObject* class_name) {

@@ -278,3 +278,57 @@ def test_a_replaced_blockable_answer_is_asked(kbm, monkeypatch, created):
     monkeypatch.setattr(cls, "is_blockable", lambda self: asked.append(self.name) or created)
     names(kbm, AllSomeConcept.some("r", AtomicConcept("A")))
     assert asked
+
+
+# The getters of an inclusion's record, and a concept's answer whether it is a negated name, are
+# read the same way too.
+
+
+def chain_program(kbm):
+    """The rows of a : A, A isA all r.B and (a, b) : r, expanded."""
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+
+    kb = kbm.KnowledgeBase()
+    one = DegreeNumeric.get_degree(1.0)
+    A, B = AtomicConcept("A"), AtomicConcept("B")
+    kb.implies(A, AllSomeConcept.all("r", B), one)
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    kb.add_assertion(a, A, one)
+    kb.add_relation(a, "r", b, one)
+    kb.solve_kb()
+    kb.solve_abox()
+    return sorted(map(str, kb.milp.constraints))
+
+
+@pytest.mark.parametrize(
+    "owner, method",
+    [
+        (
+            "quorvant.vellix.primitive_concept_definition.PrimitiveConceptDefinition",
+            "get_definition",
+        ),
+        ("quorvant.vellix.primitive_concept_definition.PrimitiveConceptDefinition", "get_type"),
+        ("quorvant.vellix.primitive_concept_definition.PrimitiveConceptDefinition", "get_degree"),
+        ("quorvant.vellix.concept.concept.Concept", "is_complemented_atomic"),
+    ],
+    ids=lambda part: part.rsplit(".", 1)[-1],
+)
+def test_a_replaced_getter_of_an_inclusion_or_a_concept_is_called(kbm, monkeypatch, owner, method):
+    import functools
+    import importlib
+
+    module, name = owner.rsplit(".", 1)
+    cls = getattr(importlib.import_module(module), name)
+    plain = chain_program(kbm)
+    assert any("b:B" in row for row in plain)
+    calls = []
+    original = getattr(cls, method)
+
+    @functools.wraps(original)
+    def counted(self):
+        calls.append(method)
+        return original(self)
+
+    monkeypatch.setattr(cls, method, counted)
+    assert chain_program(kbm) == plain
+    assert calls

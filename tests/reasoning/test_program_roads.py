@@ -578,3 +578,46 @@ def test_a_key_whose_hash_drops_the_variable_being_keyed_is_refused(kbm):
     name.store = None
     gc.collect()
     assert "a:C" not in store.variables and ("deg", "a", "C") not in store.keys
+
+
+def counted_degrees(kbm, monkeypatch, calls, replace):
+    """The program the chain builds with DegreeVariable's making replaced as `replace` says; each
+    replacement records its calls in `calls`."""
+    space = sys.modules[DegreeVariable.__module__]
+    if replace == "get_degree":
+        made = counting(calls, replace, DegreeVariable.get_degree)
+        monkeypatch.setattr(DegreeVariable, "get_degree", staticmethod(made))
+    elif replace == "__init__":
+        monkeypatch.setattr(
+            DegreeVariable, "__init__", counting(calls, replace, DegreeVariable.__init__)
+        )
+    elif replace == "__init__ code":
+        call, code = in_place(calls, "__init__", DegreeVariable.__init__)
+        monkeypatch.setattr(space, "_in_place___init__", call, raising=False)
+        monkeypatch.setattr(DegreeVariable.__init__, "__code__", code)
+    elif replace == "isinstance":
+        monkeypatch.setattr(
+            space, "isinstance", counting(calls, replace, isinstance), raising=False
+        )
+    elif replace == "subclass":
+
+        class Counted(DegreeVariable):
+            @staticmethod
+            def get_degree(variable):
+                calls[replace] = calls.get(replace, 0) + 1
+                return Counted(variable)
+
+        monkeypatch.setattr(kbm, "DegreeVariable", Counted)
+    return program(kbm, MILPHelper, chain)
+
+
+@pytest.mark.parametrize("replace", ["__init__", "__init__ code", "isinstance", "subclass"])
+def test_a_degree_of_a_variable_is_made_through_what_replaces_its_making(kbm, monkeypatch, replace):
+    untouched = program(kbm, MILPHelper, chain)
+    reference = {}
+    with monkeypatch.context() as patch:  # every degree the chain makes, counted at its factory
+        assert counted_degrees(kbm, patch, reference, "get_degree") == untouched
+    calls = {}
+    assert counted_degrees(kbm, monkeypatch, calls, replace) == untouched
+    key = "__init__" if replace == "__init__ code" else replace
+    assert reference["get_degree"] > 0 and calls.get(key, 0) == reference["get_degree"]

@@ -206,7 +206,8 @@ void run_body(PyObject* module, int& line) {
   bind_pickle_prefixes(dict);
   ++line;
   milp::own::capture_own_classes(global(n::MILPHelper).get(), global(n::Term).get(),
-                                 global(n::Expression).get(), global(n::Assertion).get());
+                                 global(n::Expression).get(), global(n::Assertion).get(),
+                                 global(n::DegreeVariable).get());
   accessors::capture();
   complement_tests::capture();
 

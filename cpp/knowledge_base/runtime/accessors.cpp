@@ -34,7 +34,7 @@ struct Accessor {
 
 // Each body here is `return self.<attr>`, `return self.<attr>.<then>`, or `return True` (False);
 // but for Individual.add_concept, whose body is `self.label.setdefault(str(concept), concept)`.
-std::array<Accessor, 20> g_accessors = {{
+std::array<Accessor, 24> g_accessors = {{
     {&n::Concept, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::add_concept, &n::label, nullptr},
@@ -55,6 +55,10 @@ std::array<Accessor, 20> g_accessors = {{
     {&n::DegreeNumeric, &n::is_numeric, nullptr, nullptr, Gives::True},
     {&n::DegreeNumeric, &n::get_numerical_value, &n::value, nullptr},
     {&n::DegreeVariable, &n::get_variable, &n::variable, nullptr},
+    {&n::PrimitiveConceptDefinition, &n::get_definition, &n::definition, nullptr},
+    {&n::PrimitiveConceptDefinition, &n::get_type, &n::type, nullptr},
+    {&n::PrimitiveConceptDefinition, &n::get_degree, &n::degree, nullptr},
+    {&n::Concept, &n::is_complemented_atomic, nullptr, nullptr, Gives::False},
 }};
 
 // The methods above that take no argument but `self`: the getters.
