@@ -179,3 +179,29 @@ def test_rows_of_a_first_restriction(kbm, traces):
     assert kb.rules_applied[KnowledgeBaseRules.RULE_DATATYPE] == 1
     assert "Bounds for feature age: [0.0, 150.0]" in traces
     assert f"Restricting range with arguments: ({x_b!r}, {x_f!r}, 0.0, 150.0)" in traces
+
+
+@pytest.mark.parametrize(
+    "value, kind, beyond, least",
+    [
+        # -5000 lies below every value of x: x >= -5000 holds at the bound 1000, and its
+        # complement nowhere; x = -5000 holds nowhere
+        (1000.0, GE, -5000.0, 1.0),
+        (1000.0, EQ, -5000.0, 0.0),
+        # and on the other side
+        (-1000.0, LE, 5000.0, 1.0),
+        (-1000.0, EQ, 5000.0, 0.0),
+    ],
+)
+def test_a_value_at_the_bound_against_a_number_beyond_it(
+    kbm, answer, matches, value, kind, beyond, least
+):
+    """x ranges over [-MAXVAL, MAXVAL] and a's x is at one end: the least degree, asked through
+    the complement, compares it with a number farther than MAXVAL2 from that end."""
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.define_real_concrete_feature("x", -1000.0, 1000.0)
+    at_the_bound = kb.add_datatype_restriction(EQ, value, "x")
+    kb.add_assertion(kb.get_individual("a"), at_the_bound, DegreeNumeric.get_degree(1.0))
+    asked = kb.add_datatype_restriction(kind, beyond, "x")
+    assert answer(kb, ("least", "a", asked)) == matches(least)

@@ -17,10 +17,21 @@ Switch switch_coefficients(Ref mv2 = maxval2()) {
           num::sub(num::neg(mv2.get()).get(), milp::epsilon().get())};
 }
 
-// 2·MAXVAL2 + EPSILON
-Ref doubled_switch() {
+// 2·big + EPSILON
+Ref doubled_switch(P big) {
   Ref two = check(PyLong_FromLong(2));
-  return num::add(num::mul(two.get(), maxval2().get()).get(), milp::epsilon().get());
+  return num::add(num::mul(two.get(), big).get(), milp::epsilon().get());
+}
+
+// The switch of a comparison of a feature value with `n`: MAXVAL2, or MAXVAL + |n| where a number
+// brought one past MAXVAL lies farther from the feature values than MAXVAL2 reaches (MAXVAL2 may
+// be 2·MAXVAL), so that a relaxed row holds for every feature value.
+Ref comparison_switch(P n) {
+  Ref mv2 = maxval2();
+  if (!is_number(n)) return mv2;
+  Ref reach = num::add(maxval().get(), check(PyNumber_Absolute(n)).get());
+  if (check(PyObject_RichCompareBool(reach.get(), mv2.get(), Py_GT))) return reach;
+  return mv2;
 }
 
 void bound_variable(P m, P n) {
@@ -29,8 +40,8 @@ void bound_variable(P m, P n) {
 }
 
 void not_at_least(P m, P n, P x_b, P x_f, P x_is_c) {
-  const Switch s = switch_coefficients();
-  Ref mv2 = maxval2();
+  Ref mv2 = comparison_switch(n);
+  const Switch s = switch_coefficients(Ref::borrow(mv2.get()));
   if (is_number(n)) {
     milp::ge(m, milp::expression_with(num::add(mv2.get(), n).get(), milp::term(-1.0, x_b),
                                       term_with(s.off, x_f), term_with(s.on, x_is_c)));
@@ -42,8 +53,9 @@ void not_at_least(P m, P n, P x_b, P x_f, P x_is_c) {
 }
 
 void not_at_most(P m, P n, P x_b, P x_f, P x_is_c) {
-  const Switch s = switch_coefficients();
-  Ref low = num::neg(maxval2().get());
+  Ref mv2 = comparison_switch(n);
+  const Switch s = switch_coefficients(Ref::borrow(mv2.get()));
+  Ref low = num::neg(mv2.get());
   if (is_number(n)) {
     milp::le(m, milp::expression_with(num::add(low.get(), n).get(), milp::term(-1.0, x_b),
                                       term_with(s.on, x_f), term_with(s.off, x_is_c)));
@@ -58,9 +70,10 @@ void not_exact(P m, P n, P x_b, P x_f, P x_is_c) {
   const bool number = is_number(n);
   if (!number && !is_a(n, n::Variable)) return;
   Ref y = milp::binary(m);
-  const Switch s = switch_coefficients();
-  Ref high = doubled_switch();
-  Ref low = num::neg(maxval2().get());
+  Ref mv2 = comparison_switch(n);
+  const Switch s = switch_coefficients(Ref::borrow(mv2.get()));
+  Ref high = doubled_switch(mv2.get());
+  Ref low = num::neg(mv2.get());
   if (number) {
     milp::ge(m, milp::expression_with(num::add(high.get(), n).get(), term_with(s.off, y.get()),
                                       milp::term(-1.0, x_b), term_with(s.off, x_f),
