@@ -205,3 +205,30 @@ def test_a_value_at_the_bound_against_a_number_beyond_it(
     kb.add_assertion(kb.get_individual("a"), at_the_bound, DegreeNumeric.get_degree(1.0))
     asked = kb.add_datatype_restriction(kind, beyond, "x")
     assert answer(kb, ("least", "a", asked)) == matches(least)
+
+
+@pytest.mark.parametrize(
+    "value, kind, least",
+    [
+        # x = -1000 lies below the support [20, 40]: no v <= x is in it (0), the best v >= x
+        # is 30 (1), and x itself is outside it (0)
+        (-1000.0, GE, 0.0),
+        (-1000.0, LE, 1.0),
+        (-1000.0, EQ, 0.0),
+        # and above it at the other end
+        (1000.0, GE, 1.0),
+        (1000.0, LE, 0.0),
+    ],
+)
+def test_a_value_at_the_bound_against_a_fuzzy_number(kbm, answer, matches, value, kind, least):
+    """x ranges over [-MAXVAL, MAXVAL] and a's x is at one end, farther than MAXVAL from every
+    value of the fuzzy number's range [10, 100]: the least degree is asked through the
+    complement."""
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.define_real_concrete_feature("x", -1000.0, 1000.0)
+    at_the_bound = kb.add_datatype_restriction(EQ, value, "x")
+    kb.add_assertion(kb.get_individual("a"), at_the_bound, DegreeNumeric.get_degree(1.0))
+    about = TriangularFuzzyNumber("n", 20.0, 30.0, 40.0, 10.0, 100.0)
+    asked = kb.add_datatype_restriction(kind, about, "x")
+    assert answer(kb, ("least", "a", asked)) == matches(least)

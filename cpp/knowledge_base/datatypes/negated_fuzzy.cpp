@@ -110,20 +110,21 @@ Ref write_not_fuzzy_number_equation(P x_b, P x_b_prime, P x_b_prime_is_f, P x_f,
   return {};
 }
 
-// y = 1 exactly when x1 - x2 >= EPSILON, y = 0 exactly when x1 - x2 <= 0.
+// y = 1 exactly when x1 - x2 >= EPSILON, y = 0 exactly when x1 - x2 <= 0. The difference of two
+// feature values reaches 2·MAXVAL (a value at one end of the range, a representative at the
+// other), so it is bounded by MAXVAL2, as the other comparisons of feature values are.
 Ref geq_equation(P y, P x1, P x2, P m) {
   Ref z = milp::get_new_variable(m, n::CONTINUOUS);
-  Ref mv = maxval();
-  milp::ge(m, milp::expression_with(mv.get(), milp::term(1.0, z)));
-  milp::ge(m, milp::expression_with(mv.get(), milp::term(-1.0, z)));
+  Ref big = maxval2();
+  milp::ge(m, milp::expression_with(big.get(), milp::term(1.0, z)));
+  milp::ge(m, milp::expression_with(big.get(), milp::term(-1.0, z)));
   milp::ge(
       m, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x1), milp::term(1.0, x2)));
   milp::le(
       m, milp::expression_of_terms(milp::term(1.0, z), milp::term(-1.0, x1), milp::term(1.0, x2)));
-  Ref off = num::sub(num::neg(maxval().get()).get(), milp::epsilon().get());
-  milp::ge(m, milp::expression_with(maxval().get(), milp::term(1.0, z), term_with(off, y)));
-  milp::le(m,
-           milp::expression_of_terms(milp::term(1.0, z), term_with(num::neg(maxval().get()), y)));
+  Ref off = num::sub(num::neg(big.get()).get(), milp::epsilon().get());
+  milp::ge(m, milp::expression_with(big.get(), milp::term(1.0, z), term_with(off, y)));
+  milp::le(m, milp::expression_of_terms(milp::term(1.0, z), term_with(num::neg(big.get()), y)));
   return {};
 }
 
