@@ -3,14 +3,17 @@ concrete concept."""
 
 import pytest
 from quorvant.vellix.assertion.assertion import Assertion
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
 from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.sigma_concept import SigmaConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.term import Term
-from quorvant.vellix.util.constants import InequalityType, KnowledgeBaseRules
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import FuzzyLogic, InequalityType, KnowledgeBaseRules
 
 C = AtomicConcept("C")
 
@@ -70,3 +73,43 @@ def test_complement_goes_through_the_sigma_concept(kb):
     assert kb.rules_applied[KnowledgeBaseRules.RULE_SIGMA_COUNT] == 0
     (added,) = kb.assertions
     assert added.get_concept() == sigma
+
+
+def _filler_meets_b_through_a_has_value(kb):
+    kb.role_is_functional("f")
+    a = kb.get_individual("a")
+    kb.add_assertion(a, HasValueConcept("f", "b"), DegreeNumeric.get_degree(1.0))
+    return a, "f"
+
+
+def _filler_meets_b_through_an_inverse_edge(kb):
+    kb.add_inverse_roles("f", "g")
+    kb.role_is_functional("g")
+    a = kb.get_individual("a")
+    kb.add_relation(kb.get_individual("b"), "f", a, DegreeNumeric.get_degree(1.0))
+    return a, "g"
+
+
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+@pytest.mark.parametrize(
+    "meet", [_filler_meets_b_through_a_has_value, _filler_meets_b_through_an_inverse_edge]
+)
+@pytest.mark.parametrize("candidates", [["c"], None])
+def test_count_at_a_filler_that_is_a_named_individual_reads_its_edges(
+    kbm, queries, monkeypatch, meet, candidates, logic, optimizations
+):
+    # a's one successor through a functional role is b (the edge to b is 1), so the filler of
+    # some role.(count >= 0.9) is b: b's count of r-successors in C, r(b, c) (x) C(c) = C(c) with
+    # r(b, c) = 1, is at least 0.9 (identity on [0, 1]), and so is C(c); classical C(c) is 1
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    a, role = meet(kb)
+    count = SigmaConcept(C, "r", candidates, RightConcreteConcept("R", 0, 10, 0, 1))
+    kb.add_assertion(a, AllSomeConcept.some(role, count), DegreeNumeric.get_degree(0.9))
+    kb.add_relation(
+        kb.get_individual("b"), "r", kb.get_individual("c"), DegreeNumeric.get_degree(1.0)
+    )
+    expected = 1.0 if logic is FuzzyLogic.CLASSICAL else 0.9
+    assert queries.least_degree(kb, "c", C) == pytest.approx(expected, abs=1e-6)

@@ -813,6 +813,17 @@ Ref merge_fillers(P self, P ind, P func_role) {
   return {};
 }
 
+std::vector<std::pair<Ref, Ref>> identified_with(P self, P ind) {
+  std::vector<std::pair<Ref, Ref>> out;
+  Ref m = milp::of(self);
+  Ref name = str(ind);
+  for (Ref& g : partners_of(self, ind)) {
+    Ref z = call_method(m.get(), n::get_nominal_variable, str(g.get()), name);
+    out.emplace_back(std::move(g), std::move(z));
+  }
+  return out;
+}
+
 Ref merge(P self, P a, P b) {
   if (second_survives(a, b)) std::swap(a, b);
   Ref a_name = str(a);

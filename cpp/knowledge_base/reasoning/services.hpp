@@ -2,6 +2,9 @@
 // axioms, expressivity and the choice of the blocking type.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "runtime/function.hpp"
 
 namespace kb::reasoning {
@@ -43,6 +46,9 @@ Ref solve_functional_roles(P self);
 Ref merge_fillers(P self, P ind, P func_role);
 Ref functional_filler(P self, P a, P role);
 bool fillers_met(P self, P a, P role);
+// The individuals that `ind` is one with as far as the edges of a functional role are up, each
+// with the binary x(g is ind) that is 1 where it is.
+std::vector<std::pair<Ref, Ref>> identified_with(P self, P ind);
 Ref merge(P self, P a, P b);
 
 // Domain and range axioms

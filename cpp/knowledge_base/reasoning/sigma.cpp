@@ -41,20 +41,44 @@ Ref solve_cardinality_list(P self) {
 }
 
 // An individual that stands in the candidates more than once (as after a merge, under each of
-// its names) is one successor and is counted once.
+// its names) is one successor and is counted once. An individual that i1 is as far as the edges
+// of a functional role are up (a created filler met by a named one through a has-value, say)
+// has its edges there too: a candidate counts with the larger of i1's conjunction and each such
+// individual's, the latter taken only where x(g is i1) is 1.
 Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C) {
   Ref xw_in_Ci = new_list();
   Ref m = milp::of(self);
+  const auto partners = identified_with(self, i1);
+  // x(from, i2):r conjoined with x(i2:C); empty where from has no such edge
+  auto conjunction = [&](P from, P i2) -> Ref {
+    if (!truth(call_method(m.get(), n::exists_variable, from, i2, r).get())) return {};
+    Ref x_ass = milp::get_variable(m.get(), from, i2, r);
+    Ref xw_in_C = milp::get_variable(m.get(), i2, C);
+    Ref x_and = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+    call(global_attr(conjunction_solver(), n::and_equation).get(), x_and, xw_in_C, x_ass, m);
+    return x_and;
+  };
   std::vector<Ref> counted;
   for_each(O, [&](P i2) {
     if (std::ranges::any_of(counted, [&](const Ref& c) { return c.get() == i2; })) return;
-    if (!truth(call_method(m.get(), n::exists_variable, i1, i2, r).get())) return;
+    Ref terms = new_list();
+    if (Ref own = conjunction(i1, i2)) list_append(terms.get(), own.get());
+    for (const auto& [g, z] : partners) {
+      Ref theirs = conjunction(g.get(), i2);
+      if (!theirs) continue;
+      Ref where_one = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+      call(global_attr(n::ZadehSolver, n::and_equation).get(), where_one, theirs, z, m);
+      list_append(terms.get(), where_one.get());
+    }
+    if (size(terms.get()) == 0) return;
     counted.push_back(Ref::borrow(i2));
-    Ref x_ass = milp::get_variable(m.get(), i1, i2, r);
-    Ref xw_in_C = milp::get_variable(m.get(), i2, C);
-    Ref x_and = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
-    list_append(xw_in_Ci.get(), x_and.get());
-    call(global_attr(conjunction_solver(), n::and_equation).get(), x_and, xw_in_C, x_ass, m);
+    if (size(terms.get()) == 1) {
+      list_append(xw_in_Ci.get(), item_at(terms.get(), 0).get());
+      return;
+    }
+    Ref x_or = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+    call(global_attr(n::ZadehSolver, n::or_equation).get(), terms, x_or, m);
+    list_append(xw_in_Ci.get(), x_or.get());
   });
   call_method(self, n::_KnowledgeBase__add_sigma_count_equation, x_sigma, xw_in_Ci);
   return {};
