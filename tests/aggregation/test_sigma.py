@@ -8,6 +8,7 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
 from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.sigma_concept import SigmaConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.milp.expression import Expression
@@ -113,3 +114,28 @@ def test_count_at_a_filler_that_is_a_named_individual_reads_its_edges(
     )
     expected = 1.0 if logic is FuzzyLogic.CLASSICAL else 0.9
     assert queries.least_degree(kb, "c", C) == pytest.approx(expected, abs=1e-6)
+
+
+@pytest.mark.parametrize("optimizations", [1, 0])
+@pytest.mark.parametrize("logic", list(FuzzyLogic))
+@pytest.mark.parametrize("candidates", [["b"], None])
+def test_count_reaches_a_candidate_through_a_filler_that_is_the_candidate(
+    kbm, queries, monkeypatch, candidates, logic, optimizations
+):
+    # g's inverse is functional and w's two g-inverse fillers are b (stated) and x's s-filler y
+    # (its has-value), both edges 1: y is b, so s(x, b) = 1 and C(b) = 1, and x's count of
+    # s-successors in C is 1 in every model, which the identity on [0, 1] keeps
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kb.add_inverse_roles("g", "gi")
+    kb.role_is_functional("gi")
+    kb.add_relation(
+        kb.get_individual("b"), "g", kb.get_individual("w"), DegreeNumeric.get_degree(1.0)
+    )
+    filler = OperatorConcept.and_(HasValueConcept("g", "w"), C)
+    x = kb.get_individual("x")
+    kb.add_assertion(x, AllSomeConcept.some("s", filler), DegreeNumeric.get_degree(1.0))
+    count = SigmaConcept(C, "s", candidates, RightConcreteConcept("R", 0, 10, 0, 1))
+    answers = [ask(kb, "x", count) for ask in (queries.least_degree, queries.greatest_degree)]
+    assert answers == pytest.approx([1.0, 1.0], abs=1e-6)

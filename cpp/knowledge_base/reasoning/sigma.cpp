@@ -41,34 +41,49 @@ Ref solve_cardinality_list(P self) {
 }
 
 // An individual that stands in the candidates more than once (as after a merge, under each of
-// its names) is one successor and is counted once. An individual that i1 is as far as the edges
-// of a functional role are up (a created filler met by a named one through a has-value, say)
-// has its edges there too: a candidate counts with the larger of i1's conjunction and each such
-// individual's, the latter taken only where x(g is i1) is 1.
+// its names) is one successor and is counted once. An individual that another one is as far as
+// the edges of a functional role are up (a created filler met by a named one through a
+// has-value, say) has the other's edges there too, on either side of an edge: a candidate
+// counts with the largest conjunction over the edges from i1 or such an individual of i1 to
+// the candidate or such an individual of the candidate, each taken only where the
+// identifications it goes through hold (x(g is i1) = 1), with the candidate's degree in C.
 Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C) {
   Ref xw_in_Ci = new_list();
   Ref m = milp::of(self);
-  const auto partners = identified_with(self, i1);
-  // x(from, i2):r conjoined with x(i2:C); empty where from has no such edge
-  auto conjunction = [&](P from, P i2) -> Ref {
-    if (!truth(call_method(m.get(), n::exists_variable, from, i2, r).get())) return {};
-    Ref x_ass = milp::get_variable(m.get(), from, i2, r);
-    Ref xw_in_C = milp::get_variable(m.get(), i2, C);
-    Ref x_and = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
-    call(global_attr(conjunction_solver(), n::and_equation).get(), x_and, xw_in_C, x_ass, m);
-    return x_and;
+  // an individual with the binary of its identification; none for the individual itself
+  using Alias = std::pair<Ref, Ref>;
+  auto aliases = [&](P ind) {
+    std::vector<Alias> out;
+    out.emplace_back(Ref::borrow(ind), Ref());
+    for (auto& partner : identified_with(self, ind)) out.push_back(std::move(partner));
+    return out;
   };
+  const std::vector<Alias> subjects = aliases(i1);
   std::vector<Ref> counted;
   for_each(O, [&](P i2) {
     if (std::ranges::any_of(counted, [&](const Ref& c) { return c.get() == i2; })) return;
     Ref terms = new_list();
-    if (Ref own = conjunction(i1, i2)) list_append(terms.get(), own.get());
-    for (const auto& [g, z] : partners) {
-      Ref theirs = conjunction(g.get(), i2);
-      if (!theirs) continue;
-      Ref where_one = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
-      call(global_attr(n::ZadehSolver, n::and_equation).get(), where_one, theirs, z, m);
-      list_append(terms.get(), where_one.get());
+    for (const Alias& to : aliases(i2)) {
+      for (const Alias& from : subjects) {
+        P f = from.first.get();
+        P t = to.first.get();
+        if (!truth(call_method(m.get(), n::exists_variable, f, t, r).get())) continue;
+        Ref x_ass = milp::get_variable(m.get(), f, t, r);
+        Ref xw_in_C = milp::get_variable(m.get(), i2, C);
+        Ref x_and = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+        call(global_attr(conjunction_solver(), n::and_equation).get(), x_and, xw_in_C, x_ass, m);
+        Ref gates = new_list();
+        for (P z : {from.second.get(), to.second.get()}) {
+          if (z) list_append(gates.get(), z);
+        }
+        if (size(gates.get()) > 0) {
+          list_append(gates.get(), x_and.get());
+          Ref where_held = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
+          call(global_attr(n::ZadehSolver, n::and_equation).get(), gates, where_held, m);
+          x_and = std::move(where_held);
+        }
+        list_append(terms.get(), x_and.get());
+      }
     }
     if (size(terms.get()) == 0) return;
     counted.push_back(Ref::borrow(i2));
