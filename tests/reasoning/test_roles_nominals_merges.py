@@ -269,6 +269,22 @@ def filler_named_like_a_pairing(kb):
     kb.add_assertion(a, OperatorConcept.or_(HasValueConcept("r", "b"), D), d(0.7))
 
 
+def filler_back_to_its_creator(kb, or_b=False):
+    """r inverse-functional: a and its t-filler y both have o as r-successor (a's edge only as far
+    as a is not B), so y is a as far as both edges are up, and a's edge to y is a loop of a
+    there."""
+    kb.role_is_inverse_functional("r")
+    (a,) = individuals(kb, "a")
+    to_o = HasValueConcept("r", "o")
+    kb.add_assertion(a, OperatorConcept.or_(to_o, B) if or_b else to_o, d(0.6))
+    kb.add_assertion(a, some("t", to_o), d(0.7))
+
+
+def filler_back_to_a_creator_not_self_related(kb):
+    filler_back_to_its_creator(kb, or_b=True)
+    kb.add_assertion(kb.get_individual("a"), -SelfConcept("t"), d(0.5))
+
+
 # A question is ("least" | "greatest", individual, concept).
 TABLE = [
     # the r-edge (a, b) >= 0.8: Luk 0.9 + 0.8 - 1; Zadeh max(0.2, A) >= 0.9
@@ -363,6 +379,14 @@ TABLE = [
     # r(a, y) >= 0.6 and C(y) >= 0.6 (both, in every logic), C(b) <= 0.5: b is not y, so
     # r(a, b) = 0 and D(a) >= 0.7 (1 under classical logic), whatever the third filler
     (filler_named_like_a_pairing, ("least", "a", D), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
+    # y is a: Luk t(a, y) + r(y, o) - 1 >= 0.7 (Zadeh min) makes the loop t(a, a) >= 0.7
+    (filler_back_to_its_creator, ("least", "a", SelfConcept("t")), {LUK: 0.7, ZAD: 0.7, CLA: 1.0}),
+    # a's loop of t is at most 0.5, so y is not a: r(a, o) = 0 and B(a) >= 0.6 (classical: 1)
+    (
+        filler_back_to_a_creator_not_self_related,
+        ("least", "a", B),
+        {LUK: 0.6, ZAD: 0.6, CLA: 1.0},
+    ),
     # s(a, y) >= 0.7 makes r(a, y) >= 0.7: y is a's one r-successor, and its one g-successor
     # would be B and not B to 0.7
     (

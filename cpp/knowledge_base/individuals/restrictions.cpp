@@ -48,6 +48,7 @@ Ref add_not_self_restriction(P ind, P role, P kb) {
           call_handler(n::solve_not_self_rule, ind, role, kb);
           return true;
         });
+        deny_loops_to_partners(ind, role, kb);
       },
       [&] { discard(roles.get(), role); });
   return {};

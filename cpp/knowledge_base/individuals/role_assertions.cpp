@@ -134,8 +134,12 @@ Ref add_relation(P ind, P role_name, P b, P degree, P kb) {
         Ref restricts = list_of(getattr(ind, n::role_restrictions).get(), role_name);
         for_each(restricts.get(),
                  [&](P r) { call_handler(n::solve_relation_restriction, rel, r, kb); });
-        if (equal(b, ind) && has(getattr(ind, n::not_self_roles).get(), role_name)) {
-          call_handler(n::solve_not_self_rule, ind, role_name, kb);
+        if (has(getattr(ind, n::not_self_roles).get(), role_name)) {
+          if (equal(b, ind)) {
+            call_handler(n::solve_not_self_rule, ind, role_name, kb);
+          } else {
+            deny_loop_to_partner(ind, rel.get(), kb);
+          }
         }
       },
       [&] { take_back(ind, role_name, rel, kb); });
@@ -152,6 +156,45 @@ Ref solve_not_self_rule(P ind, P role_name, P kb) {
                            milp::expression(1.0, milp::term(-1.0, var1), milp::term(-1.0, var2)),
                            milp::inequality(n::EQUAL));
   return {};
+}
+
+bool identified_with(P kb, P a, P b) {
+  Ref labels = getattr(kb, n::labels_with_nodes);
+  Ref a_name = str(a);
+  Ref b_name = str(b);
+  auto carries = [&](P node, P name) {
+    Ref carriers = get_or_none(labels.get(), node);
+    return !is_none(carriers) && has(carriers.get(), name);
+  };
+  return carries(a_name.get(), b_name.get()) && carries(b_name.get(), a_name.get());
+}
+
+// An edge from ind to an individual g that is ind as far as x(g is ind) is 1 is a loop of ind
+// there: with ind not self-related through the edge's role, the edge and the degree of not
+// being self-related add up to at most 1 where x(g is ind) is 1. Made once per edge (a mark of
+// its own kind, made last).
+void deny_loop_to_partner(P ind, P rel, P kb) {
+  Ref g = call_method(rel, n::get_object_individual);
+  if (g.get() == ind || !identified_with(kb, ind, g.get())) return;
+  Ref m = milp::of(kb);
+  Ref role_name = call_method(rel, n::get_role_name);
+  Ref ind_name = str(ind);
+  Ref g_name = str(g.get());
+  Ref mark = new_str("denied loop");
+  if (milp::has_mark(m.get(), mark, ind_name, g_name, role_name)) return;
+  Ref z = call_method(m.get(), n::get_nominal_variable, g_name, ind_name);
+  Ref edge = milp::get_variable(m.get(), rel);
+  Ref not_self = concepts::complement(call(global(n::SelfConcept).get(), role_name).get());
+  Ref x_not_self = milp::get_variable(m.get(), ind, not_self);
+  milp::post_row(m.get(), n::GREATER_THAN, 2.0, {{-1.0, edge}, {-1.0, x_not_self}, {-1.0, z}});
+  milp::set_mark(m.get(), mark, ind_name, g_name, role_name);
+}
+
+void deny_loops_to_partners(P ind, P role_name, P kb) {
+  if (!has(getattr(ind, n::not_self_roles).get(), role_name)) return;
+  Ref rels = list_of(getattr(ind, n::role_relations).get(), role_name);
+  for_each(check(PySequence_List(rels.get())).get(),
+           [&](P rel) { deny_loop_to_partner(ind, rel, kb); });
 }
 
 // Unblocking runs whatever the logic: the filler's label may have grown.

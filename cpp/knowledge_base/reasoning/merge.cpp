@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "individuals/blocking.hpp"
+#include "individuals/individuals.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
@@ -454,6 +455,15 @@ void hand_over_functional_edges(P self, P y, P f) {
   });
 }
 
+// Each one's edges to the other are loops as far as the two are one: the not-self restrictions
+// of either reach them.
+void deny_loops_between(P self, P y, P f) {
+  for (P ind : {y, f}) {
+    for_each(check(PySequence_List(getattr(ind, n::not_self_roles).get())).get(),
+             [&](P role) { individuals::deny_loops_to_partners(ind, role, self); });
+  }
+}
+
 // A created filler y and another filler f of a functional role are one individual as far as
 // both edges are up: the edges are tied to x(f is y) (above), and each takes the other's
 // concepts (now, and as it receives them), so that f's restrictions reach y's edges and y's
@@ -464,7 +474,10 @@ void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   Ref f_name = str(f);
   const bool known = identified(self, y_name.get(), f_name.get());
   tie_edges(self, y_name.get(), y_rel, f_name.get(), f_rel);
-  if (known) return;
+  if (known) {
+    deny_loops_between(self, y, f);
+    return;
+  }
   Ref m = milp::of(self);
   Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
   Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);
@@ -476,6 +489,7 @@ void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   call_method(self, n::add_labels_with_nodes, y_name, f_name);
   call_method(self, n::add_labels_with_nodes, f_name, y_name);
   hand_over_functional_edges(self, y, f);
+  deny_loops_between(self, y, f);
 }
 
 // What a merge of two individuals changes in place, kept so that a merge cut short by any
