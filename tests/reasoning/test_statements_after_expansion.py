@@ -59,6 +59,18 @@ def disjoint_from_an_existential(kb):
     facts(kb, ("a", B, 0.8))
 
 
+def filler_with_an_edge_back_to_n(kb):
+    """f functional, t the inverse of s: x's f-filler y has n as s-successor, so that n has y as
+    t-successor; n is not t-related to itself, or is B."""
+    kb.role_is_functional("f")
+    kb.add_inverse_roles("t", "s")
+    facts(
+        kb,
+        ("x", some("f", HasValueConcept("s", "n")), 0.8),
+        ("n", OperatorConcept.or_(-SelfConcept("t"), B), 0.5),
+    )
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -118,6 +130,14 @@ TABLE = [
         lambda kb: kb.define_concept("E", OperatorConcept.or_(B, D)),
         ("a", -some("r", C)),
         dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # (x, n):f makes n x's one f-filler y: Luk f + s - 1 >= 0.8 (Zadeh min) gives the loop
+    # s(n, n) = t(n, n) >= 0.8, so Luk B >= 0.8 - 0.5, Zadeh max(0.2, B) >= 0.5 (classical: 1)
+    (
+        filler_with_an_edge_back_to_n,
+        lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(0.6)),
+        ("n", B),
+        {LUK: 0.3, ZAD: 0.5, CLA: 1.0},
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r
     # makes it r(a, y) >= 0.8, and all s.C >= 0.8 at y puts C on a: Luk r + (1 - r + C) - 1 >=

@@ -59,16 +59,20 @@ void merge_named(P self, P a_name, P b_name) {
   call_method(self, n::add_labels_with_nodes, b_name, a_name);
 }
 
-void redirect_relations_to(P self, P b, P a) {
+// Every relation to b becomes one to a; a's own ones, loops of a now, are returned.
+Ref redirect_relations_to(P self, P b, P a) {
+  Ref loops = new_list();
   for_each(call_method(getattr(self, n::individuals).get(), n::values).get(), [&](P i) {
     for_each(call_method(getattr(i, n::role_relations).get(), n::values).get(), [&](P array) {
       for_each(array, [&](P r) {
         if (equal(call_method(r, n::get_object_individual).get(), b)) {
           call_method(r, n::set_object_individual, a);
+          if (i == a) append(loops.get(), r);
         }
       });
     });
   });
+  return loops;
 }
 
 // b's relations move to the end of a's lists, with a as their subject, and leave b's map; the
@@ -122,9 +126,15 @@ Survivor survivor_before(P a) {
 }
 
 // The survivor stands for both individuals: a's universal and not-self restrictions reach the
-// relations it received, and b's restrictions pass to a and reach a's own relations (b's own
-// relations, now a's, had them already).
-void carry_restrictions(P self, P b, P a, const Survivor& before, P moved) {
+// relations it received and its relations to b (loops now), and b's restrictions pass to a and
+// reach a's own relations (b's own relations, now a's, had them already).
+void carry_restrictions(P self, P b, P a, const Survivor& before, P moved, P loops) {
+  for_each(loops, [&](P rel) {
+    Ref role = call_method(rel, n::get_role_name);
+    if (has(before.not_self.get(), role.get())) {
+      call(global_attr(n::IndividualHandler, n::solve_not_self_rule).get(), a, role, self);
+    }
+  });
   for_each(moved, [&](P rel) {
     Ref role = call_method(rel, n::get_role_name);
     Ref own = get_or_none(before.restrictions.get(), role.get());
@@ -847,12 +857,12 @@ Ref merge(P self, P a, P b) {
   }
   if (!is_created(a) && !is_created(b)) merge_named(self, a_name.get(), b_name.get());
   const Survivor before = survivor_before(a);
-  redirect_relations_to(self, b, a);
+  Ref loops = redirect_relations_to(self, b, a);
   Ref moved = move_relations(b, a);
   repoint_assertions(self, b_name.get(), a);
   call_method(milp::of(self).get(), n::change_variable_names, b_name, a_name,
               py_bool(is_created(b)));
-  carry_restrictions(self, b, a, before, moved.get());
+  carry_restrictions(self, b, a, before, moved.get(), loops.get());
   carry_concrete_restrictions(b, a);
   carry_parked(self, b_name.get(), a);
   carry_label(self, b, a);
