@@ -71,6 +71,19 @@ def filler_with_an_edge_back_to_n(kb):
     )
 
 
+def filler_with_an_edge_back_to_i(kb):
+    """f functional, t the inverse of s: x's f-filler y has n and i as s-successors, so that i
+    has y as t-successor; i has not n as t-successor, or is B."""
+    kb.role_is_functional("f")
+    kb.add_inverse_roles("t", "s")
+    to_n_and_i = OperatorConcept.and_(HasValueConcept("s", "n"), HasValueConcept("s", "i"))
+    facts(
+        kb,
+        ("x", some("f", to_n_and_i), 0.8),
+        ("i", OperatorConcept.or_(-HasValueConcept("t", "n"), B), 0.5),
+    )
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -137,6 +150,13 @@ TABLE = [
         filler_with_an_edge_back_to_n,
         lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(0.6)),
         ("n", B),
+        {LUK: 0.3, ZAD: 0.5, CLA: 1.0},
+    ),
+    # the same makes y n, and Luk f + s + s - 2 >= 0.8 (Zadeh min) gives t(i, n) = s(n, i) >= 0.8
+    (
+        filler_with_an_edge_back_to_i,
+        lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(0.6)),
+        ("i", B),
         {LUK: 0.3, ZAD: 0.5, CLA: 1.0},
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r

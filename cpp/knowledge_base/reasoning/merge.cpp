@@ -59,20 +59,20 @@ void merge_named(P self, P a_name, P b_name) {
   call_method(self, n::add_labels_with_nodes, b_name, a_name);
 }
 
-// Every relation to b becomes one to a; a's own ones, loops of a now, are returned.
+// Every relation to b becomes one to a; those are returned.
 Ref redirect_relations_to(P self, P b, P a) {
-  Ref loops = new_list();
+  Ref redirected = new_list();
   for_each(call_method(getattr(self, n::individuals).get(), n::values).get(), [&](P i) {
     for_each(call_method(getattr(i, n::role_relations).get(), n::values).get(), [&](P array) {
       for_each(array, [&](P r) {
         if (equal(call_method(r, n::get_object_individual).get(), b)) {
           call_method(r, n::set_object_individual, a);
-          if (i == a) append(loops.get(), r);
+          append(redirected.get(), r);
         }
       });
     });
   });
-  return loops;
+  return redirected;
 }
 
 // b's relations move to the end of a's lists, with a as their subject, and leave b's map; the
@@ -125,16 +125,38 @@ Survivor survivor_before(P a) {
           check(PySet_New(getattr(a, n::not_self_roles).get()))};
 }
 
-// The survivor stands for both individuals: a's universal and not-self restrictions reach the
-// relations it received and its relations to b (loops now), and b's restrictions pass to a and
-// reach a's own relations (b's own relations, now a's, had them already).
-void carry_restrictions(P self, P b, P a, const Survivor& before, P moved, P loops) {
-  for_each(loops, [&](P rel) {
+// A relation to b is one to a now. Its subject's has-value restrictions of its role, met before
+// with the degree to which b is not the value (a nominal variable of b's, which the merge leaves
+// as it is), meet it again with a's; a's relations to b are loops, which a's not-self
+// restrictions reach. a is itself as far as the relation is up, as for any relation to a.
+void carry_to_redirected(P self, P a, const Survivor& before, P redirected) {
+  Ref m = milp::of(self);
+  Ref a_is_a = milp::nominal_variable(m.get(), str(a).get());
+  for_each(redirected, [&](P rel) {
     Ref role = call_method(rel, n::get_role_name);
-    if (has(before.not_self.get(), role.get())) {
+    Ref subject = call_method(rel, n::get_subject_individual);
+    milp::post_row(m.get(), n::GREATER_THAN, 0.0,
+                   {{1.0, a_is_a}, {-1.0, milp::get_variable(m.get(), rel)}});
+    Ref own = subject.get() == a
+                  ? get_or_none(before.restrictions.get(), role.get())
+                  : get_or_none(getattr(subject.get(), n::role_restrictions).get(), role.get());
+    if (!is_none(own)) {
+      for_each(check(PySequence_List(own.get())).get(), [&](P restrict) {
+        if (is_instance(restrict, global(n::HasValueRestriction).get())) {
+          apply_restriction(self, rel, restrict);
+        }
+      });
+    }
+    if (subject.get() == a && has(before.not_self.get(), role.get())) {
       call(global_attr(n::IndividualHandler, n::solve_not_self_rule).get(), a, role, self);
     }
   });
+}
+
+// The survivor stands for both individuals: a's universal and not-self restrictions reach the
+// relations it received, and b's restrictions pass to a and reach a's own relations (b's own
+// relations, now a's, had them already).
+void carry_restrictions(P self, P b, P a, const Survivor& before, P moved) {
   for_each(moved, [&](P rel) {
     Ref role = call_method(rel, n::get_role_name);
     Ref own = get_or_none(before.restrictions.get(), role.get());
@@ -857,12 +879,13 @@ Ref merge(P self, P a, P b) {
   }
   if (!is_created(a) && !is_created(b)) merge_named(self, a_name.get(), b_name.get());
   const Survivor before = survivor_before(a);
-  Ref loops = redirect_relations_to(self, b, a);
+  Ref redirected = redirect_relations_to(self, b, a);
   Ref moved = move_relations(b, a);
   repoint_assertions(self, b_name.get(), a);
   call_method(milp::of(self).get(), n::change_variable_names, b_name, a_name,
               py_bool(is_created(b)));
-  carry_restrictions(self, b, a, before, moved.get(), loops.get());
+  carry_to_redirected(self, a, before, redirected.get());
+  carry_restrictions(self, b, a, before, moved.get());
   carry_concrete_restrictions(b, a);
   carry_parked(self, b_name.get(), a);
   carry_label(self, b, a);
