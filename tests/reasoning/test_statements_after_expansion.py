@@ -84,6 +84,16 @@ def filler_with_an_edge_back_to_i(kb):
     )
 
 
+def filler_of_a_filler(kb):
+    """a's r-filler y has an r-filler z that is not r-related to itself, or is B; a is its own
+    r-successor."""
+    facts(
+        kb,
+        ("a", some("r", some("r", OperatorConcept.or_(-SelfConcept("r"), B))), 0.8),
+        relations=[("a", "r", "a", 0.6)],
+    )
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -158,6 +168,15 @@ TABLE = [
         lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(0.6)),
         ("i", B),
         {LUK: 0.3, ZAD: 0.5, CLA: 1.0},
+    ),
+    # r functional makes a its own one r-successor, so y and z are a: with v = r(a, a), Luk
+    # 2 v + min(1, 1 - v + B) - 2 >= 0.8 gives B >= 0.8; Zadeh min(v, max(1 - v, B)) >= 0.8
+    # likewise (classical: 1)
+    (
+        filler_of_a_filler,
+        lambda kb: kb.role_is_functional("r"),
+        ("a", B),
+        {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r
     # makes it r(a, y) >= 0.8, and all s.C >= 0.8 at y puts C on a: Luk r + (1 - r + C) - 1 >=

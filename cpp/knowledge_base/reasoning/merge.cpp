@@ -821,6 +821,7 @@ Ref merge_fillers(P self, P ind, P func_role) {
   // those and the named and loose ones
   std::vector<std::pair<P, P>> apart;  // (individual, its edge)
   Ref survivor;
+  bool merged = false;
   if (hub < 0) {
     for (const Filler& f : fillers) apart.emplace_back(f.ind.get(), f.rel.get());
   } else {
@@ -828,6 +829,7 @@ Ref merge_fillers(P self, P ind, P func_role) {
     survivor = Ref::borrow(settled.ind.get());
     for (const Filler& f : fillers) {
       if (f.standing == Standing::Sure || f.standing == Standing::Tied) {
+        if (f.ind.get() != survivor.get()) merged = true;
         merge_into(self, individuals.get(), survivor, f.ind.get());
       }
     }
@@ -855,6 +857,17 @@ Ref merge_fillers(P self, P ind, P func_role) {
   // individuals it is
   if (is_created(ind)) {
     for (const Ref& g : partners_of(self, ind)) hand_over_edges(self, ind, g.get(), func_role);
+  }
+  // the survivor of a merge took the fillers of the ones merged into it, beside its own: those of
+  // each functional role meet (a merge leaves fewer individuals, so that this ends)
+  if (merged) {
+    Ref relations = getattr(survivor.get(), n::role_relations);
+    for_each(check(PySequence_List(getattr(self, n::functional_roles).get())).get(), [&](P role) {
+      Ref rels = get_or_none(relations.get(), role);
+      if (!is_none(rels) && size(rels.get()) > 1) {
+        call_method(self, n::merge_fillers, survivor, role);
+      }
+    });
   }
   return {};
 }
