@@ -18,8 +18,9 @@ using P = PyObject*;
 Ref add_relation(P ind, P role_name, P b, P degree, P kb);
 Ref solve_not_self_rule(P ind, P role_name, P kb);
 Ref solve_relation_restriction(P rel, P restrict, P kb);
-// Whether a and b carry each other's name, as an identification leaves them.
-bool identified_with(P kb, P a, P b);
+// Whether the individuals named a_name and b_name carry each other's name in the knowledge
+// base's nodes, as an identification leaves them.
+bool identified(P kb, P a_name, P b_name);
 // The edge `rel` of ind to an individual identified with it, as a loop denied by ind's
 // not-self restriction of the edge's role; deny_loops_to_partners takes every such edge of ind.
 void deny_loop_to_partner(P ind, P rel, P kb);

@@ -158,15 +158,13 @@ Ref solve_not_self_rule(P ind, P role_name, P kb) {
   return {};
 }
 
-bool identified_with(P kb, P a, P b) {
+bool identified(P kb, P a_name, P b_name) {
   Ref labels = getattr(kb, n::labels_with_nodes);
-  Ref a_name = str(a);
-  Ref b_name = str(b);
   auto carries = [&](P node, P name) {
     Ref carriers = get_or_none(labels.get(), node);
     return !is_none(carriers) && has(carriers.get(), name);
   };
-  return carries(a_name.get(), b_name.get()) && carries(b_name.get(), a_name.get());
+  return carries(a_name, b_name) && carries(b_name, a_name);
 }
 
 // An edge from ind to an individual g that is ind as far as x(g is ind) is 1 is a loop of ind
@@ -175,11 +173,12 @@ bool identified_with(P kb, P a, P b) {
 // its own kind, made last).
 void deny_loop_to_partner(P ind, P rel, P kb) {
   Ref g = call_method(rel, n::get_object_individual);
-  if (g.get() == ind || !identified_with(kb, ind, g.get())) return;
-  Ref m = milp::of(kb);
-  Ref role_name = call_method(rel, n::get_role_name);
+  if (g.get() == ind) return;
   Ref ind_name = str(ind);
   Ref g_name = str(g.get());
+  if (!identified(kb, ind_name.get(), g_name.get())) return;
+  Ref m = milp::of(kb);
+  Ref role_name = call_method(rel, n::get_role_name);
   Ref mark = new_str("denied loop");
   if (milp::has_mark(m.get(), mark, ind_name, g_name, role_name)) return;
   Ref z = call_method(m.get(), n::get_nominal_variable, g_name, ind_name);

@@ -387,17 +387,6 @@ void exclude_named(P self, const Filler& f, const Filler& g) {
        milp::get_variable(m.get(), g.rel), m);
 }
 
-// Whether the individuals named `a` and `b` carry each other's name, as an identification
-// leaves them.
-bool identified(P self, P a, P b) {
-  Ref labels = getattr(self, n::labels_with_nodes);
-  auto carries = [&](P node, P name) {
-    Ref carriers = get_or_none(labels.get(), node);
-    return !is_none(carriers) && has(carriers.get(), name);
-  };
-  return carries(a, b) && carries(b, a);
-}
-
 // The edges y_rel to y and f_rel to f, of one subject through one functional role: the binary
 // x(f is y) is 1 wherever the lesser edge is above 0, and the two edges are then equal. Made for
 // every such pair of edges: y and f may be fillers of several individuals or roles, and the
@@ -471,7 +460,7 @@ std::vector<Ref> partners_of(P self, P ind) {
   if (is_none(nodes)) return out;
   Ref individuals = getattr(self, n::individuals);
   for_each(check(PySequence_List(nodes.get())).get(), [&](P node) {
-    if (!identified(self, name.get(), node)) return;
+    if (!individuals::identified(self, name.get(), node)) return;
     Ref g = get_or_none(individuals.get(), node);
     if (is_none(g) || g.get() == ind || !equal(str(g.get()).get(), node)) return;
     out.push_back(std::move(g));
@@ -504,7 +493,7 @@ void deny_loops_between(P self, P y, P f) {
 void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   Ref y_name = str(y);
   Ref f_name = str(f);
-  const bool known = identified(self, y_name.get(), f_name.get());
+  const bool known = individuals::identified(self, y_name.get(), f_name.get());
   tie_edges(self, y_name.get(), y_rel, f_name.get(), f_rel);
   if (known) {
     deny_loops_between(self, y, f);
@@ -790,7 +779,7 @@ bool fillers_met(P self, P a, P role) {
       P f = fillers[i].ind.get();
       P g = fillers[j].ind.get();
       if (f == g || (!is_created(f) && !is_created(g))) continue;
-      if (!identified(self, str(f).get(), str(g).get())) return false;
+      if (!individuals::identified(self, str(f).get(), str(g).get())) return false;
     }
   }
   return true;
@@ -872,7 +861,7 @@ Ref merge_fillers(P self, P ind, P func_role) {
   return {};
 }
 
-std::vector<std::pair<Ref, Ref>> identified_with(P self, P ind) {
+std::vector<std::pair<Ref, Ref>> identified_partners(P self, P ind) {
   std::vector<std::pair<Ref, Ref>> out;
   Ref m = milp::of(self);
   Ref name = str(ind);

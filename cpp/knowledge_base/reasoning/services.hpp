@@ -48,7 +48,7 @@ Ref functional_filler(P self, P a, P role);
 bool fillers_met(P self, P a, P role);
 // The individuals that `ind` is one with as far as the edges of a functional role are up, each
 // with the binary x(g is ind) that is 1 where it is.
-std::vector<std::pair<Ref, Ref>> identified_with(P self, P ind);
+std::vector<std::pair<Ref, Ref>> identified_partners(P self, P ind);
 Ref merge(P self, P a, P b);
 
 // Domain and range axioms

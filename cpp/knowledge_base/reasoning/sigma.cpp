@@ -55,7 +55,7 @@ Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C) {
   auto aliases = [&](P ind) {
     std::vector<Alias> out;
     out.emplace_back(Ref::borrow(ind), Ref());
-    for (auto& partner : identified_with(self, ind)) out.push_back(std::move(partner));
+    for (auto& partner : identified_partners(self, ind)) out.push_back(std::move(partner));
     return out;
   };
   const std::vector<Alias> subjects = aliases(i1);
