@@ -49,9 +49,10 @@ struct Captured {
   PyObject* cls = nullptr;   // a strong reference, kept for the process
   PyObject* init = nullptr;  // the __init__ and __new__ of its namespace then (may be null)
   PyObject* make = nullptr;
-  // The static method `get_degree` of its namespace then, for a class made through it (may be
-  // null)
+  // The static method `get_degree` of its namespace then, for a class made through it, and the
+  // function it called then (both may be null)
   PyObject* factory = nullptr;
+  PyObject* factory_function = nullptr;
   // What __init__ runs and reads: its code, and the module's functions it calls, with the code
   // each had; every name that code reads from its module or the builtins, with what it found.
   std::vector<Body> bodies;
@@ -271,8 +272,8 @@ inline void capture_reads(Captured& c, PyObject* absent) {
   c.builtins = Py_XNewRef(builtins_of(c.globals));
   std::vector<PyObject*> starts{c.init};  // held by the class's namespace and the capture
   if (c.factory) {
-    Ref function = check(PyObject_GetAttrString(c.factory, "__func__"));
-    starts.push_back(function.get());  // held by the static method
+    c.factory_function = check(PyObject_GetAttr(c.factory, n::dunder_func)).release();
+    starts.push_back(c.factory_function);  // held by the capture
   }
   Ref names = names_read(c.globals, nullptr, starts, c.bodies);
   c.read = found_now(c.globals, c.builtins, absent, names.get()).release();
@@ -303,6 +304,7 @@ inline void forget_capture() noexcept {
     Py_CLEAR(c.init);
     Py_CLEAR(c.make);
     Py_CLEAR(c.factory);
+    Py_CLEAR(c.factory_function);
     release_bodies(c.bodies);
     Py_CLEAR(c.globals);
     Py_CLEAR(c.builtins);
@@ -501,6 +503,13 @@ inline Ref degree_of_variable(PyObject* cls, PyObject* variable) {
   PyObject* named = PyDict_GetItemWithError(c.read, n::DegreeVariable);
   if (!named && PyErr_Occurred()) throw_error();
   if (named != cls || reinterpret_cast<PyObject*>(Py_TYPE(variable)) != accepted) return {};
+  // A __new__ set on a base class since takes the class's slot, which no namespace of its own
+  // tells of; and a static method made again in place (`__init__` called on it) calls another
+  // function under the same object.
+  auto* type = reinterpret_cast<PyTypeObject*>(cls);
+  if (PyType_GetSlot(type, Py_tp_new) != PyType_GetSlot(&PyBaseObject_Type, Py_tp_new)) return {};
+  Ref function = check(PyObject_GetAttr(c.factory, n::dunder_func));
+  if (function.get() != c.factory_function) return {};
   return instance(cls, {{n::variable, variable}});
 }
 

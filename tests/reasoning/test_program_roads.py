@@ -608,10 +608,20 @@ def counted_degrees(kbm, monkeypatch, calls, replace):
                 return Counted(variable)
 
         monkeypatch.setattr(kbm, "DegreeVariable", Counted)
+    elif replace == "get_degree in place":  # the same static method, calling another function
+        factory = vars(DegreeVariable)["get_degree"]
+        original = factory.__func__
+        factory.__init__(counting(calls, replace, original))
+        try:
+            return program(kbm, MILPHelper, chain)
+        finally:
+            factory.__init__(original)
     return program(kbm, MILPHelper, chain)
 
 
-@pytest.mark.parametrize("replace", ["__init__", "__init__ code", "isinstance", "subclass"])
+@pytest.mark.parametrize(
+    "replace", ["__init__", "__init__ code", "isinstance", "subclass", "get_degree in place"]
+)
 def test_a_degree_of_a_variable_is_made_through_what_replaces_its_making(kbm, monkeypatch, replace):
     untouched = program(kbm, MILPHelper, chain)
     reference = {}
@@ -621,3 +631,38 @@ def test_a_degree_of_a_variable_is_made_through_what_replaces_its_making(kbm, mo
     assert counted_degrees(kbm, monkeypatch, calls, replace) == untouched
     key = "__init__" if replace == "__init__ code" else replace
     assert reference["get_degree"] > 0 and calls.get(key, 0) == reference["get_degree"]
+
+
+def test_a_degree_of_a_variable_is_made_through_a_new_of_its_base(python):
+    # __new__ set on a base class cannot be taken back in the process: a fresh one sees it
+    out = python(
+        """
+        import sys
+        sys.path.insert(0, %r)
+        from quorvant.vellix import knowledge_base as kbm
+        from quorvant.vellix.degree.degree import Degree
+        from quorvant.vellix.degree.degree_variable import DegreeVariable
+        from test_program_roads import MILPHelper, chain, program
+
+        made, factory = [], vars(DegreeVariable)["get_degree"]
+
+        def counted(variable):
+            made.append("factory")
+            return factory.__func__(variable)
+
+        def new(cls, *args):
+            if cls is DegreeVariable:
+                made.append("new")
+            return object.__new__(cls)
+
+        DegreeVariable.get_degree = staticmethod(counted)
+        program(kbm, MILPHelper, chain)
+        DegreeVariable.get_degree = factory
+        Degree.__new__ = new
+        program(kbm, MILPHelper, chain)
+        print(made.count("factory"), made.count("new"))
+        """
+        % str(pathlib.Path(__file__).parent)
+    )
+    factory, new = map(int, out.split())
+    assert factory > 0 and new == factory
