@@ -134,12 +134,12 @@ Ref add_relation(P ind, P role_name, P b, P degree, P kb) {
         Ref restricts = list_of(getattr(ind, n::role_restrictions).get(), role_name);
         for_each(restricts.get(),
                  [&](P r) { call_handler(n::solve_relation_restriction, rel, r, kb); });
-        if (has(getattr(ind, n::not_self_roles).get(), role_name)) {
-          if (equal(b, ind)) {
-            call_handler(n::solve_not_self_rule, ind, role_name, kb);
-          } else {
-            deny_loop_to_partner(ind, rel.get(), kb);
-          }
+        // not_self_roles is made when first read: read only for a loop, or an edge to an
+        // individual identified with ind
+        if (!equal(b, ind)) {
+          deny_loop_to_partner(ind, rel.get(), kb);
+        } else if (has(getattr(ind, n::not_self_roles).get(), role_name)) {
+          call_handler(n::solve_not_self_rule, ind, role_name, kb);
         }
       },
       [&] { take_back(ind, role_name, rel, kb); });
@@ -168,7 +168,7 @@ bool identified(P kb, P a_name, P b_name) {
 }
 
 // An edge from ind to an individual g that is ind as far as x(g is ind) is 1 is a loop of ind
-// there: with ind not self-related through the edge's role, the edge and the degree of not
+// there: where ind is not self-related through the edge's role, the edge and the degree of not
 // being self-related add up to at most 1 where x(g is ind) is 1. Made once per edge (a mark of
 // its own kind, made last).
 void deny_loop_to_partner(P ind, P rel, P kb) {
@@ -177,8 +177,9 @@ void deny_loop_to_partner(P ind, P rel, P kb) {
   Ref ind_name = str(ind);
   Ref g_name = str(g.get());
   if (!identified(kb, ind_name.get(), g_name.get())) return;
-  Ref m = milp::of(kb);
   Ref role_name = call_method(rel, n::get_role_name);
+  if (!has(getattr(ind, n::not_self_roles).get(), role_name.get())) return;
+  Ref m = milp::of(kb);
   Ref mark = new_str("denied loop");
   if (milp::has_mark(m.get(), mark, ind_name, g_name, role_name)) return;
   Ref z = call_method(m.get(), n::get_nominal_variable, g_name, ind_name);

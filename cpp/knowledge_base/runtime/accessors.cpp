@@ -18,7 +18,7 @@ enum class Gives : unsigned char { Attribute, True, False };
 
 // How the object's own namespace is asked whether it holds the method's name: as a dict, or
 // through the method as Python reads it, for objects that are many and keep no dict of their
-// own until asked for one (individuals).
+// own until asked for one (individuals, concepts).
 enum class Asks : unsigned char { Dict, Method };
 
 struct Accessor {
@@ -58,7 +58,7 @@ std::array<Accessor, 24> g_accessors = {{
     {&n::PrimitiveConceptDefinition, &n::get_definition, &n::definition, nullptr},
     {&n::PrimitiveConceptDefinition, &n::get_type, &n::type, nullptr},
     {&n::PrimitiveConceptDefinition, &n::get_degree, &n::degree, nullptr},
-    {&n::Concept, &n::is_complemented_atomic, nullptr, nullptr, Gives::False},
+    {&n::Concept, &n::is_complemented_atomic, nullptr, nullptr, Gives::False, Asks::Method},
 }};
 
 // The methods above that take no argument but `self`: the getters.
