@@ -53,6 +53,10 @@ struct Captured {
   // function it called then (both may be null)
   PyObject* factory = nullptr;
   PyObject* factory_function = nullptr;
+  // What its code found then under `Variable` and under the class's own name (borrowed: `read`
+  // holds them; null where it found nothing)
+  PyObject* read_variable = nullptr;
+  PyObject* read_class = nullptr;
   // What __init__ runs and reads: its code, and the module's functions it calls, with the code
   // each had; every name that code reads from its module or the builtins, with what it found.
   std::vector<Body> bodies;
@@ -277,6 +281,13 @@ inline void capture_reads(Captured& c, PyObject* absent) {
   }
   Ref names = names_read(c.globals, nullptr, starts, c.bodies);
   c.read = found_now(c.globals, c.builtins, absent, names.get()).release();
+  if (c.factory) {
+    for (auto [name, found] :
+         {std::pair{n::Variable, &c.read_variable}, std::pair{n::DegreeVariable, &c.read_class}}) {
+      *found = PyDict_GetItemWithError(c.read, name);
+      if (!*found && PyErr_Occurred()) throw_error();
+    }
+  }
   for (PyObject* space : {c.globals, c.builtins}) {
     if (space && !watch_dict(space)) {
       PyErr_SetString(PyExc_RuntimeError, "no dictionary watcher is to be had");
@@ -305,6 +316,7 @@ inline void forget_capture() noexcept {
     Py_CLEAR(c.make);
     Py_CLEAR(c.factory);
     Py_CLEAR(c.factory_function);
+    c.read_variable = c.read_class = nullptr;
     release_bodies(c.bodies);
     Py_CLEAR(c.globals);
     Py_CLEAR(c.builtins);
@@ -498,17 +510,18 @@ inline Ref degree_of_variable(PyObject* cls, PyObject* variable) {
       !pristine(OwnClass::DegreeVariable, cls)) {
     return {};
   }
-  PyObject* accepted = PyDict_GetItemWithError(c.read, n::Variable);
-  if (!accepted && PyErr_Occurred()) throw_error();
-  PyObject* named = PyDict_GetItemWithError(c.read, n::DegreeVariable);
-  if (!named && PyErr_Occurred()) throw_error();
-  if (named != cls || reinterpret_cast<PyObject*>(Py_TYPE(variable)) != accepted) return {};
+  // the names read still find what they found then (pristine), so those are what the code finds
+  if (c.read_class != cls || reinterpret_cast<PyObject*>(Py_TYPE(variable)) != c.read_variable) {
+    return {};
+  }
   // A __new__ set on a base class since takes the class's slot, which no namespace of its own
   // tells of; and a static method made again in place (`__init__` called on it) calls another
-  // function under the same object.
-  auto* type = reinterpret_cast<PyTypeObject*>(cls);
-  if (PyType_GetSlot(type, Py_tp_new) != PyType_GetSlot(&PyBaseObject_Type, Py_tp_new)) return {};
-  Ref function = check(PyObject_GetAttr(c.factory, n::dunder_func));
+  // function under the same object: what the class gives for it is read as attribute access
+  // reads it.
+  if (reinterpret_cast<PyTypeObject*>(cls)->tp_new != PyBaseObject_Type.tp_new) return {};
+  descrgetfunc get = Py_TYPE(c.factory)->tp_descr_get;
+  if (!get) return {};
+  Ref function = check(get(c.factory, nullptr, cls));
   if (function.get() != c.factory_function) return {};
   return instance(cls, {{n::variable, variable}});
 }

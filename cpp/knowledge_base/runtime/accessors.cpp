@@ -92,7 +92,7 @@ struct Seen {
   std::uint64_t epoch = 0;
 };
 
-constexpr unsigned kSeenBits = 8;
+constexpr unsigned kSeenBits = 10;
 constexpr std::size_t kSeen = std::size_t{1} << kSeenBits;
 std::array<Seen, kSeen> g_seen;
 
