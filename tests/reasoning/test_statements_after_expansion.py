@@ -94,6 +94,14 @@ def filler_of_a_filler(kb):
     )
 
 
+def filler_looping_away_from_n(kb):
+    """f functional: x's f-filler y is t-related to itself, and has not n as t-successor, or is
+    B."""
+    kb.role_is_functional("f")
+    not_to_n = OperatorConcept.or_(-HasValueConcept("t", "n"), B)
+    facts(kb, ("x", some("f", OperatorConcept.and_(SelfConcept("t"), not_to_n)), 0.8))
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -176,6 +184,15 @@ TABLE = [
         filler_of_a_filler,
         lambda kb: kb.role_is_functional("r"),
         ("a", B),
+        {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
+    ),
+    # (x, n):f makes y n, and its loop one of n: with t the loop, Luk f + t + o - 2 >= 0.8 for
+    # the disjunction o <= 1 - t + B gives B >= 0.8; Zadeh min(f, t, max(1 - t, B)) >= 0.8
+    # likewise (classical: 1)
+    (
+        filler_looping_away_from_n,
+        lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(1.0)),
+        ("n", B),
         {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r

@@ -59,8 +59,9 @@ void merge_named(P self, P a_name, P b_name) {
   call_method(self, n::add_labels_with_nodes, b_name, a_name);
 }
 
-// Every relation to b becomes one to a; those are returned.
-Ref redirect_relations_to(P self, P b, P a) {
+// Every relation to b becomes one to a; those are returned, b's loops among them also in
+// `loops_of_b`.
+Ref redirect_relations_to(P self, P b, P a, P loops_of_b) {
   Ref redirected = new_list();
   for_each(call_method(getattr(self, n::individuals).get(), n::values).get(), [&](P i) {
     for_each(call_method(getattr(i, n::role_relations).get(), n::values).get(), [&](P array) {
@@ -68,6 +69,7 @@ Ref redirect_relations_to(P self, P b, P a) {
         if (equal(call_method(r, n::get_object_individual).get(), b)) {
           call_method(r, n::set_object_individual, a);
           append(redirected.get(), r);
+          if (i == b) append(loops_of_b, r);
         }
       });
     });
@@ -127,11 +129,20 @@ Survivor survivor_before(P a) {
 
 // A relation to b is one to a now. Its subject's has-value restrictions of its role, met before
 // with the degree to which b is not the value (a nominal variable of b's, which the merge leaves
-// as it is), meet it again with a's; a's relations to b are loops, which a's not-self
-// restrictions reach. a is itself as far as the relation is up, as for any relation to a.
-void carry_to_redirected(P self, P a, const Survivor& before, P redirected) {
+// as it is), meet it again with a's: a's own ones, and b's on b's loops, which are a's now;
+// a's relations to b are loops, which a's not-self restrictions reach. a is itself as far as
+// the relation is up, as for any relation to a.
+void carry_to_redirected(P self, P b, P a, const Survivor& before, P redirected, P loops_of_b) {
   Ref m = milp::of(self);
   Ref a_is_a = milp::nominal_variable(m.get(), str(a).get());
+  auto meet_has_values = [&](P rel, const Ref& restricts) {
+    if (is_none(restricts)) return;
+    for_each(check(PySequence_List(restricts.get())).get(), [&](P restrict) {
+      if (is_instance(restrict, global(n::HasValueRestriction).get())) {
+        apply_restriction(self, rel, restrict);
+      }
+    });
+  };
   for_each(redirected, [&](P rel) {
     Ref role = call_method(rel, n::get_role_name);
     Ref subject = call_method(rel, n::get_subject_individual);
@@ -140,12 +151,9 @@ void carry_to_redirected(P self, P a, const Survivor& before, P redirected) {
     Ref own = subject.get() == a
                   ? get_or_none(before.restrictions.get(), role.get())
                   : get_or_none(getattr(subject.get(), n::role_restrictions).get(), role.get());
-    if (!is_none(own)) {
-      for_each(check(PySequence_List(own.get())).get(), [&](P restrict) {
-        if (is_instance(restrict, global(n::HasValueRestriction).get())) {
-          apply_restriction(self, rel, restrict);
-        }
-      });
+    meet_has_values(rel, own);
+    if (has(loops_of_b, rel)) {
+      meet_has_values(rel, get_or_none(getattr(b, n::role_restrictions).get(), role.get()));
     }
     if (subject.get() == a && has(before.not_self.get(), role.get())) {
       call(global_attr(n::IndividualHandler, n::solve_not_self_rule).get(), a, role, self);
@@ -881,12 +889,13 @@ Ref merge(P self, P a, P b) {
   }
   if (!is_created(a) && !is_created(b)) merge_named(self, a_name.get(), b_name.get());
   const Survivor before = survivor_before(a);
-  Ref redirected = redirect_relations_to(self, b, a);
+  Ref loops_of_b = new_list();
+  Ref redirected = redirect_relations_to(self, b, a, loops_of_b.get());
   Ref moved = move_relations(b, a);
   repoint_assertions(self, b_name.get(), a);
   call_method(milp::of(self).get(), n::change_variable_names, b_name, a_name,
               py_bool(is_created(b)));
-  carry_to_redirected(self, a, before, redirected.get());
+  carry_to_redirected(self, b, a, before, redirected.get(), loops_of_b.get());
   carry_restrictions(self, b, a, before, moved.get());
   carry_concrete_restrictions(b, a);
   carry_parked(self, b_name.get(), a);
