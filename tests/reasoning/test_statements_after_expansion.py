@@ -102,6 +102,13 @@ def filler_looping_away_from_n(kb):
     facts(kb, ("x", some("f", OperatorConcept.and_(SelfConcept("t"), not_to_n)), 0.8))
 
 
+def x_f_to_n(degree):
+    """The late statement (x, n):f of the degree given."""
+    return lambda kb: kb.add_relation(
+        kb.get_individual("x"), "f", kb.get_individual("n"), d(degree)
+    )
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -166,14 +173,14 @@ TABLE = [
     # s(n, n) = t(n, n) >= 0.8, so Luk B >= 0.8 - 0.5, Zadeh max(0.2, B) >= 0.5 (classical: 1)
     (
         filler_with_an_edge_back_to_n,
-        lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(0.6)),
+        x_f_to_n(0.6),
         ("n", B),
         {LUK: 0.3, ZAD: 0.5, CLA: 1.0},
     ),
     # the same makes y n, and Luk f + s + s - 2 >= 0.8 (Zadeh min) gives t(i, n) = s(n, i) >= 0.8
     (
         filler_with_an_edge_back_to_i,
-        lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(0.6)),
+        x_f_to_n(0.6),
         ("i", B),
         {LUK: 0.3, ZAD: 0.5, CLA: 1.0},
     ),
@@ -191,7 +198,7 @@ TABLE = [
     # likewise (classical: 1)
     (
         filler_looping_away_from_n,
-        lambda kb: kb.add_relation(kb.get_individual("x"), "f", kb.get_individual("n"), d(1.0)),
+        x_f_to_n(1.0),
         ("n", B),
         {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
     ),
