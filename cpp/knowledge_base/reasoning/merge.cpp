@@ -129,9 +129,10 @@ Survivor survivor_before(P a) {
 
 // A relation to b is one to a now. Its subject's has-value restrictions of its role, met before
 // with the degree to which b is not the value (a nominal variable of b's, which the merge leaves
-// as it is), meet it again with a's: a's own ones, and b's on b's loops, which are a's now;
-// a's relations to b are loops, which a's not-self restrictions reach. a is itself as far as
-// the relation is up, as for any relation to a.
+// as it is), meet it again with a's; a's relations to b are loops, which a's not-self
+// restrictions reach. b's loops are a's now: b's has-value restrictions meet them again, and
+// a's restrictions reach them with the rest of b's relations (carry_restrictions). a is itself
+// as far as the relation is up, as for any relation to a.
 void carry_to_redirected(P self, P b, P a, const Survivor& before, P redirected, P loops_of_b) {
   Ref m = milp::of(self);
   Ref a_is_a = milp::nominal_variable(m.get(), str(a).get());
@@ -148,13 +149,14 @@ void carry_to_redirected(P self, P b, P a, const Survivor& before, P redirected,
     Ref subject = call_method(rel, n::get_subject_individual);
     milp::post_row(m.get(), n::GREATER_THAN, 0.0,
                    {{1.0, a_is_a}, {-1.0, milp::get_variable(m.get(), rel)}});
+    if (has(loops_of_b, rel)) {
+      meet_has_values(rel, get_or_none(getattr(b, n::role_restrictions).get(), role.get()));
+      return;
+    }
     Ref own = subject.get() == a
                   ? get_or_none(before.restrictions.get(), role.get())
                   : get_or_none(getattr(subject.get(), n::role_restrictions).get(), role.get());
     meet_has_values(rel, own);
-    if (has(loops_of_b, rel)) {
-      meet_has_values(rel, get_or_none(getattr(b, n::role_restrictions).get(), role.get()));
-    }
     if (subject.get() == a && has(before.not_self.get(), role.get())) {
       call(global_attr(n::IndividualHandler, n::solve_not_self_rule).get(), a, role, self);
     }

@@ -63,13 +63,13 @@ Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C) {
   for_each(O, [&](P i2) {
     if (std::ranges::any_of(counted, [&](const Ref& c) { return c.get() == i2; })) return;
     Ref terms = new_list();
+    Ref xw_in_C = milp::get_variable(m.get(), i2, C);
     for (const Alias& to : aliases(i2)) {
       for (const Alias& from : subjects) {
         P f = from.first.get();
         P t = to.first.get();
         if (!truth(call_method(m.get(), n::exists_variable, f, t, r).get())) continue;
         Ref x_ass = milp::get_variable(m.get(), f, t, r);
-        Ref xw_in_C = milp::get_variable(m.get(), i2, C);
         Ref x_and = milp::get_new_variable(m.get(), n::SEMI_CONTINUOUS);
         call(global_attr(conjunction_solver(), n::and_equation).get(), x_and, xw_in_C, x_ass, m);
         Ref gates = new_list();
