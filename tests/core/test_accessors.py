@@ -310,6 +310,7 @@ def chain_program(kbm):
         ("quorvant.vellix.primitive_concept_definition.PrimitiveConceptDefinition", "get_type"),
         ("quorvant.vellix.primitive_concept_definition.PrimitiveConceptDefinition", "get_degree"),
         ("quorvant.vellix.concept.concept.Concept", "is_complemented_atomic"),
+        ("quorvant.vellix.degree.degree_numeric.DegreeNumeric", "is_number_zero"),
     ],
     ids=lambda part: part.rsplit(".", 1)[-1],
 )
@@ -332,3 +333,15 @@ def test_a_replaced_getter_of_an_inclusion_or_a_concept_is_called(kbm, monkeypat
     monkeypatch.setattr(cls, method, counted)
     assert chain_program(kbm) == plain
     assert calls
+
+
+@pytest.mark.parametrize("value, created", [(0.0, 0), (-0.0, 0), (0.5, 1)])
+def test_an_assertion_of_degree_zero_is_dropped(kbm, value, created):
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+
+    kb = kbm.KnowledgeBase()
+    some = AllSomeConcept.some("r", AtomicConcept("A"))
+    kb.add_assertion(kb.get_individual("a"), some, DegreeNumeric.get_degree(value))
+    kb.solve_kb()
+    kb.solve_abox()
+    assert len(kb.individuals) == 1 + created

@@ -13,8 +13,9 @@ namespace kb::accessors {
 
 namespace {
 
-// What a getter's body gives: an attribute of `self`, or a constant.
-enum class Gives : unsigned char { Attribute, True, False };
+// What a getter's body gives: an attribute of `self`, whether that attribute equals 0, or a
+// constant.
+enum class Gives : unsigned char { Attribute, EqualsZero, True, False };
 
 // How the object's own namespace is asked whether it holds the method's name: as a dict, or
 // through the method as Python reads it, for objects that are many and keep no dict of their
@@ -32,9 +33,10 @@ struct Accessor {
   PyObject* code = nullptr;
 };
 
-// Each body here is `return self.<attr>`, `return self.<attr>.<then>`, or `return True` (False);
-// but for Individual.add_concept, whose body is `self.label.setdefault(str(concept), concept)`.
-std::array<Accessor, 24> g_accessors = {{
+// Each body here is `return self.<attr>`, `return self.<attr>.<then>`, `return self.<attr> == 0`
+// or `return True` (False); but for Individual.add_concept, whose body is
+// `self.label.setdefault(str(concept), concept)`.
+std::array<Accessor, 25> g_accessors = {{
     {&n::Concept, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::dunder_str, &n::name, nullptr},
     {&n::Individual, &n::add_concept, &n::label, nullptr},
@@ -54,6 +56,7 @@ std::array<Accessor, 24> g_accessors = {{
     {&n::Degree, &n::is_numeric, nullptr, nullptr, Gives::False},
     {&n::DegreeNumeric, &n::is_numeric, nullptr, nullptr, Gives::True},
     {&n::DegreeNumeric, &n::get_numerical_value, &n::value, nullptr},
+    {&n::DegreeNumeric, &n::is_number_zero, &n::value, nullptr, Gives::EqualsZero},
     {&n::DegreeVariable, &n::get_variable, &n::variable, nullptr},
     {&n::PrimitiveConceptDefinition, &n::get_definition, &n::definition, nullptr},
     {&n::PrimitiveConceptDefinition, &n::get_type, &n::type, nullptr},
@@ -187,6 +190,16 @@ bool scan(PyObject* own, PyObject* method, PyObject* attr, PyObject*& found) noe
   return true;
 }
 
+bool is_constant(const Accessor& a) noexcept {
+  return a.gives == Gives::True || a.gives == Gives::False;
+}
+
+// `value == 0`, compared as Python compares: the value's own comparison answers.
+[[gnu::noinline]] Ref equals_zero(const Ref& value) {
+  Ref zero = check(PyLong_FromLong(0));
+  return check(PyObject_RichCompare(value.get(), zero.get(), Py_EQ));
+}
+
 }  // namespace
 
 std::array<PyObject*, detail::kGetterSlots> detail::g_getters{};
@@ -258,10 +271,9 @@ Ref get(PyObject* o, PyObject* method) {
   if (PyDict_CheckExact(own.get()) && PyDict_GET_SIZE(own.get()) <= kFewEntries) {
     PyObject* found = nullptr;
     if (scan(own.get(), method, a->attr ? *a->attr : nullptr, found)) {
-      if (a->gives != Gives::Attribute) {
-        return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
-      }
+      if (is_constant(*a)) return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
       Ref value = found && !data_attr ? Ref::borrow(found) : check(PyObject_GetAttr(o, *a->attr));
+      if (a->gives == Gives::EqualsZero) return equals_zero(value);
       if (!a->then) return value;
       return check(PyObject_GetAttr(value.get(), *a->then));
     }
@@ -277,7 +289,7 @@ Ref get(PyObject* o, PyObject* method) {
     }
     data_attr = true;
   }
-  if (a->gives != Gives::Attribute) {
+  if (is_constant(*a)) {
     return Ref::borrow(a->gives == Gives::True ? Py_True : Py_False);
   }
   // self.<attr>, read as the body reads it
@@ -288,6 +300,7 @@ Ref get(PyObject* o, PyObject* method) {
   } else {
     value = check(PyObject_GetAttr(o, *a->attr));
   }
+  if (a->gives == Gives::EqualsZero) return equals_zero(value);
   if (!a->then) return value;
   return check(PyObject_GetAttr(value.get(), *a->then));
 }
