@@ -201,6 +201,19 @@ def successors_of_a_sub_role_filler(kb):
     kb.add_assertion(a, some("r", some("g", -B)), d(0.7))
 
 
+def sub_role_filler_of_two_parents(kb):
+    """s below the functional f and h with degree 1: a's s-successor y is its one f- and its one
+    h-successor, f(a, y) and h(a, y) being at least s(a, y) in every logic."""
+    kb.role_is_functional("f")
+    kb.role_is_functional("h")
+    kb.role_implies("s", "f")
+    kb.role_implies("s", "h")
+    a, b, c = individuals(kb, "abc")
+    kb.add_assertion(a, some("s", C), d(0.7))
+    kb.add_relation(a, "h", c, d(0.5))
+    kb.add_relation(a, "f", b, d(0.5))
+
+
 def fillers_met_through_two_subjects(kb):
     """r and g functional, h the inverse of g. a's r-filler y is C and has value c through h, so
     y is also c's g-filler; o is not C. a's r-edge to o may be 0; c's g-edge to o then decides."""
@@ -386,6 +399,13 @@ TABLE = [
         filler_back_to_a_creator_not_self_related,
         ("least", "a", B),
         {LUK: 0.6, ZAD: 0.6, CLA: 1.0},
+    ),
+    # s(a, y) >= 0.7 (Luk s + C - 1 >= 0.7, Zadeh min) makes f(a, y) and h(a, y) at least 0.7:
+    # y is b through f and c through h, two named individuals
+    (
+        sub_role_filler_of_two_parents,
+        ("least", "a", B),
+        dict.fromkeys((LUK, ZAD, CLA), INCONSISTENT),
     ),
     # s(a, y) >= 0.7 makes r(a, y) >= 0.7: y is a's one r-successor, and its one g-successor
     # would be B and not B to 0.7

@@ -326,8 +326,8 @@ bool forced(P rel) {
 // - Sure: the filler is a's one successor in every model: a named filler, or the individual
 //   that created a, whose edge is forced (where the edge to the creator may be 0, a is any
 //   element there, whose own facts still hold: an inclusion's, say);
-// - Tied: a filler that a's existential over the role itself created (or, outside Lukasiewicz
-//   logic, over a sub-role, whose edge the role's copy keeps at the same degree): everything it
+// - Tied: a filler that a's existential over the role itself created (or over a sub-role whose
+//   edge the role's copy keeps at the same degree, see copied_at_own_degree): everything it
 //   must satisfy is bounded by its edge, so it may stand for a's one successor. A child made
 //   through any other role is not: its edge of this role (the inverse of its own edge back to
 //   a, say) may be 0 while the edge that made it, and all it must satisfy, is up;
@@ -343,10 +343,15 @@ struct Filler {
   Standing standing;
 };
 
-// Whether `role` is above `sub` in the role hierarchy, so that an edge of `sub` is copied to it.
-bool is_parent_role(P self, P sub, P role) {
+// Whether an edge of `sub` is copied to `role`, above it in the role hierarchy, at its own
+// degree: always outside Lukasiewicz logic; there, only through an inclusion of degree 1 (the
+// copy is max(0, x + n - 1), which may be 0 while x is up where n < 1).
+bool copied_at_own_degree(P self, P sub, P role) {
   Ref parents = get_or_none(getattr(self, n::roles_with_all_parents).get(), sub);
-  return !is_none(parents) && has(parents.get(), role);
+  if (is_none(parents)) return false;
+  Ref degree = get_or_none(parents.get(), role);
+  if (is_none(degree)) return false;
+  return !logic_is(n::LUKASIEWICZ) || num::as_double(degree.get()) >= 1.0;
 }
 
 Standing standing_of(P self, P a, P role, P rel, P f) {
@@ -357,10 +362,7 @@ Standing standing_of(P self, P a, P role, P rel, P f) {
   if (getattr(f, n::parent).get() != a) return Standing::Loose;
   Ref made_by = getattr(f, n::role_name);
   if (equal(made_by.get(), role)) return Standing::Tied;
-  if (logic_is(n::LUKASIEWICZ) || !is_parent_role(self, made_by.get(), role)) {
-    return Standing::Loose;
-  }
-  return Standing::Tied;
+  return copied_at_own_degree(self, made_by.get(), role) ? Standing::Tied : Standing::Loose;
 }
 
 std::vector<Filler> fillers_of(P self, P a, P role, P rels, P individuals) {
