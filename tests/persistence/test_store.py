@@ -267,6 +267,15 @@ CRAFTED = [
         ),
         "concrete_features['h'].k2" + STORED + "a number, got a complex",
     ),
+    # an attribute a store names by something other than a text is named by its type
+    (
+        lambda kb: kb.__dict__.update({10**1000: math.inf}),
+        "<a int>" + STORED + "a finite number, got inf",
+    ),
+    (
+        lambda kb: vars(kb.assertions[1].degree).update({(1, 2): [0.5, math.nan]}),
+        "assertions[1].degree.<a tuple>[1]" + STORED + "a finite number, got nan",
+    ),
     (
         lambda kb: setattr(kb.milp.variables["(a,b):r"], "upper", math.nan),
         "milp.variables['(a,b):r'].upper" + STORED + "a finite number, got nan",
@@ -954,3 +963,4 @@ def test_a_bad_counter_is_named_by_its_type_beyond_numbers(kbm, kb, tmp_path):
     with pytest.raises(ValueError) as refused:
         kbm.KnowledgeBase.read_object_from_file(str(path))
     assert str(refused.value) == "num_assertions" + STORED + "an integer from 0 up, got a list"
+

@@ -266,11 +266,16 @@ class FloatWalk {
       switch (step) {
         case Step::Root:
           return;
-        case Step::Attribute:
+        case Step::Attribute: {
+          // a store may name an attribute by any key; one that is no text is named by its type
+          Ref name =
+              check(PyUnicode_Check(key) ? Py_NewRef(key)
+                                         : PyUnicode_FromFormat("<a %s>", Py_TYPE(key)->tp_name));
           path = check(PyUnicode_GetLength(path.get()) == 0
-                           ? PyUnicode_FromFormat("%U", key)
-                           : PyUnicode_FromFormat("%U.%U", path.get(), key));
+                           ? Py_NewRef(name.get())
+                           : PyUnicode_FromFormat("%U.%U", path.get(), name.get()));
           return;
+        }
         case Step::Value:
           path = check(PyUnicode_FromFormat("%U[%R]", path.get(), key));
           return;
