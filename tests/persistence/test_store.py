@@ -964,3 +964,21 @@ def test_a_bad_counter_is_named_by_its_type_beyond_numbers(kbm, kb, tmp_path):
         kbm.KnowledgeBase.read_object_from_file(str(path))
     assert str(refused.value) == "num_assertions" + STORED + "an integer from 0 up, got a list"
 
+
+def test_a_role_map_that_names_a_parent_by_a_number_fails_the_solve_cleanly(kbm, kb, tmp_path):
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    kb.role_implies("r", "s", 0.8)
+    # the edge to the filler has a variable degree: its copy into the parent role is keyed by
+    # the parent's text
+    kb.add_assertion(
+        kb.get_individual("a"), AllSomeConcept.some("r", A), DegreeNumeric.get_degree(0.7)
+    )
+    kb.solve_kb()
+    kb.roles_with_all_parents["r"] = {10**1000: 0.8}
+    path = tmp_path / "kb.pickle"
+    kb.write_object_to_file(str(path))
+    back = kbm.KnowledgeBase.read_object_from_file(str(path))
+    with pytest.raises(TypeError, match="^an owner's text must be a str, got 1000"):
+        back.solve_abox()

@@ -46,10 +46,11 @@ bool is_lukasiewicz_copy(P degree) {
 // The degree of the copy into role_p of the edge (a, b) of variable degree `deg`: x = deg and
 // new_l = max(0, n + x - 1), switched by a binary yn. new_l is keyed by the edge, the parent
 // role, the source degree and n, so that a later solve finds the copy made before instead of
-// copying again; `fresh` tells whether it was made now.
+// copying again; `fresh` tells whether it was made now. The parent role is taken as a text by its
+// str(), as a stored role map may hold anything.
 Ref lukasiewicz_variable_copy(P self, P a, P b, P role_p, P deg, double n, bool& fresh) {
   Ref m = milp::of(self);
-  Ref key_role = util::text("%U%s%S|%R", role_p, kCopyMark, str(deg).get(), new_float(n).get());
+  Ref key_role = util::text("%S%s%S|%R", role_p, kCopyMark, str(deg).get(), new_float(n).get());
   Ref a_text = str(a);
   Ref b_text = str(b);
   Ref new_l = milp::get_variable(m.get(), a_text, b_text, key_role);
