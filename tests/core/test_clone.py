@@ -50,7 +50,6 @@ WITHOUT_ABOX = {
     "number_of_roles": NEW,
     "order": NEW,
     "positive_concrete_value_assertions": NEW,
-    "processed_assertions": NEW,
     "range_restrictions": INNER_NEW,
     "reflexive_roles": NEW,
     "roles_with_all_parents": INNER_NEW,
@@ -73,6 +72,8 @@ WITHOUT_ABOX = {
 }
 WITH_ABOX = {
     "assertions": NEW,
+    # the marks of processed assertions go with the program that holds their rows
+    "processed_assertions": NEW,
     "labels_with_nodes": INNER_NEW,
     "blocked_assertions": INNER_NEW,
     "blocked_exist_assertions": INNER_NEW,
@@ -179,6 +180,35 @@ def test_what_clone_without_abox_leaves_at_the_initial_values(kbm, source):
     assert copy.milp is not source.milp and copy.milp.variables == {}
     assert copy.milp.show_vars is not source.milp.show_vars
     assert list(vars(copy)) == list(vars(fresh))
+
+
+@pytest.mark.parametrize("logic", ["L", "Z", "C"])
+def test_a_copy_without_the_abox_processes_what_reasoning_names_as_the_source_did(
+    kbm, answer, logic
+):
+    # The source's expansion created i1 with i1 : A processed. The copy's own expansion names its
+    # filler i1 again: A isA B must still reach it. By hand a's filler y has A(y) = 1, so
+    # B(y) >= 1, while a : all r.(not B) >= 1 asks B(y) = 0: no model, in every logic.
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    A, B = AtomicConcept("A"), AtomicConcept("B")
+    one = DegreeNumeric.get_degree(1.0)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(
+        {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}[logic]
+    )
+    kb.implies(A, B, one)
+    kb.add_assertion(kb.get_individual("z"), AllSomeConcept.some("r", A), one)
+    kb.solve_kb()
+    kb.solve_abox()
+    assert "i1" in kb.individuals
+    copy = kb.clone_without_abox()
+    a = copy.get_individual("a")
+    copy.add_assertion(a, AllSomeConcept.some("r", A), one)
+    copy.add_assertion(a, AllSomeConcept.all("r", -B), one)
+    assert answer(copy, ("least", "a", A)) == "inconsistent"
 
 
 def test_clone_adds_individuals_program_and_abox(kbm, source):

@@ -71,7 +71,6 @@ const Step kWithoutABox[] = {
     {&n::number_of_roles, Copy::Dict},
     {&n::order, Copy::Dict},
     {&n::positive_concrete_value_assertions, Copy::List},
-    {&n::processed_assertions, Copy::Set},
     {&n::range_restrictions, Copy::DictOfSets},
     {&n::reflexive_roles, Copy::Set},
     {&n::roles_with_all_parents, Copy::DictOfCopies},
@@ -96,6 +95,10 @@ const Step kWithoutABox[] = {
 
 const Step kABox[] = {
     {&n::assertions, Copy::List},
+    // The marks of the assertions processed go with the program that holds their rows: a copy
+    // without the ABox starts an empty program, where a mark would pass over the assertion of a
+    // new individual that reasoning names as it named one of the source's (i1, say).
+    {&n::processed_assertions, Copy::Set},
     {&n::individuals, Copy::DictOfClones},
     {&n::labels_with_nodes, Copy::DictOfSets},
     {&n::milp, Copy::Program},
