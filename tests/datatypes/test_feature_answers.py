@@ -139,6 +139,26 @@ def function_of_g_or_b(kb):
     facts(kb, ("a", or_(kb.add_datatype_restriction(GE, g_plus_25, "f"), B), 1.0))
 
 
+def function_over_an_absent_feature(kb):
+    """f = 50 and a has no g-value (all g c and all g (not c) with c crisp); B or (f <= g + 15)
+    and B or not (f <= g + 15) both hold."""
+    kb.define_real_concrete_feature("f", 0, 100)
+    kb.define_real_concrete_feature("g", 0, 100)
+    at_most = kb.add_datatype_restriction(LE, g_plus(15.0), "f")
+    facts(
+        kb,
+        ("a", kb.add_datatype_restriction(EQ, 50.0, "f"), 1.0),
+        ("a", all_("g", CRISP_20_60), 1.0),
+        ("a", all_("g", -CRISP_20_60), 1.0),
+        ("a", or_(B, at_most), 1.0),
+        ("a", or_(B, -at_most), 1.0),
+    )
+
+
+def g_plus(number):
+    return FeatureFunction([FeatureFunction("g"), FeatureFunction(number)])
+
+
 def existential_filler(concept, degree, feature="real"):
     """a : some f concept >= degree, f ranging over [0, 100]: the filler the existential makes
     holds a value of f."""
@@ -310,6 +330,18 @@ TABLE = [
     (inclusion_instance, ("least", "a", A), every(0.0)),
     # f = 30 is below g + 25 = 35
     (function_of_g_or_b, ("least", "a", B), every(1.0)),
+    # without a g-value no comparison with g - 10 holds, whatever value the complement of
+    # f <= g + 15 would give g: not (f >= g - 10) is 1
+    (
+        function_over_an_absent_feature,
+        ("greatest", "a", -ValueConcept.at_least_value("f", g_plus(-10.0))),
+        every(1.0),
+    ),
+    (
+        function_over_an_absent_feature,
+        ("least", "a", -ValueConcept.at_least_value("f", g_plus(-10.0))),
+        every(1.0),
+    ),
     # 5 <= g + 1 = 100001 and not (5 >= 100001): true although the function passes 100000;
     # 5 >= 100001 and not (5 <= 100001) fail
     (beyond_the_bound(1.0, LE), ("least", "a", A), every(0.0)),

@@ -1,5 +1,7 @@
 // Negated value restrictions: the degrees of the restriction and of its complement add up to
 // 1, and the complement binds the filler's value only while x_f = 1 and x_is_c = 0.
+#include <vector>
+
 #include "core/counters.hpp"
 #include "datatypes/datatypes.hpp"
 #include "interfaces/util.hpp"
@@ -23,6 +25,35 @@ void boolean_complement(P kb, P n, P x_b, P x_f, P x_is_c) {
                                      milp::term(1.0, x_is_c)));
 }
 
+// 1 exactly where the individual has the filler of the restricted feature (x_f) and the filler
+// of every feature of the function: a filler whose edge is down carries a value that is no
+// value of the individual, and the complement must not compare with it.
+Ref every_filler_up(P a, P fun, P kb, P x_f) {
+  Ref m = milp::of(kb);
+  Ref binary = milp::variable_type(n::BINARY);
+  Ref relations = getattr(a, n::role_relations);
+  std::vector<Ref> edges;
+  edges.push_back(Ref::borrow(x_f));
+  for_each(call_method(fun, n::get_features).get(), [&](P feature) {
+    Ref bi = call_method(item_at(get_item(relations.get(), feature).get(), 0).get(),
+                         n::get_object_individual);
+    Ref x_fi = milp::get_variable(m.get(), a, bi.get(), feature, binary.get());
+    for (const Ref& e : edges) {
+      if (e.get() == x_fi.get()) return;
+    }
+    edges.push_back(std::move(x_fi));
+  });
+  if (edges.size() == 1) return Ref::borrow(x_f);
+  Ref up = milp::binary(m.get());
+  Ref all = milp::expression(static_cast<double>(edges.size() - 1), milp::term(1.0, up));
+  for (const Ref& e : edges) {
+    milp::le(m.get(), milp::expression_of_terms(milp::term(1.0, up), milp::term(-1.0, e)));
+    milp::add_term(all.get(), milp::term(-1.0, e));
+  }
+  milp::ge(m.get(), all);
+  return up;
+}
+
 // Without a filler for every feature of the function there is nothing to compare with.
 void function_complement(P a, P fun, P kb, P x_b, P x_f, P x_is_c, P k, P type) {
   if (Ref missing = feature_without_filler(a, fun)) {
@@ -33,7 +64,8 @@ void function_complement(P a, P fun, P kb, P x_b, P x_f, P x_is_c, P k, P type) 
   }
   Ref deg =
       call(global(n::DegreeExpression).get(), call_method(fun, n::to_expression, a, milp::of(kb)));
-  call(rule(n::write_not_feature_equation).get(), deg, x_b, x_f, x_is_c, k, type, kb);
+  Ref up = every_filler_up(a, fun, kb, x_f);
+  call(rule(n::write_not_feature_equation).get(), deg, x_b, up, x_is_c, k, type, kb);
 }
 
 }  // namespace
