@@ -109,6 +109,11 @@ def x_f_to_n(degree):
     )
 
 
+def weak_inclusion_of_b(kb):
+    kb.lukasiewicz_implies(B, A, d(0.1))
+    facts(kb, ("a", B, 1.0))
+
+
 def reflexive_s(kb):
     kb.get_individual("a")
     kb.role_is_reflexive("s")
@@ -201,6 +206,14 @@ TABLE = [
         x_f_to_n(1.0),
         ("n", B),
         {LUK: 0.8, ZAD: 0.8, CLA: 1.0},
+    ),
+    # the inclusion stated again with a larger degree keeps that degree: Luk min(1, 1 - B + A) >=
+    # 1 with B = 1 gives A = 1 (Zadeh and classical: A >= B)
+    (
+        weak_inclusion_of_b,
+        lambda kb: kb.lukasiewicz_implies(B, A, d(1.0)),
+        ("a", A),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
     ),
     # a's r-filler y holds an s-edge back to a, of a degree that may be 0; s the inverse of r
     # makes it r(a, y) >= 0.8, and all s.C >= 0.8 at y puts C on a: Luk r + (1 - r + C) - 1 >=

@@ -2,6 +2,8 @@
 // two inclusions of equal definitions and the same implication type under one name: a repeat only
 // raises the stored degree. Inclusions of one definition under two types are two axioms, neither
 // implied by the other, and both are kept.
+#include "absorption/reapplication.hpp"
+#include "rules/rules.hpp"
 #include "tbox/tbox.hpp"
 
 namespace kb::tbox {
@@ -21,6 +23,42 @@ void add_inclusion(P self, P a, P pcd, F&& target_map) {
 }
 
 }  // namespace
+
+namespace axioms {
+
+// Stated after the expansion, a repeat whose degree is larger raises the degree of the inclusion
+// that the labels holding `key` were unfolded with: the inclusion is unfolded again there, as a
+// new preparation takes the raised one for an inclusion it held before.
+void add_inclusion_under(P self, P map, P key, P pcd) {
+  Ref pcds = get_or_none(map, key);
+  if (is_none(pcds)) {
+    add_under(map, key, pcd);
+    return;
+  }
+  const bool late = absorption::states_late(self);
+  Ref before = late ? rules::unfolding_entries(self) : Ref();
+  // the degrees held, restored when the unfolding is cut short, so that stating it again
+  // unfolds it
+  Ref held = late ? check(PySequence_List(pcds.get())) : Ref();
+  Ref degrees = new_list();
+  if (late) {
+    for_each(held.get(), [&](P p) { append(degrees.get(), call_method(p, n::get_degree).get()); });
+  }
+  if (!truth(call_method(self, n::exists_primite_concept_definition, pcds, pcd).get())) {
+    add_under(map, key, pcd);
+    return;
+  }
+  if (!late) return;
+  undone_on_failure([&] { absorption::unfold_late_entries(self, key, before.get()); },
+                    [&] {
+                      for (Py_ssize_t k = 0; k < size(held.get()); ++k) {
+                        call_method(item_at(held.get(), k).get(), n::set_degree,
+                                    item_at(degrees.get(), k));
+                      }
+                    });
+}
+
+}  // namespace axioms
 
 Ref exists_primite_concept_definition(P, P pcds, P pcd) {
   Ref c = call_method(pcd, n::get_definition);

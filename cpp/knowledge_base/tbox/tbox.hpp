@@ -114,13 +114,6 @@ inline void add_under(PyObject* map, PyObject* key, PyObject* item) {
 
 // Adds the primitive inclusion `pcd` under `key` in `map`, unless an inclusion of an equal
 // definition and the same type is stored there already; that one then keeps the larger degree.
-inline void add_inclusion_under(PyObject* self, PyObject* map, PyObject* key, PyObject* pcd) {
-  Ref pcds = get_or_none(map, key);
-  if (!is_none(pcds) &&
-      truth(call_method(self, n::exists_primite_concept_definition, pcds, pcd).get())) {
-    return;
-  }
-  add_under(map, key, pcd);
-}
+void add_inclusion_under(PyObject* self, PyObject* map, PyObject* key, PyObject* pcd);
 
 }  // namespace kb::tbox::axioms
