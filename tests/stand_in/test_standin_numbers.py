@@ -209,3 +209,24 @@ def test_numbers_of_other_kinds_are_taken_as_plain_floats(kb):
     kb.solve_abox()
     x = kb.milp.get_variable(a, A)
     assert kb.optimize(Expression(Term(1.0, x))).get_solution() == pytest.approx(0.8)
+
+
+@pytest.mark.parametrize(
+    "make, threshold",
+    [
+        # a : A >= 0.6 has models, in which ([>= 1.2] A) is 0 everywhere: its encoding (x_tc >=
+        # x_c - 1 + y beside x_tc = 0 for y = 0) had none, and every question was inconsistent
+        (ThresholdConcept.pos_threshold, 1.2),
+        (ThresholdConcept.pos_threshold, -0.25),
+        (ThresholdConcept.neg_threshold, 1.5),
+        (ThresholdConcept.neg_threshold, -1),
+    ],
+)
+def test_a_threshold_that_is_no_degree_is_refused(make, threshold):
+    with pytest.raises(ValueError, match="^the threshold of a threshold concept must lie within"):
+        make(threshold, A)
+
+
+@pytest.mark.parametrize("threshold", [0, 0.0, -0.0, 1, 1.0, 0.5])
+def test_a_threshold_at_the_ends_of_the_degrees_is_taken(threshold):
+    assert ThresholdConcept.neg_threshold(threshold, A).weight == threshold

@@ -11,7 +11,14 @@ _SYMBOLS = {ConceptType.POS_THRESHOLD: ">=", ConceptType.NEG_THRESHOLD: "<="}
 
 class ThresholdConcept(Concept):
     def __init__(self, type: ConceptType, weight: float, concept: Concept) -> None:
-        self.weight = real_number(weight, "the threshold of a threshold concept")
+        weight = real_number(weight, "the threshold of a threshold concept")
+        if not 0 <= weight <= 1:
+            # the encodings hold for a threshold that is a degree: a positive one above 1 would
+            # leave no model to a concept that merely never reaches it
+            raise ValueError(
+                f"the threshold of a threshold concept must lie within 0 and 1, got {weight!r}"
+            )
+        self.weight = weight
         self.curr_concept = concept
         super().__init__(type)
 
