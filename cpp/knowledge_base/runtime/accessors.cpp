@@ -191,7 +191,7 @@ bool scan(PyObject* own, PyObject* method, PyObject* attr, PyObject*& found) noe
 }
 
 bool is_constant(const Accessor& a) noexcept {
-  return a.gives == Gives::True || a.gives == Gives::False;
+  return a.gives >= Gives::True;  // True and False come last
 }
 
 // `value == 0`, compared as Python compares: the value's own comparison answers.
