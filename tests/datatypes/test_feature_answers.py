@@ -155,6 +155,16 @@ def function_over_an_absent_feature(kb):
     )
 
 
+def value_either_side_or_b(kb):
+    """a : B or some g [30, 40] and a : B or all g [10, 20], both at 1."""
+    kb.define_real_concrete_feature("g", 0, 100)
+    facts(
+        kb,
+        ("a", or_(B, some("g", CrispConcreteConcept("c1", 0, 100, 30, 40))), 1.0),
+        ("a", or_(B, all_("g", CrispConcreteConcept("c2", 0, 100, 10, 20))), 1.0),
+    )
+
+
 def g_plus(number):
     return FeatureFunction([FeatureFunction("g"), FeatureFunction(number)])
 
@@ -332,6 +342,9 @@ TABLE = [
     (function_of_g_or_b, ("least", "a", B), every(1.0)),
     # without a g-value no comparison with g - 10 holds, whatever value the complement of
     # f <= g + 15 would give g: not (f >= g - 10) is 1
+    # a has a value of g or has none: with B below 1 the value lies in [30, 40] and in [10, 20],
+    # so B is 1 (the existential's edge to the value is no degree in between)
+    (value_either_side_or_b, ("least", "a", B), every(1.0)),
     (
         function_over_an_absent_feature,
         ("greatest", "a", -ValueConcept.at_least_value("f", g_plus(-10.0))),

@@ -46,6 +46,17 @@ inline void bind_to_feature(PyObject* kb, PyObject* b, PyObject* role) {
   call_method(kb, n::restrict_range, x_b, item_at(k.get(), 0), item_at(k.get(), 1));
 }
 
+// The degree variable of the edge a - role -> b that an existential restriction makes. A concrete
+// feature's edge is the binary has-a-filler variable that every restriction on the feature shares:
+// an individual has a value of the feature or has none, never one to a degree in between.
+inline Ref edge_variable(PyObject* kb, PyObject* a, PyObject* b, PyObject* role) {
+  Ref m = milp::of(kb);
+  if (has(getattr(kb, n::concrete_features).get(), role)) {
+    return milp::get_variable(m.get(), a, b, role, milp::variable_type(n::BINARY));
+  }
+  return milp::get_variable(m.get(), a, b, role);
+}
+
 // The filler b of a's existential restriction through `role`: the one successor that a's fillers
 // of a functional role already settle, else a new individual (`made` tells which), concrete for
 // a concrete or fuzzy-number C.

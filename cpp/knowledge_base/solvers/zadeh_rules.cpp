@@ -106,7 +106,7 @@ Ref solve_some(P ass, P kb) {
   bool new_filler = false;
   Ref b;
   filler_with_edge(kb, a.get(), role.get(), c.get(), new_filler, b, [&] {
-    Ref r_var = x(kb, a, b, role);
+    Ref r_var = edge_variable(kb, a.get(), b.get(), role.get());
     Ref c_var = x(kb, b, c);
     assert_with_variable(kb, b.get(), c.get(), c_var);
     Ref r = add_relation_with_variable(a.get(), role.get(), b.get(), r_var, kb);
