@@ -2,6 +2,8 @@
 
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp.variable import Variable
@@ -343,6 +345,16 @@ def a_equivalent_b(kb, A, B, C, d):
     kb.add_assertion(kb.get_individual("a"), A, d(0.7))
 
 
+def weak_a_in_b(kb, A, B, C, d):
+    kb.lukasiewicz_implies(A, B, d(0.1))
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+
+
+def weak_a_in_b_and_c(kb, A, B, C, d):
+    kb.lukasiewicz_implies(A, OperatorConcept.and_(B, C), d(0.1))
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+
+
 # (what the source holds, what is added to its copy, the source's question, its answer)
 COPY_EDITS = [
     # nothing makes a C: a : C can be 1 (the copy's A, C disjointness is not the source's)
@@ -357,6 +369,23 @@ COPY_EDITS = [
         lambda kb, A, B, C: kb.add_equivalent_concepts([A, C]),
         ("least", "a", "C"),
         0.0,
+    ),
+    # the copy's stronger repeat is not the source's: min(1, 1 - A + B) >= 0.1 with A = 1 gives
+    # B = 0.1 at least
+    (
+        weak_a_in_b,
+        lambda kb, A, B, C: kb.lukasiewicz_implies(A, B, DegreeNumeric.get_degree(1.0)),
+        ("least", "a", "B"),
+        0.1,
+    ),
+    # likewise for B and C: B + C - 1 >= 0.1 leaves B at 0.1 with C = 1
+    (
+        weak_a_in_b_and_c,
+        lambda kb, A, B, C: kb.lukasiewicz_implies(
+            A, OperatorConcept.and_(B, C), DegreeNumeric.get_degree(0.9)
+        ),
+        ("least", "a", "B"),
+        0.1,
     ),
 ]
 

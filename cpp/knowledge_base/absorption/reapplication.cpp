@@ -126,6 +126,10 @@ bool states_late(PyObject* kb) {
   return truth(getattr(kb, n::KB_LOADED).get()) && !Reapplication::of(kb);
 }
 
+bool preparing(PyObject* kb) {
+  return Reapplication::of(kb) != nullptr;
+}
+
 void unfold_late_entries(PyObject* kb, PyObject* name, PyObject* before) {
   Ref grown = new_set();
   set_add(grown.get(), name);

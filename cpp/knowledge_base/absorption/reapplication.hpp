@@ -21,6 +21,7 @@ class Reapplication {
   friend void unfold_new_entries(PyObject* kb);
   friend void propagate_restrictions_again(PyObject* kb);
   friend bool states_late(PyObject* kb);
+  friend bool preparing(PyObject* kb);
   // The innermost preparation of `kb` under way on this thread, if any.
   static const Reapplication* of(PyObject* kb);
   PyObject* kb_;
@@ -45,6 +46,9 @@ void unfold_new_entries(PyObject* kb);
 // Whether an axiom stated now on `kb` comes after its expansion: the knowledge base is prepared
 // and no preparation of it is under way, which would unfold the axiom's entries itself.
 bool states_late(PyObject* kb);
+
+// Whether a preparation of `kb` is under way on this thread.
+bool preparing(PyObject* kb);
 
 // The entries of `name` that `before` (as rules::unfolding_entries gave it before they were
 // stated) does not hold, unfolded on every individual whose label holds the name or its

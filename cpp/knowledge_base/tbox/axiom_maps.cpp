@@ -26,6 +26,48 @@ void add_inclusion(P self, P a, P pcd, F&& target_map) {
 
 namespace axioms {
 
+// The maps that file inclusions under the name of their atomic concept.
+PyObject* const* const kInclusionMaps[] = {
+    &n::axioms_A_is_a_B,       &n::axioms_A_is_a_C,       &n::t_inclusions,
+    &n::axioms_to_do_A_is_a_B, &n::axioms_to_do_A_is_a_C, &n::axioms_to_do_tmp_A_is_a_C,
+};
+
+// A copy of a knowledge base files the very inclusions of its source: before a repeat stated on
+// it raises the degree of one, that one is replaced by a copy of its own under `key` in each map
+// of `self` that holds it, so that the source keeps its degree. Only outside a preparation, which
+// walks these maps as it files into them.
+void own_raised_inclusion(P self, P map, P key, P pcd) {
+  if (absorption::preparing(self)) return;
+  Ref pcds = get_or_none(map, key);
+  if (is_none(pcds)) return;
+  Ref c = call_method(pcd, n::get_definition);
+  Ref type = call_method(pcd, n::get_type);
+  Ref new_degree = call_method(pcd, n::get_degree);
+  Ref raised = new_list();
+  for_each(pcds.get(), [&](P p) {
+    if (!equal(call_method(p, n::get_definition).get(), c.get())) return;
+    if (!equal(call_method(p, n::get_type).get(), type.get())) return;
+    Ref old_degree = call_method(p, n::get_degree);
+    if (check(PyObject_RichCompareBool(new_degree.get(), old_degree.get(), Py_GT))) {
+      append(raised.get(), p);
+    }
+  });
+  for_each(raised.get(), [&](P p) {
+    Ref own = call_method(p, n::clone);
+    for (PyObject* const* name : kInclusionMaps) {
+      PyObject* raw = nullptr;
+      if (check(PyObject_GetOptionalAttr(self, *name, &raw)) == 0) continue;
+      Ref filed = Ref::steal(raw);
+      if (is_none(filed)) continue;
+      Ref members = get_or_none(filed.get(), key);
+      if (is_none(members)) continue;
+      if (!any_of(members.get(), [&](P m) { return m == p; })) continue;
+      discard(members.get(), p);
+      add(members.get(), own.get());
+    }
+  });
+}
+
 // Stated after the expansion, a repeat whose degree is larger raises the degree of the inclusion
 // that the labels holding `key` were unfolded with: the inclusion is unfolded again there, as a
 // new preparation takes the raised one for an inclusion it held before.

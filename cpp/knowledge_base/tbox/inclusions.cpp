@@ -22,7 +22,9 @@ void define(P self, P concept_name, P conc, P implication, P n, PyObject* comple
   Ref definition =
       call(global(n::PrimitiveConceptDefinition).get(), concept_name, conc, implication, n);
   PyObject* map_name = axioms::is_atomic(conc) ? n::axioms_A_is_a_B : complex_map;
-  axioms::add_inclusion_under(self, getattr(self, map_name).get(), concept_name, definition.get());
+  Ref map = getattr(self, map_name);
+  axioms::own_raised_inclusion(self, map.get(), concept_name, definition.get());
+  axioms::add_inclusion_under(self, map.get(), concept_name, definition.get());
 }
 
 }  // namespace

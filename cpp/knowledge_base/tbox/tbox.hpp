@@ -116,4 +116,9 @@ inline void add_under(PyObject* map, PyObject* key, PyObject* item) {
 // definition and the same type is stored there already; that one then keeps the larger degree.
 void add_inclusion_under(PyObject* self, PyObject* map, PyObject* key, PyObject* pcd);
 
+// Before a statement repeats an inclusion under `key` in `map` with a larger degree: the stored
+// one, which a copy of the knowledge base may share with its source, is replaced by one of its
+// own in this knowledge base's maps, and the repeat raises that one.
+void own_raised_inclusion(PyObject* self, PyObject* map, PyObject* key, PyObject* pcd);
+
 }  // namespace kb::tbox::axioms
