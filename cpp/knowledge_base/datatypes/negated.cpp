@@ -45,6 +45,7 @@ Ref every_filler_up(P a, P fun, P kb, P x_f) {
   });
   if (edges.size() == 1) return Ref::borrow(x_f);
   Ref up = milp::binary(m.get());
+  core::raise_counter(kb, n::old_binary_variables, 1);
   Ref all = milp::expression(static_cast<double>(edges.size() - 1), milp::term(1.0, up));
   for (const Ref& e : edges) {
     milp::le(m.get(), milp::expression_of_terms(milp::term(1.0, up), milp::term(-1.0, e)));
