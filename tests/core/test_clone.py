@@ -184,17 +184,20 @@ def test_what_clone_without_abox_leaves_at_the_initial_values(kbm, source):
     assert list(vars(copy)) == list(vars(fresh))
 
 
+@pytest.mark.parametrize("optimizations", [1, 0])
 @pytest.mark.parametrize("logic", ["L", "Z", "C"])
 def test_a_copy_without_the_abox_processes_what_reasoning_names_as_the_source_did(
-    kbm, answer, logic
+    kbm, answer, monkeypatch, logic, optimizations
 ):
     # The source's expansion created i1 with i1 : A processed. The copy's own expansion names its
     # filler i1 again: A isA B must still reach it. By hand a's filler y has A(y) = 1, so
     # B(y) >= 1, while a : all r.(not B) >= 1 asks B(y) = 0: no model, in every logic.
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
     from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.config_reader import ConfigReader
     from quorvant.vellix.util.constants import FuzzyLogic
 
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     A, B = AtomicConcept("A"), AtomicConcept("B")
     one = DegreeNumeric.get_degree(1.0)
     kb = kbm.KnowledgeBase()

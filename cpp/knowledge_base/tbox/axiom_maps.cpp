@@ -10,6 +10,21 @@ namespace kb::tbox {
 
 namespace {
 
+// Whether the stored inclusion `p` states the definition `c` under the implication `type`: a
+// statement of the same is a repeat of `p`.
+bool repeats(P p, P c, P type) {
+  return equal(call_method(p, n::get_definition).get(), c) &&
+         equal(call_method(p, n::get_type).get(), type);
+}
+
+// Whether the repeat `pcd` has a larger degree than the stored `p`; that degree, where it has.
+Ref raised_degree(P p, P pcd) {
+  Ref old_degree = call_method(p, n::get_degree);
+  Ref new_degree = call_method(pcd, n::get_degree);
+  if (!check(PyObject_RichCompareBool(new_degree.get(), old_degree.get(), Py_GT))) return {};
+  return new_degree;
+}
+
 // Files `pcd` under `a` in the map that target_map(definition) gives, unless it is redundant or
 // an inclusion of an equal definition and type is already there.
 template <class F>
@@ -42,15 +57,9 @@ void own_raised_inclusion(P self, P map, P key, P pcd) {
   if (is_none(pcds)) return;
   Ref c = call_method(pcd, n::get_definition);
   Ref type = call_method(pcd, n::get_type);
-  Ref new_degree = call_method(pcd, n::get_degree);
   Ref raised = new_list();
   for_each(pcds.get(), [&](P p) {
-    if (!equal(call_method(p, n::get_definition).get(), c.get())) return;
-    if (!equal(call_method(p, n::get_type).get(), type.get())) return;
-    Ref old_degree = call_method(p, n::get_degree);
-    if (check(PyObject_RichCompareBool(new_degree.get(), old_degree.get(), Py_GT))) {
-      append(raised.get(), p);
-    }
+    if (repeats(p, c.get(), type.get()) && raised_degree(p, pcd)) append(raised.get(), p);
   });
   for_each(raised.get(), [&](P p) {
     Ref own = call_method(p, n::clone);
@@ -106,13 +115,8 @@ Ref exists_primite_concept_definition(P, P pcds, P pcd) {
   Ref c = call_method(pcd, n::get_definition);
   Ref type = call_method(pcd, n::get_type);
   return py_bool(any_of(pcds, [&](P p) {
-    if (!equal(call_method(p, n::get_definition).get(), c.get())) return false;
-    if (!equal(call_method(p, n::get_type).get(), type.get())) return false;
-    Ref old_degree = call_method(p, n::get_degree);
-    Ref new_degree = call_method(pcd, n::get_degree);
-    if (check(PyObject_RichCompareBool(new_degree.get(), old_degree.get(), Py_GT))) {
-      call_method(p, n::set_degree, new_degree);
-    }
+    if (!repeats(p, c.get(), type.get())) return false;
+    if (Ref degree = raised_degree(p, pcd)) call_method(p, n::set_degree, degree);
     return true;
   }));
 }
