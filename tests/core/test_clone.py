@@ -36,7 +36,6 @@ WITHOUT_ABOX = {
     "concrete_features": NEW,
     "concrete_fuzzy_concepts": SAME,
     "concrete_roles": NEW,
-    "disjoint_variables": INNER_NEW,
     "domain_restrictions": INNER_NEW,
     "exist_assertions": NEW,
     "functional_roles": NEW,
@@ -76,6 +75,8 @@ WITH_ABOX = {
     "assertions": NEW,
     # the marks of processed assertions go with the program that holds their rows
     "processed_assertions": NEW,
+    # so do the exclusions posted between disjoint names
+    "disjoint_variables": INNER_NEW,
     "labels_with_nodes": INNER_NEW,
     "blocked_assertions": INNER_NEW,
     "blocked_exist_assertions": INNER_NEW,
@@ -214,6 +215,48 @@ def test_a_copy_without_the_abox_processes_what_reasoning_names_as_the_source_di
     copy.add_assertion(a, AllSomeConcept.some("r", A), one)
     copy.add_assertion(a, AllSomeConcept.all("r", -B), one)
     assert answer(copy, ("least", "a", A)) == "inconsistent"
+
+
+def disjoint_b_c(kb, A, B, C, d):
+    kb.add_concepts_disjoint(B, C)
+
+
+def b_at_a(kb, A, B, C, d):
+    kb.add_assertion(kb.get_individual("a"), B, d(1.0))
+
+
+# A copy without the ABox of a solved knowledge base, told again what the source's ABox held,
+# reasons as the source did: (TBox, ABox stated on source and copy, question, answer in every logic)
+RESTATED_ON_A_COPY = [
+    # B(a) = 1 and B, C disjoint: B + C <= 1, min(B, C) = 0, not both 1: C(a) is 0
+    (disjoint_b_c, b_at_a, ("greatest", "a", "C"), 0.0),
+]
+
+
+@pytest.mark.parametrize("logic", ["L", "Z", "C"])
+@pytest.mark.parametrize(
+    "tbox, abox, question, expected", RESTATED_ON_A_COPY, ids=lambda x: getattr(x, "__name__", None)
+)
+def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
+    kbm, answer, matches, tbox, abox, question, expected, logic
+):
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    A, B, C = (AtomicConcept(n) for n in "ABC")
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(
+        {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}[logic]
+    )
+    tbox(kb, A, B, C, DegreeNumeric.get_degree)
+    abox(kb, A, B, C, DegreeNumeric.get_degree)
+    kb.solve_kb()
+    kb.solve_abox()
+    copy = kb.clone_without_abox()
+    abox(copy, A, B, C, DegreeNumeric.get_degree)
+    kind, ind, concept = question
+    assert answer(copy, (kind, ind, AtomicConcept(concept))) == matches(expected)
 
 
 def test_clone_adds_individuals_program_and_abox(kbm, source):

@@ -54,7 +54,6 @@ const Step kWithoutABox[] = {
     {&n::concrete_features, Copy::Dict},
     {&n::concrete_fuzzy_concepts, Copy::Same},
     {&n::concrete_roles, Copy::Set},
-    {&n::disjoint_variables, Copy::DictOfCopies},
     {&n::domain_restrictions, Copy::DictOfSets},
     {&n::exist_assertions, Copy::List},
     {&n::functional_roles, Copy::Set},
@@ -99,6 +98,9 @@ const Step kABox[] = {
     // without the ABox starts an empty program, where a mark would pass over the assertion of a
     // new individual that reasoning names as it named one of the source's (i1, say).
     {&n::processed_assertions, Copy::Set},
+    // Likewise the exclusions between disjoint names posted per individual: marked posted in a
+    // copy without the ABox, a:B restated there would never meet its exclusion with a:C.
+    {&n::disjoint_variables, Copy::DictOfCopies},
     {&n::individuals, Copy::DictOfClones},
     {&n::labels_with_nodes, Copy::DictOfSets},
     {&n::milp, Copy::Program},
