@@ -18,7 +18,6 @@ WITHOUT_ABOX = {
     "ABOX_EXPANDED": SAME,
     "abstract_roles": NEW,
     "acyclic_tbox": SAME,
-    "applied_trans_role_rules": NEW,
     "atomic_concepts": NEW,
     "axioms_A_equiv_C": INNER_NEW,
     "axioms_A_is_a_B": INNER_NEW,
@@ -75,8 +74,10 @@ WITH_ABOX = {
     "assertions": NEW,
     # the marks of processed assertions go with the program that holds their rows
     "processed_assertions": NEW,
-    # so do the exclusions posted between disjoint names
+    # so do the exclusions posted between disjoint names and the restrictions carried along
+    # transitive edges
     "disjoint_variables": INNER_NEW,
+    "applied_trans_role_rules": NEW,
     "labels_with_nodes": INNER_NEW,
     "blocked_assertions": INNER_NEW,
     "blocked_exist_assertions": INNER_NEW,
@@ -225,11 +226,24 @@ def b_at_a(kb, A, B, C, d):
     kb.add_assertion(kb.get_individual("a"), B, d(1.0))
 
 
+def transitive_r(kb, A, B, C, d):
+    kb.role_is_transitive("r")
+
+
+def all_r_a_along_a_chain(kb, A, B, C, d):
+    ind = kb.get_individual
+    kb.add_relation(ind("a"), "r", ind("b"), d(1.0))
+    kb.add_relation(ind("b"), "r", ind("c"), d(1.0))
+    kb.add_assertion(ind("a"), AllSomeConcept.all("r", A), d(1.0))
+
+
 # A copy without the ABox of a solved knowledge base, told again what the source's ABox held,
 # reasons as the source did: (TBox, ABox stated on source and copy, question, answer in every logic)
 RESTATED_ON_A_COPY = [
     # B(a) = 1 and B, C disjoint: B + C <= 1, min(B, C) = 0, not both 1: C(a) is 0
     (disjoint_b_c, b_at_a, ("greatest", "a", "C"), 0.0),
+    # r(a, b) = r(b, c) = 1 and r transitive give r(a, c) = 1, so all r.A at a gives A(c) = 1
+    (transitive_r, all_r_a_along_a_chain, ("least", "c", "A"), 1.0),
 ]
 
 

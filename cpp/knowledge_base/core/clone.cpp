@@ -36,7 +36,6 @@ const Step kWithoutABox[] = {
     {&n::ABOX_EXPANDED, Copy::Same},
     {&n::abstract_roles, Copy::Set},
     {&n::acyclic_tbox, Copy::Same},
-    {&n::applied_trans_role_rules, Copy::List},
     {&n::atomic_concepts, Copy::Dict},
     {&n::axioms_A_equiv_C, Copy::DictOfSets},
     {&n::axioms_A_is_a_B, Copy::DictOfSets},
@@ -101,6 +100,10 @@ const Step kABox[] = {
     // Likewise the exclusions between disjoint names posted per individual: marked posted in a
     // copy without the ABox, a:B restated there would never meet its exclusion with a:C.
     {&n::disjoint_variables, Copy::DictOfCopies},
+    // and the propagations of universal restrictions along transitive roles, keyed by the texts
+    // of edge and restriction: marked in a copy without the ABox, the copy's own edge of that
+    // text never carried the restriction on
+    {&n::applied_trans_role_rules, Copy::List},
     {&n::individuals, Copy::DictOfClones},
     {&n::labels_with_nodes, Copy::DictOfSets},
     {&n::milp, Copy::Program},
