@@ -237,6 +237,22 @@ def all_r_a_along_a_chain(kb, A, B, C, d):
     kb.add_assertion(ind("a"), AllSomeConcept.all("r", A), d(1.0))
 
 
+def crisp_a_and_r(kb, A, B, C, d):
+    kb.set_crisp_concept(A)
+    kb.set_crisp_role("r")
+
+
+def halfway_a_and_r(kb, A, B, C, d):
+    ind = kb.get_individual
+    kb.add_assertion(ind("a"), A, d(0.5))
+    kb.add_relation(ind("a"), "r", ind("b"), d(0.5))
+    kb.add_assertion(ind("b"), B, d(1.0))
+
+
+def some_r_b(A, B, C):
+    return AllSomeConcept.some("r", B)
+
+
 # A copy without the ABox of a solved knowledge base, told again what the source's ABox held,
 # reasons as the source did: (TBox, ABox stated on source and copy, question, answer in every logic)
 RESTATED_ON_A_COPY = [
@@ -244,6 +260,10 @@ RESTATED_ON_A_COPY = [
     (disjoint_b_c, b_at_a, ("greatest", "a", "C"), 0.0),
     # r(a, b) = r(b, c) = 1 and r transitive give r(a, c) = 1, so all r.A at a gives A(c) = 1
     (transitive_r, all_r_a_along_a_chain, ("least", "c", "A"), 1.0),
+    # crisp declarations are the TBox's: A(a) >= 0.5 and r(a, b) >= 0.5 are 1 where crisp
+    (crisp_a_and_r, halfway_a_and_r, ("least", "a", "A"), 1.0),
+    # some r.B at a is at least r(a, b) (min, or r + B - 1 with B(b) = 1): 1 with r crisp
+    (crisp_a_and_r, halfway_a_and_r, ("least", "a", some_r_b), 1.0),
 ]
 
 
@@ -270,7 +290,8 @@ def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
     copy = kb.clone_without_abox()
     abox(copy, A, B, C, DegreeNumeric.get_degree)
     kind, ind, concept = question
-    assert answer(copy, (kind, ind, AtomicConcept(concept))) == matches(expected)
+    asked = AtomicConcept(concept) if isinstance(concept, str) else concept(A, B, C)
+    assert answer(copy, (kind, ind, asked)) == matches(expected)
 
 
 def test_clone_adds_individuals_program_and_abox(kbm, source):

@@ -3,6 +3,7 @@
 // source.
 #include "core/core.hpp"
 #include "individuals/individuals.hpp"
+#include "interfaces/milp.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/ops.hpp"
@@ -305,11 +306,26 @@ void relink_individuals(P copy) {
   });
 }
 
+// Crisp concepts and roles belong to the TBox, though the program records them: the copy's new
+// program is told each of them again, through its own methods.
+void declare_crisp_again(P self, P copy) {
+  Ref source = milp::of(self);
+  Ref target = milp::of(copy);
+  const std::pair<PyObject*, PyObject*> kinds[] = {{n::crisp_concepts, n::add_crisp_concept},
+                                                   {n::crisp_roles, n::add_crisp_role}};
+  for (const auto& [held, declare] : kinds) {
+    // a list first: a declaration runs Python, which may change the source's set meanwhile
+    Ref names = check(PySequence_List(getattr(source.get(), held).get()));
+    for_each(names.get(), [&](P name) { call_method(target.get(), declare, name); });
+  }
+}
+
 }  // namespace
 
 Ref clone_without_abox(P self) {
   Ref copy = call(global(n::KnowledgeBase).get());
   copy_steps(self, copy.get(), kWithoutABox);
+  declare_crisp_again(self, copy.get());
   return copy;
 }
 
