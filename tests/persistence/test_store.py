@@ -245,6 +245,16 @@ CRAFTED = [
         + STORED
         + "an integer from 0 up, got -1",
     ),
+    # a run flag is True or False: a text "False" is true, and every answer would be that the
+    # knowledge base has no model
+    (
+        lambda kb: setattr(kb, "KB_UNSAT", "False"),
+        "KB_UNSAT" + STORED + "True or False, got a str",
+    ),
+    (
+        lambda kb: setattr(kb, "ABOX_EXPANDED", 1),
+        "ABOX_EXPANDED" + STORED + "True or False, got 1",
+    ),
     (
         lambda kb: kb.truth_constants.update(t=math.inf),
         "truth_constants['t']" + STORED + "a finite number, got inf",

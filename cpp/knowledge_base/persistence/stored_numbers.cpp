@@ -1,9 +1,10 @@
 // The numbers a store brings, checked before the knowledge base read from it is handed out, as
 // the knowledge base's own methods check what they are given: its counters are integers from 0
-// up, and every float anywhere in the stored graph is finite, but for the bounds of a program
-// variable, which may be infinite. Anything else fails the read with a ValueError naming the
-// place. The walk reads dictionaries, sequences and sets directly; the only Python code it runs
-// is the __getstate__ of a class that stores itself through one (the program, its variables).
+// up, its run flags True or False, and every float anywhere in the stored graph is finite, but for
+// the bounds of a program variable, which may be infinite. Anything else fails the read with a
+// ValueError naming the place. The walk reads dictionaries, sequences and sets directly; the only
+// Python code it runs is the __getstate__ of a class that stores itself through one (the program,
+// its variables).
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,11 @@ namespace {
 PyObject* const* const kCounters[] = {
     &n::max_depth,     &n::num_assertions,   &n::num_defined_concepts, &n::num_defined_individuals,
     &n::num_relations, &n::old_01_variables, &n::old_binary_variables,
+};
+
+// The run flags, which the knowledge base sets to True or False only.
+PyObject* const* const kFlags[] = {
+    &n::KB_LOADED, &n::ABOX_EXPANDED, &n::KB_UNSAT, &n::CLASSIFIED, &n::blocking_dynamic,
 };
 
 // Whether `value` is a method bound to an object (not a module's function).
@@ -70,6 +76,17 @@ void check_counters(P kb) {
     Ref held_count = Ref::borrow(count);
     Ref what = check(PyUnicode_FromFormat("%U[%R]", n::rules_applied, held_rule.get()));
     refuse(what.get(), "an integer from 0 up", held_count.get());
+  }
+}
+
+// A flag is read by its truth: any other object would stand for one, a text "False" for True
+// (an unsatisfiable knowledge base, whatever it holds).
+void check_flags(P kb) {
+  for (PyObject* const* name : kFlags) {
+    PyObject* found = nullptr;
+    if (PyObject_GetOptionalAttr(kb, *name, &found) < 0) throw_error();
+    Ref value = Ref::steal(found);
+    if (value && !PyBool_Check(value.get())) refuse(*name, "True or False", value.get());
   }
 }
 
@@ -314,6 +331,7 @@ bool names_a_method(PyTypeObject* type, P name) {
 
 void check_stored_numbers(P kb) {
   check_counters(kb);
+  check_flags(kb);
   check_feature_ranges(kb);
   FloatWalk(kb).run();
 }
