@@ -256,6 +256,10 @@ CRAFTED = [
         "ABOX_EXPANDED" + STORED + "True or False, got 1",
     ),
     (
+        lambda kb: setattr(kb.milp, "contradiction", "False"),
+        "the contradiction flag of a program must be True or False, got a str",
+    ),
+    (
         lambda kb: kb.truth_constants.update(t=math.inf),
         "truth_constants['t']" + STORED + "a finite number, got inf",
     ),

@@ -561,6 +561,14 @@ class MILPHelper:
             state.pop("unkeyed", set()),
             number,
         )
+        # read by its truth: any other object would stand for one (a text "False" for a
+        # contradiction)
+        contradiction = state.get("contradiction", False)
+        if type(contradiction) is not bool:
+            raise ValueError(
+                "the contradiction flag of a program must be True or False, "
+                f"got a {type(contradiction).__name__}"
+            )
         marks = state.pop("marks", set())
         if not isinstance(marks, set) or not all(
             type(key) is tuple and all(type(part) is str for part in key) for key in marks
