@@ -782,7 +782,8 @@ class Runner:
                     again = cache[k][rec["qi"]]
                     rec["fresh"] = differs(again, rec["oracle"])[1] and (
                         again == rec["module"] or not isinstance(again, list) or
-                        all(abs(a - b) <= TOL for a, b in zip(again, rec["module"])))
+                        (isinstance(rec["module"], list) and
+                         all(abs(a - b) <= TOL for a, b in zip(again, rec["module"]))))
                     if not rec["fresh"]:
                         rec["fresh_module"] = again
             finally:
