@@ -36,7 +36,6 @@ WITHOUT_ABOX = {
     "concrete_fuzzy_concepts": SAME,
     "concrete_roles": NEW,
     "domain_restrictions": INNER_NEW,
-    "exist_assertions": NEW,
     "functional_roles": NEW,
     "fuzzy_numbers": NEW,
     "inverse_functional_roles": NEW,
@@ -49,7 +48,6 @@ WITHOUT_ABOX = {
     "number_of_concepts": NEW,
     "number_of_roles": NEW,
     "order": NEW,
-    "positive_concrete_value_assertions": NEW,
     "range_restrictions": INNER_NEW,
     "reflexive_roles": NEW,
     "roles_with_all_parents": INNER_NEW,
@@ -78,6 +76,9 @@ WITH_ABOX = {
     # transitive edges
     "disjoint_variables": INNER_NEW,
     "applied_trans_role_rules": NEW,
+    # and the queues of assertions still to expand, which name the source's individuals
+    "exist_assertions": NEW,
+    "positive_concrete_value_assertions": NEW,
     "labels_with_nodes": INNER_NEW,
     "blocked_assertions": INNER_NEW,
     "blocked_exist_assertions": INNER_NEW,
@@ -249,30 +250,73 @@ def halfway_a_and_r(kb, A, B, C, d):
     kb.add_assertion(ind("b"), B, d(1.0))
 
 
+def filler_of_a(kb, A, B, C, d):
+    kb.implies(A, AllSomeConcept.some("r", A), d(1.0))
+
+
+def a_and_all_r_b(kb, A, B, C, d):
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+    kb.add_assertion(kb.get_individual("a"), AllSomeConcept.all("r", B), d(1.0))
+
+
+def feature_f(kb, A, B, C, d):
+    kb.define_real_concrete_feature("f", 0, 100)
+
+
+def at_least_50():
+    from quorvant.vellix.concept.value_concept import ValueConcept
+
+    return AllSomeConcept.some("r", ValueConcept.at_least_value("f", 50))
+
+
+def filler_of_at_least_50(kb, A, B, C, d):
+    kb.add_assertion(kb.get_individual("a"), at_least_50(), d(1.0))
+
+
+def some_r_at_least_50(A, B, C):
+    return at_least_50()
+
+
+CUT_AT_VALUES = "solve_concrete_value_assertions"
+
+
 def some_r_b(A, B, C):
     return AllSomeConcept.some("r", B)
+
+
+def edges(source):
+    return {
+        n: {r: list(v) for r, v in i.role_relations.items()} for n, i in source.individuals.items()
+    }
 
 
 # A copy without the ABox of a solved knowledge base, told again what the source's ABox held,
 # reasons as the source did: (TBox, ABox stated on source and copy, question, answer in every logic)
 RESTATED_ON_A_COPY = [
     # B(a) = 1 and B, C disjoint: B + C <= 1, min(B, C) = 0, not both 1: C(a) is 0
-    (disjoint_b_c, b_at_a, ("greatest", "a", "C"), 0.0),
+    (disjoint_b_c, b_at_a, ("greatest", "a", "C"), 0.0, None),
     # r(a, b) = r(b, c) = 1 and r transitive give r(a, c) = 1, so all r.A at a gives A(c) = 1
-    (transitive_r, all_r_a_along_a_chain, ("least", "c", "A"), 1.0),
+    (transitive_r, all_r_a_along_a_chain, ("least", "c", "A"), 1.0, None),
     # crisp declarations are the TBox's: A(a) >= 0.5 and r(a, b) >= 0.5 are 1 where crisp
-    (crisp_a_and_r, halfway_a_and_r, ("least", "a", "A"), 1.0),
+    (crisp_a_and_r, halfway_a_and_r, ("least", "a", "A"), 1.0, None),
     # some r.B at a is at least r(a, b) (min, or r + B - 1 with B(b) = 1): 1 with r crisp
-    (crisp_a_and_r, halfway_a_and_r, ("least", "a", some_r_b), 1.0),
+    (crisp_a_and_r, halfway_a_and_r, ("least", "a", some_r_b), 1.0, None),
+    # A isA some r.A and A(a) = 1: a has an r-filler y with r(a, y) = A(y) = 1, and all r.B at a
+    # gives B(y) = 1, so some r.B at a is 1; the source's cut left a : some r.A queued
+    (filler_of_a, a_and_all_r_b, ("least", "a", some_r_b), 1.0, "rule_some"),
+    # a : some r.(f >= 50) at 1 holds; the source's cut left the filler's value restriction queued
+    (feature_f, filler_of_at_least_50, ("least", "a", some_r_at_least_50), 1.0, CUT_AT_VALUES),
 ]
 
 
 @pytest.mark.parametrize("logic", ["L", "Z", "C"])
 @pytest.mark.parametrize(
-    "tbox, abox, question, expected", RESTATED_ON_A_COPY, ids=lambda x: getattr(x, "__name__", None)
+    "tbox, abox, question, expected, cut",
+    RESTATED_ON_A_COPY,
+    ids=lambda x: getattr(x, "__name__", None),
 )
 def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
-    kbm, answer, matches, tbox, abox, question, expected, logic
+    kbm, answer, matches, expansion_cut_at, tbox, abox, question, expected, cut, logic
 ):
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
     from quorvant.vellix.degree.degree_numeric import DegreeNumeric
@@ -286,9 +330,16 @@ def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
     tbox(kb, A, B, C, DegreeNumeric.get_degree)
     abox(kb, A, B, C, DegreeNumeric.get_degree)
     kb.solve_kb()
-    kb.solve_abox()
+    if cut is None:
+        kb.solve_abox()
+    else:
+        expansion_cut_at(kb, cut)
+    before = edges(kb)
     copy = kb.clone_without_abox()
     abox(copy, A, B, C, DegreeNumeric.get_degree)
+    copy.solve_kb()
+    copy.solve_abox()
+    assert edges(kb) == before  # what the copy expands is its own
     kind, ind, concept = question
     asked = AtomicConcept(concept) if isinstance(concept, str) else concept(A, B, C)
     assert answer(copy, (kind, ind, asked)) == matches(expected)
@@ -567,12 +618,6 @@ def test_a_copy_expands_the_assertions_still_waiting_on_its_own_individuals(
         kb.solve_abox()
     else:
         expansion_cut_at(kb, cut)
-
-    def edges(source):
-        return {
-            n: {r: list(v) for r, v in i.role_relations.items()}
-            for n, i in source.individuals.items()
-        }
 
     before = edges(kb)
     copy = kb.clone()

@@ -55,7 +55,6 @@ const Step kWithoutABox[] = {
     {&n::concrete_fuzzy_concepts, Copy::Same},
     {&n::concrete_roles, Copy::Set},
     {&n::domain_restrictions, Copy::DictOfSets},
-    {&n::exist_assertions, Copy::List},
     {&n::functional_roles, Copy::Set},
     {&n::fuzzy_numbers, Copy::Dict},
     {&n::inverse_functional_roles, Copy::Set},
@@ -69,7 +68,6 @@ const Step kWithoutABox[] = {
     {&n::number_of_concepts, Copy::Dict},
     {&n::number_of_roles, Copy::Dict},
     {&n::order, Copy::Dict},
-    {&n::positive_concrete_value_assertions, Copy::List},
     {&n::range_restrictions, Copy::DictOfSets},
     {&n::reflexive_roles, Copy::Set},
     {&n::roles_with_all_parents, Copy::DictOfCopies},
@@ -105,6 +103,12 @@ const Step kABox[] = {
     // of edge and restriction: marked in a copy without the ABox, the copy's own edge of that
     // text never carried the restriction on
     {&n::applied_trans_role_rules, Copy::List},
+    // and the queues of existential and value assertions still to expand, left by a pass cut
+    // short: they name the source's individuals, which a copy without the ABox does not hold, so
+    // that its expansion gave the source's individuals the fillers, and the copy's own
+    // assertion of the same text, marked processed with them, none
+    {&n::exist_assertions, Copy::List},
+    {&n::positive_concrete_value_assertions, Copy::List},
     {&n::individuals, Copy::DictOfClones},
     {&n::labels_with_nodes, Copy::DictOfSets},
     {&n::milp, Copy::Program},
