@@ -30,7 +30,6 @@ WITHOUT_ABOX = {
     "CLASSIFIED": SAME,
     "tmp_features": NEW,
     "truth_constants": NEW,
-    "concept_individual_list": INNER_NEW,
     "concrete_concepts": NEW,
     "concrete_features": NEW,
     "concrete_fuzzy_concepts": SAME,
@@ -79,6 +78,8 @@ WITH_ABOX = {
     # and the queues of assertions still to expand, which name the source's individuals
     "exist_assertions": NEW,
     "positive_concrete_value_assertions": NEW,
+    # and the index of created individuals, which are the source's
+    "concept_individual_list": INNER_NEW,
     "labels_with_nodes": INNER_NEW,
     "blocked_assertions": INNER_NEW,
     "blocked_exist_assertions": INNER_NEW,
@@ -259,6 +260,18 @@ def a_and_all_r_b(kb, A, B, C, d):
     kb.add_assertion(kb.get_individual("a"), AllSomeConcept.all("r", B), d(1.0))
 
 
+def fillers_of_a_and_unsatisfiable_b(kb, A, B, C, d):
+    kb.implies(A, AllSomeConcept.some("r", A), d(1.0))
+    kb.implies(B, AllSomeConcept.some("s", OperatorConcept.and_(C, -C)), d(1.0))
+
+
+def a_and_all_r_all_r_b(kb, A, B, C, d):
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+    kb.add_assertion(
+        kb.get_individual("a"), AllSomeConcept.all("r", AllSomeConcept.all("r", B)), d(1.0)
+    )
+
+
 def feature_f(kb, A, B, C, d):
     kb.define_real_concrete_feature("f", 0, 100)
 
@@ -291,7 +304,8 @@ def edges(source):
 
 
 # A copy without the ABox of a solved knowledge base, told again what the source's ABox held,
-# reasons as the source did: (TBox, ABox stated on source and copy, question, answer in every logic)
+# reasons as the source did: (TBox, ABox stated on source and copy, or the pair of the source's and
+# the copy's, question, answer in every logic, rule where the source's expansion was cut or None)
 RESTATED_ON_A_COPY = [
     # B(a) = 1 and B, C disjoint: B + C <= 1, min(B, C) = 0, not both 1: C(a) is 0
     (disjoint_b_c, b_at_a, ("greatest", "a", "C"), 0.0, None),
@@ -306,6 +320,15 @@ RESTATED_ON_A_COPY = [
     (filler_of_a, a_and_all_r_b, ("least", "a", some_r_b), 1.0, "rule_some"),
     # a : some r.(f >= 50) at 1 holds; the source's cut left the filler's value restriction queued
     (feature_f, filler_of_at_least_50, ("least", "a", some_r_at_least_50), 1.0, CUT_AT_VALUES),
+    # told another ABox than its source's: a's r-filler y1 has an r-filler y2 with B(y2) = 1, so
+    # y2 needs an s-filler where C and not C is 1: no model, in every logic
+    (
+        fillers_of_a_and_unsatisfiable_b,
+        (a_and_all_r_b, a_and_all_r_all_r_b),
+        ("least", "a", "A"),
+        "inconsistent",
+        None,
+    ),
 ]
 
 
@@ -327,8 +350,9 @@ def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
     kb.set_logic(
         {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}[logic]
     )
+    for_source, for_copy = abox if isinstance(abox, tuple) else (abox, abox)
     tbox(kb, A, B, C, DegreeNumeric.get_degree)
-    abox(kb, A, B, C, DegreeNumeric.get_degree)
+    for_source(kb, A, B, C, DegreeNumeric.get_degree)
     kb.solve_kb()
     if cut is None:
         kb.solve_abox()
@@ -336,7 +360,7 @@ def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
         expansion_cut_at(kb, cut)
     before = edges(kb)
     copy = kb.clone_without_abox()
-    abox(copy, A, B, C, DegreeNumeric.get_degree)
+    for_copy(copy, A, B, C, DegreeNumeric.get_degree)
     copy.solve_kb()
     copy.solve_abox()
     assert edges(kb) == before  # what the copy expands is its own

@@ -49,7 +49,6 @@ const Step kWithoutABox[] = {
     {&n::CLASSIFIED, Copy::Same},
     {&n::tmp_features, Copy::List},
     {&n::truth_constants, Copy::Dict},
-    {&n::concept_individual_list, Copy::DictOfSortedSets},
     {&n::concrete_concepts, Copy::Dict},
     {&n::concrete_features, Copy::Dict},
     {&n::concrete_fuzzy_concepts, Copy::Same},
@@ -109,6 +108,10 @@ const Step kABox[] = {
     // assertion of the same text, marked processed with them, none
     {&n::exist_assertions, Copy::List},
     {&n::positive_concrete_value_assertions, Copy::List},
+    // The index of created individuals by concept holds the source's fillers: in a copy without
+    // the ABox they were blocking candidates that no expansion of the copy's grows or unblocks,
+    // so that a filler of the copy's own stood blocked by one of the source's that it never met
+    {&n::concept_individual_list, Copy::DictOfSortedSets},
     {&n::individuals, Copy::DictOfClones},
     {&n::labels_with_nodes, Copy::DictOfSets},
     {&n::milp, Copy::Program},
