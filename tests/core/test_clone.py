@@ -303,6 +303,25 @@ def edges(source):
     }
 
 
+def solved_source(kbm, logic, fills, cut, expansion_cut_at):
+    """A knowledge base in `logic` told `fills` (each given kb, A, B, C and the degree maker), then
+    prepared and expanded, or with its expansion cut at the rule `cut`."""
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    logics = {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logics[logic])
+    for fill in fills:
+        fill(kb, *(AtomicConcept(n) for n in "ABC"), DegreeNumeric.get_degree)
+    kb.solve_kb()
+    if cut is None:
+        kb.solve_abox()
+    else:
+        expansion_cut_at(kb, cut)
+    return kb
+
+
 # A copy without the ABox of a solved knowledge base, told again what the source's ABox held,
 # reasons as the source did: (TBox, ABox stated on source and copy, or the pair of the source's and
 # the copy's, question, answer in every logic, rule where the source's expansion was cut or None)
@@ -342,22 +361,10 @@ def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
     kbm, answer, matches, expansion_cut_at, tbox, abox, question, expected, cut, logic
 ):
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
-    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-    from quorvant.vellix.util.constants import FuzzyLogic
 
     A, B, C = (AtomicConcept(n) for n in "ABC")
-    kb = kbm.KnowledgeBase()
-    kb.set_logic(
-        {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}[logic]
-    )
     for_source, for_copy = abox if isinstance(abox, tuple) else (abox, abox)
-    tbox(kb, A, B, C, DegreeNumeric.get_degree)
-    for_source(kb, A, B, C, DegreeNumeric.get_degree)
-    kb.solve_kb()
-    if cut is None:
-        kb.solve_abox()
-    else:
-        expansion_cut_at(kb, cut)
+    kb = solved_source(kbm, logic, (tbox, for_source), cut, expansion_cut_at)
     before = edges(kb)
     copy = kb.clone_without_abox()
     for_copy(copy, A, B, C, DegreeNumeric.get_degree)
@@ -625,24 +632,13 @@ def test_a_copy_expands_the_assertions_still_waiting_on_its_own_individuals(
     optimizations,
 ):
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
-    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
     from quorvant.vellix.util.config_reader import ConfigReader
-    from quorvant.vellix.util.constants import FuzzyLogic
 
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     A, B, C = (AtomicConcept(n) for n in "ABC")
     some = AllSomeConcept.some
     concept = {"chain": some("r", some("r", some("r", C))), "filler": some("r", A)}[question]
-    kb = kbm.KnowledgeBase()
-    logics = {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}
-    kb.set_logic(logics[logic])
-    fill(kb, A, B, C, DegreeNumeric.get_degree)
-    kb.solve_kb()
-    if cut is None:
-        kb.solve_abox()
-    else:
-        expansion_cut_at(kb, cut)
-
+    kb = solved_source(kbm, logic, (fill,), cut, expansion_cut_at)
     before = edges(kb)
     copy = kb.clone()
     edit(copy, A, B, C, DegreeNumeric.get_degree)
