@@ -259,6 +259,11 @@ CRAFTED = [
         lambda kb: setattr(kb.milp, "contradiction", "False"),
         "the contradiction flag of a program must be True or False, got a str",
     ),
+    # the flag of binary degrees too: a text "False" made every degree 0 or 1 in any logic
+    (
+        lambda kb: setattr(kb.milp, "binary_flag", "False"),
+        "the binary flag of a program must be True or False, got a str",
+    ),
     (
         lambda kb: kb.truth_constants.update(t=math.inf),
         "truth_constants['t']" + STORED + "a finite number, got inf",

@@ -561,14 +561,15 @@ class MILPHelper:
             state.pop("unkeyed", set()),
             number,
         )
-        # read by its truth: any other object would stand for one (a text "False" for a
-        # contradiction)
-        contradiction = state.get("contradiction", False)
-        if type(contradiction) is not bool:
-            raise ValueError(
-                "the contradiction flag of a program must be True or False, "
-                f"got a {type(contradiction).__name__}"
-            )
+        # read by their truth: any other object would stand for one (a text "False" for a
+        # contradiction, or for binary degrees in every logic)
+        for name, flag in (("contradiction", "contradiction"), ("binary_flag", "binary")):
+            value = state.get(name, False)
+            if type(value) is not bool:
+                raise ValueError(
+                    f"the {flag} flag of a program must be True or False, "
+                    f"got a {type(value).__name__}"
+                )
         marks = state.pop("marks", set())
         if not isinstance(marks, set) or not all(
             type(key) is tuple and all(type(part) is str for part in key) for key in marks
