@@ -188,36 +188,18 @@ def test_what_clone_without_abox_leaves_at_the_initial_values(kbm, source):
     assert list(vars(copy)) == list(vars(fresh))
 
 
-@pytest.mark.parametrize("optimizations", [1, 0])
-@pytest.mark.parametrize("logic", ["L", "Z", "C"])
-def test_a_copy_without_the_abox_processes_what_reasoning_names_as_the_source_did(
-    kbm, answer, monkeypatch, logic, optimizations
-):
-    # The source's expansion created i1 with i1 : A processed. The copy's own expansion names its
-    # filler i1 again: A isA B must still reach it. By hand a's filler y has A(y) = 1, so
-    # B(y) >= 1, while a : all r.(not B) >= 1 asks B(y) = 0: no model, in every logic.
-    from quorvant.vellix.concept.atomic_concept import AtomicConcept
-    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-    from quorvant.vellix.util.config_reader import ConfigReader
-    from quorvant.vellix.util.constants import FuzzyLogic
+def a_in_b(kb, A, B, C, d):
+    kb.implies(A, B, d(1.0))
 
-    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
-    A, B = AtomicConcept("A"), AtomicConcept("B")
-    one = DegreeNumeric.get_degree(1.0)
-    kb = kbm.KnowledgeBase()
-    kb.set_logic(
-        {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}[logic]
-    )
-    kb.implies(A, B, one)
-    kb.add_assertion(kb.get_individual("z"), AllSomeConcept.some("r", A), one)
-    kb.solve_kb()
-    kb.solve_abox()
-    assert "i1" in kb.individuals
-    copy = kb.clone_without_abox()
-    a = copy.get_individual("a")
-    copy.add_assertion(a, AllSomeConcept.some("r", A), one)
-    copy.add_assertion(a, AllSomeConcept.all("r", -B), one)
-    assert answer(copy, ("least", "a", A)) == "inconsistent"
+
+def filler_of_z(kb, A, B, C, d):
+    kb.add_assertion(kb.get_individual("z"), AllSomeConcept.some("r", A), d(1.0))
+
+
+def filler_of_a_outside_b(kb, A, B, C, d):
+    a = kb.get_individual("a")
+    kb.add_assertion(a, AllSomeConcept.some("r", A), d(1.0))
+    kb.add_assertion(a, AllSomeConcept.all("r", -B), d(1.0))
 
 
 def disjoint_b_c(kb, A, B, C, d):
@@ -326,6 +308,9 @@ def solved_source(kbm, logic, fills, cut, expansion_cut_at):
 # reasons as the source did: (TBox, ABox stated on source and copy, or the pair of the source's and
 # the copy's, question, answer in every logic, rule where the source's expansion was cut or None)
 RESTATED_ON_A_COPY = [
+    # the source's expansion created i1 with i1 : A processed, and the copy's names its filler i1
+    # again: a's filler y has A(y) = 1, so B(y) >= 1, while all r.(not B) asks B(y) = 0: no model
+    (a_in_b, (filler_of_z, filler_of_a_outside_b), ("least", "a", "A"), "inconsistent", None),
     # B(a) = 1 and B, C disjoint: B + C <= 1, min(B, C) = 0, not both 1: C(a) is 0
     (disjoint_b_c, b_at_a, ("greatest", "a", "C"), 0.0, None),
     # r(a, b) = r(b, c) = 1 and r transitive give r(a, c) = 1, so all r.A at a gives A(c) = 1
@@ -351,6 +336,7 @@ RESTATED_ON_A_COPY = [
 ]
 
 
+@pytest.mark.parametrize("optimizations", [1, 0])
 @pytest.mark.parametrize("logic", ["L", "Z", "C"])
 @pytest.mark.parametrize(
     "tbox, abox, question, expected, cut",
@@ -358,10 +344,23 @@ RESTATED_ON_A_COPY = [
     ids=lambda x: getattr(x, "__name__", None),
 )
 def test_a_copy_without_the_abox_meets_its_own_abox_afresh(
-    kbm, answer, matches, expansion_cut_at, tbox, abox, question, expected, cut, logic
+    kbm,
+    answer,
+    matches,
+    monkeypatch,
+    expansion_cut_at,
+    tbox,
+    abox,
+    question,
+    expected,
+    cut,
+    logic,
+    optimizations,
 ):
     from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.util.config_reader import ConfigReader
 
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     A, B, C = (AtomicConcept(n) for n in "ABC")
     for_source, for_copy = abox if isinstance(abox, tuple) else (abox, abox)
     kb = solved_source(kbm, logic, (tbox, for_source), cut, expansion_cut_at)

@@ -340,11 +340,11 @@ TABLE = [
     (inclusion_instance, ("least", "a", A), every(0.0)),
     # f = 30 is below g + 25 = 35
     (function_of_g_or_b, ("least", "a", B), every(1.0)),
-    # without a g-value no comparison with g - 10 holds, whatever value the complement of
-    # f <= g + 15 would give g: not (f >= g - 10) is 1
     # a has a value of g or has none: with B below 1 the value lies in [30, 40] and in [10, 20],
     # so B is 1 (the existential's edge to the value is no degree in between)
     (value_either_side_or_b, ("least", "a", B), every(1.0)),
+    # without a g-value no comparison with g - 10 holds, whatever value the complement of
+    # f <= g + 15 would give g: not (f >= g - 10) is 1
     (
         function_over_an_absent_feature,
         ("greatest", "a", -ValueConcept.at_least_value("f", g_plus(-10.0))),
