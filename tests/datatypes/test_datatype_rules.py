@@ -88,18 +88,21 @@ def test_string_values_compare_by_rank(kbm, restrictions, expected, on_a_copy):
     assert least_value(kb, "color", VariableType.INTEGER) == expected
 
 
+@pytest.mark.parametrize("feature", ["color", "eye color"])  # a name may hold a blank
 @pytest.mark.parametrize("solved_first", ["source", "copy"])
-def test_a_copy_and_its_source_rank_their_own_strings(kbm, queries, solved_first):
-    """a's colour is red in both; the source alone also knows blue, which ranks red second
-    there and first in the copy. Whichever is solved first, each answers with its own ranks."""
+def test_a_copy_and_its_source_rank_their_own_strings(kbm, queries, solved_first, feature):
+    """a's colour is red in both; the source alone also knows blue (a's is not blue there),
+    which ranks red second there and first in the copy. Whichever is solved first, each answers
+    with its own ranks."""
     source = new_kb(kbm.KnowledgeBase)
-    assert_value(source, R.EXACT_VALUE, "red", "color")
+    source.define_string_concrete_feature(feature)
+    assert_value(source, R.EXACT_VALUE, "red", feature)
     copy = source.clone()
-    assert_value(source, R.EXACT_VALUE, "blue", "color", degree=DegreeNumeric.get_degree(0.0))
+    assert_value(source, R.EXACT_VALUE, "blue", feature, negated=True)
     solved, other = (source, copy) if solved_first == "source" else (copy, source)
-    asked_before = solved.add_datatype_restriction(R.EXACT_VALUE, "red", "color")
+    asked_before = solved.add_datatype_restriction(R.EXACT_VALUE, "red", feature)
     solved.solve_kb()
-    asked_after = other.add_datatype_restriction(R.EXACT_VALUE, "red", "color")
+    asked_after = other.add_datatype_restriction(R.EXACT_VALUE, "red", feature)
     for kb, red in ((other, asked_after), (solved, asked_before)):
         assert queries.least_degree(kb, "a", red) == pytest.approx(1.0, abs=1e-6)
 

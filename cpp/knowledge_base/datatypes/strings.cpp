@@ -46,15 +46,23 @@ void retype_string_features(P self, long m) {
 }
 
 // The string a restriction was made with: its text, "(<op> <feature> <value>)", keeps the value
-// given at construction.
+// given at construction. The operator holds no blank, but the feature's name may: the value
+// begins behind the name the restriction holds.
 Ref given_string(P c) {
   Ref text = str(c);
-  Ref parts = call_method(text.get(), n::split, new_str(" "), new_int(2));
-  if (size(parts.get()) < 3) return {};
-  Ref last = item_at(parts.get(), 2);
-  const Py_ssize_t length = PyUnicode_GetLength(last.get());
-  if (length < 1) throw_error();
-  return check(PyUnicode_Substring(last.get(), 0, length - 1));
+  const Py_ssize_t length = PyUnicode_GetLength(text.get());
+  if (length < 0) throw_error();
+  const Py_ssize_t blank = PyUnicode_FindChar(text.get(), ' ', 0, length, 1);
+  if (blank == -2) throw_error();
+  if (blank < 0) return {};
+  Ref role = str(getattr(c, n::role).get());
+  Ref lead = check(PyUnicode_Concat(role.get(), new_str(" ").get()));
+  const Py_ssize_t start = blank + 1;
+  const Py_ssize_t matched = PyUnicode_Tailmatch(text.get(), lead.get(), start, length, -1);
+  if (matched < 0) throw_error();
+  const Py_ssize_t value_start = start + PyUnicode_GetLength(lead.get());
+  if (matched == 0 || value_start > length - 1) return {};
+  return check(PyUnicode_Substring(text.get(), value_start, length - 1));
 }
 
 // The concept holds the rank; the program gets the code counted from 0. A restriction whose
