@@ -61,7 +61,7 @@ def entered(kb):
 # Features first (functional, then range; a real range as reals), the ABox with the object
 # before the role and an empty degree slot at 1, the entered TBox in its six groups, the
 # disjoint pair once (smaller name first), then the role box; features are not written again
-# as functional roles, and synonyms are not written before preparation.
+# as functional roles. The synonyms close the entered TBox: intake holds them nowhere else.
 EXPECTED = [
     "(define-fuzzy-logic lukasiewicz)",
     "(functional age)",
@@ -81,6 +81,7 @@ EXPECTED = [
     "(l-implies (and C D) (or E F))",
     "(g-implies (some r G) H 0.3)",
     "(equivalent-concepts (and A B) (or C D))",
+    "(equivalent-concepts X Y)",
     "(disjoint A B)",
     "(domain r A)",
     "(range r B)",
@@ -139,6 +140,33 @@ def test_the_writer_picks_the_tbox_by_preparation(kb, capsys):
         "(define-fuzzy-logic zadeh)",
         "(equivalent-concepts A C)",
     ]
+
+
+@pytest.mark.parametrize(
+    "state, statements",
+    [
+        (lambda kb: kb.define_synonym("A", "B"), ["(equivalent-concepts A B)"]),
+        # a definition by an atomic concept is a synonym, held both ways
+        (
+            lambda kb: kb.define_concept("A", B),
+            ["(equivalent-concepts A B)", "(equivalent-concepts B A)"],
+        ),
+        (
+            lambda kb: kb.add_equivalent_concepts([A, B]),
+            ["(equivalent-concepts A B)", "(equivalent-concepts B A)"],
+        ),
+    ],
+    ids=["synonym", "atomic definition", "equivalent concepts"],
+)
+def test_synonyms_are_written_before_and_after_preparation(kb, state, statements):
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
+    state(kb)
+    entered, absorbed = [], []
+    kb.save_tbox_to_file(entered.append)
+    prepared = copy.deepcopy(kb)
+    prepared.solve_kb()
+    prepared.save_absorbed_tbox_to_file(absorbed.append)
+    assert sorted(entered) == sorted(absorbed) == statements
 
 
 # What a reader makes of an inclusion of two atomic concepts: the plain statement is a

@@ -1,6 +1,6 @@
 // The TBox statements: the prepared TBox (primitive inclusions, definitions, synonyms, general
-// inclusions), the TBox as it was entered, and the disjointness, domain and range statements
-// that both end with.
+// inclusions), the TBox as it was entered (with its synonyms, which intake holds nowhere else),
+// and the disjointness, domain and range statements that both end with.
 #include "interfaces/util.hpp"
 #include "persistence/persistence.hpp"
 #include "runtime/containers.hpp"
@@ -107,6 +107,14 @@ void write_disjoints(P output, P disjoints) {
   });
 }
 
+// A name stated equal to another (a synonym, or a definition by an atomic concept) is held
+// as a synonym from the statement on, before and after preparation alike.
+void write_synonyms(P output, P synonyms) {
+  each_entry(synonyms, [&](P a, P names) {
+    for_each(names, [&](P b) { emit(output, "(equivalent-concepts %S %S)", a, b); });
+  });
+}
+
 void write_role_axioms(P output, P by_role, const char* format) {
   each_entry(by_role, [&](P role, P concepts) {
     for_each(concepts, [&](P c) { emit(output, format, role, c); });
@@ -119,9 +127,7 @@ Ref save_absorbed_tbox_to_file(P self, P output) {
   write_primitive_inclusions(self, output, getattr(self, n::t_inclusions).get());
   each_entry(getattr(self, n::t_definitions).get(),
              [&](P a, P c) { emit(output, "(equivalent-concepts %S %S)", a, c); });
-  each_entry(getattr(self, n::t_synonyms).get(), [&](P a, P names) {
-    for_each(names, [&](P b) { emit(output, "(equivalent-concepts %S %S)", a, b); });
-  });
+  write_synonyms(output, getattr(self, n::t_synonyms).get());
   for_each(getattr(self, n::t_G).get(), [&](P gci) { write_inclusion(self, output, gci); });
   call_method(self, n::save_tbox_common_part_to_file, output);
   return {};
@@ -140,6 +146,7 @@ Ref save_tbox_to_file(P self, P output) {
     Ref c2 = call_method(equivalence, n::get_c2);
     emit(output, "(equivalent-concepts %S %S)", c1.get(), c2.get());
   });
+  write_synonyms(output, getattr(self, n::t_synonyms).get());
   call_method(self, n::save_tbox_common_part_to_file, output);
   return {};
 }
