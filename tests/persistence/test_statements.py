@@ -282,18 +282,29 @@ def test_a_failure_while_writing_leaves_what_was_written(kb, tmp_path, reports):
     assert path.read_text() == "(define-fuzzy-logic lukasiewicz)"
 
 
-def test_a_string_feature_is_written_as_ranked_after_preparation(kb, capsys):
+def test_a_string_feature_is_written_as_one_after_preparation(kb, capsys):
+    """The ranks that preparation gives the strings stay inside the knowledge base: its
+    restrictions still name their strings, so the feature is still written as a string one."""
     from quorvant.vellix.util.constants import RestrictionType as R
 
+    kb.set_logic(FuzzyLogic.LUKASIEWICZ)
     kb.define_string_concrete_feature("name")
-    for kind, value in [(R.EXACT_VALUE, "b"), (R.AT_LEAST_VALUE, "a"), (R.AT_MOST_VALUE, "c")]:
+    kb.add_assertion(
+        kb.get_individual("a"), kb.add_datatype_restriction(R.EXACT_VALUE, "b", "name"), d(1.0)
+    )
+    for kind, value in [(R.AT_LEAST_VALUE, "a"), (R.AT_MOST_VALUE, "c")]:
         kb.add_datatype_restriction(kind, value, "name")
     kb.save_to_file("")
-    assert "(range name *string*)" in capsys.readouterr().out.splitlines()
+    entered = capsys.readouterr().out.splitlines()
     kb.solve_kb()
     kb.save_to_file("")
-    # three texts ranked 1 to 3; the integer range leaves one rank free at each end: 0 to 4
-    assert capsys.readouterr().out.splitlines()[1:3] == [
-        "(functional name)",
-        "(range name *integer* 0 4)",
-    ]
+    assert (
+        capsys.readouterr().out.splitlines()
+        == entered
+        == [
+            "(define-fuzzy-logic lukasiewicz)",
+            "(functional name)",
+            "(range name *string*)",
+            "(instance a (= name b) )",
+        ]
+    )
