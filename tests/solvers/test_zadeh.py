@@ -88,6 +88,19 @@ def test_list_form_is_the_extreme_of_the_members(Z, h, values, name, extreme):
     assert len(h.variables) - before == (len(values) - 1).bit_length()
 
 
+@pytest.mark.parametrize(
+    "name, scale, neutral",
+    [("and_equation", None, 1.0), ("and_equation", 2.0, 0.5), ("or_equation", None, 0.0)],
+)
+def test_list_form_of_no_member_is_the_neutral_degree(Z, h, name, scale, neutral):
+    # an empty conjunction, or a weighted minimum or maximum of no member, reaches these: the
+    # minimum of nothing is 1 (so 2 z = 1 for the term 2 z) and the maximum 0, as under
+    # Lukasiewicz, never a program without a solution
+    z = degree(h)
+    getattr(Z, name)([], z if scale is None else Term(scale, z), h)
+    assert extent(h, z) == (neutral, neutral)
+
+
 def test_list_forms_with_a_repeated_variable_and_a_term(Z, h):
     x, y = degree(h, 0.4), degree(h, 0.6)
     low, high, half = degree(h), degree(h), degree(h)

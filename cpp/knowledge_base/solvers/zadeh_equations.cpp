@@ -61,9 +61,14 @@ Ref and_equation_1(P x, P z, P milp) {
   return {};
 }
 
-// t <= every member, and t >= the member that the selectors name.
+// t <= every member, and t >= the member that the selectors name. The minimum of no member is
+// 1, as the Lukasiewicz minimum has it: no selector could name one.
 Ref and_equation_2(P x, P t, P milp) {
   const Py_ssize_t members = size(x);
+  if (members == 0) {
+    milp::eq(milp, milp::expression(-1.0, t));
+    return {};
+  }
   const Py_ssize_t count = selector_count(members, false);
   for_each(x, [&](P xi) { le(milp, milp::expression_of_terms(t, milp::term(-1.0, xi))); });
   const std::vector<Ref> y = new_selectors(milp, count);
@@ -152,9 +157,13 @@ Ref or_equation_1(P z, P x1, P x2, P milp) {
   return {};
 }
 
-// z >= every member, and z <= the member that the selectors name.
+// z >= every member, and z <= the member that the selectors name. The maximum of no member is 0.
 Ref or_equation_2(P x, P z, P milp) {
   const Py_ssize_t members = size(x);
+  if (members == 0) {
+    milp::post_terms(milp, n::EQUAL, {{1.0, z}});
+    return {};
+  }
   const Py_ssize_t count = selector_count(members, true);
   for_each(x, [&](P xi) { milp::post_terms(milp, n::GREATER_THAN, {{1.0, z}, {-1.0, xi}}); });
   const std::vector<Ref> y = new_selectors(milp, count);
