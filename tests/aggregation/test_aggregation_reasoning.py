@@ -11,6 +11,8 @@ from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
 )
 from quorvant.vellix.concept.owa_concept import OwaConcept
 from quorvant.vellix.concept.qowa_concept import QowaConcept
+from quorvant.vellix.concept.quasi_sugeno_integral import QsugenoIntegral
+from quorvant.vellix.concept.sugeno_integral import SugenoIntegral
 from quorvant.vellix.concept.threshold_concept import ThresholdConcept
 from quorvant.vellix.concept.weighted_max_concept import WeightedMaxConcept
 from quorvant.vellix.concept.weighted_min_concept import WeightedMinConcept
@@ -34,6 +36,10 @@ A, B, C = AtomicConcept("A"), AtomicConcept("B"), AtomicConcept("C")
         (ChoquetIntegral([0.3, 1.0], [A, B]), (0.5, 0.9), 0.62),  # 0.3 * 0.9 + 0.7 * 0.5
         (WeightedSumZeroConcept([0.5, 0.5], [A, B]), (0.6, 0.8), 0.7),  # no member at 0
         (WeightedSumZeroConcept([0.5, 0.5], [A, B]), (0.0, 0.8), 0.0),  # one member at 0
+        # no member: the sums, the maximum and the integrals are 0, the minimum is 1
+        *[(cls([], []), (), 0.0) for cls in (WeightedSumZeroConcept, WeightedMaxConcept)],
+        *[(cls([], []), (), 0.0) for cls in (ChoquetIntegral, SugenoIntegral, QsugenoIntegral)],
+        (WeightedMinConcept([], []), (), 1.0),
     ],
 )
 @pytest.mark.parametrize("complemented", [False, True])

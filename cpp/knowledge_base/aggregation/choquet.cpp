@@ -6,9 +6,10 @@ namespace kb::aggregation {
 namespace {
 
 // Terms w[0]*y[0] and (w[k] - w[k-1])*y[k] added to `e`, each coefficient negated when
-// `negated`.
+// `negated`. An integral of no member adds no term: it is 0.
 void add_choquet_terms(P m, P weights, P x, const Ref& e, bool negated) {
   const Py_ssize_t count = size(x);
+  if (count == 0) return;
   Ref z = binary_matrix(m, count);
   Ref y = call_method(m, n::get_ordered_permutation, x, z);
   Ref previous = item_at(weights, 0);

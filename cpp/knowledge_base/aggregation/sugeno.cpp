@@ -35,9 +35,11 @@ void carry_weights(P m, P weights, const Ref& z, const Ref& ow, Py_ssize_t count
   }
 }
 
-// m[k] = y[k] combined with the measure a[k] of the members at positions 0 ... k.
+// m[k] = y[k] combined with the measure a[k] of the members at positions 0 ... k; none for no
+// member.
 Ref combined_values(P m, P con, P x) {
   const Py_ssize_t count = size(x);
+  if (count == 0) return new_list();
   Ref z = binary_matrix(m, count);
   Ref y = call_method(m, n::get_ordered_permutation, x, z);
   Ref ow = semi_continuous_list(m, count);
@@ -75,6 +77,11 @@ Ref solve_sugeno_integral_assertion(P self, P ind, P con) {
   Ref combined = combined_values(m.get(), con, x.get());
   const Py_ssize_t count = size(x.get());
   Ref degree = degrees::of_variable(milp::get_variable(m.get(), ind, con));
+  if (count == 0) {
+    // the largest of no combined value: the integral of no member is 0
+    milp::ge(m.get(), milp::expression(0.0), degree);
+    return {};
+  }
   Ref b = new_list();
   for (Py_ssize_t k = 0; k < count; ++k) list_append(b.get(), milp::binary(m.get()).get());
   // Exactly one b[k] is 0, and there m[k] bounds the degree from above.
