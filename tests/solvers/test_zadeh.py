@@ -19,7 +19,12 @@ from quorvant.vellix.relation import Relation
 from quorvant.vellix.restriction.has_value_restriction import HasValueRestriction
 from quorvant.vellix.restriction.restriction import Restriction
 from quorvant.vellix.util.config_reader import ConfigReader
-from quorvant.vellix.util.constants import InequalityType, KnowledgeBaseRules, VariableType
+from quorvant.vellix.util.constants import (
+    FuzzyLogic,
+    InequalityType,
+    KnowledgeBaseRules,
+    VariableType,
+)
 
 EQ, GE = InequalityType.EQUAL, InequalityType.GREATER_THAN
 A, B, C = AtomicConcept("A"), AtomicConcept("B"), AtomicConcept("C")
@@ -99,6 +104,20 @@ def test_list_form_of_no_member_is_the_neutral_degree(Z, h, name, scale, neutral
     z = degree(h)
     getattr(Z, name)([], z if scale is None else Term(scale, z), h)
     assert extent(h, z) == (neutral, neutral)
+
+
+@pytest.mark.parametrize("logic", ["ZADEH", "CLASSICAL"])
+@pytest.mark.parametrize(
+    "connective, degree_of_a",
+    [(OperatorConcept.and_, 1.0), (OperatorConcept.goedel_and, 1.0), (OperatorConcept.or_, 0.0)],
+)
+def test_connective_without_operands(kbm, queries, logic, connective, degree_of_a):
+    # top and bottom: the knowledge base keeps its model
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    kb.add_assertion(kb.get_individual("a"), A, d(0.3))
+    assert queries.least_degree(kb, "a", connective()) == pytest.approx(degree_of_a, abs=1e-6)
+    assert queries.greatest_degree(kb, "a", connective()) == pytest.approx(degree_of_a, abs=1e-6)
 
 
 def test_list_forms_with_a_repeated_variable_and_a_term(Z, h):
