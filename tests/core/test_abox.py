@@ -6,14 +6,19 @@ from quorvant.vellix.assertion.assertion import Assertion
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.individual.individual import Individual
+from quorvant.vellix.milp.expression import Expression
+from quorvant.vellix.milp.term import Term
+from quorvant.vellix.relation import Relation
 from quorvant.vellix.restriction.has_value_restriction import HasValueRestriction
 from quorvant.vellix.restriction.restriction import Restriction
-from quorvant.vellix.util.constants import CreatedIndividualBlockingType, VariableType
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import CreatedIndividualBlockingType, FuzzyLogic, VariableType
 
 A, B = AtomicConcept("A"), AtomicConcept("B")
 
@@ -95,7 +100,7 @@ def relations(kbm, monkeypatch):
 
     def add_relation(ind, role_name, b, degree, kb):
         seen.append((ind, role_name, b, degree, kb))
-        return "relation"
+        return Relation(role_name, ind, b, degree)
 
     monkeypatch.setattr(kbm.IndividualHandler, "add_relation", staticmethod(add_relation))
     return seen
@@ -111,7 +116,12 @@ def test_add_relation_and_functional_fillers(kbm, relations):
     kb = Recording()
     a, b = kb.get_individual("a"), kb.get_individual("b")
     kb.functional_roles.add("f")
-    assert kb.add_relation(a, "f", b, d(0.5)) == "relation"
+    rel = kb.add_relation(a, "f", b, d(0.5))
+    assert (rel.get_subject_individual(), rel.get_role_name(), rel.get_object_individual()) == (
+        a,
+        "f",
+        b,
+    )
     assert relations[0][:3] == (a, "f", b) and relations[0][4] is kb
     assert kb.abstract_roles == {"f"} and merged == []
     kb.KB_LOADED = True
@@ -126,3 +136,72 @@ def test_a_relation_with_a_plain_number_for_degree_is_refused_before_anything_ch
     with pytest.raises(TypeError, match="the degree of a relation must be a Degree, got 0.7"):
         kb.add_relation(a, "r", b, 0.7)
     assert kb.abstract_roles == set() and a.role_relations == {}
+
+
+# (a, b):r >= 0.7 stated once the knowledge base is prepared (and, in the second setting,
+# expanded), with no preparation after it; the universal restriction reaches the question's
+# individual only through the role box. By hand, A >= r there under Lukasiewicz logic, and
+# max(1 - r, A) >= 1 with r > 0 gives A = 1 under Zadeh and classical logic.
+LATE_EDGES = [
+    # r symmetric: b : all r.A meets r(b, a) = r(a, b)
+    (lambda kb: kb.role_is_symmetric("r"), ("b", "r"), "a", {"L": 0.7, "Z": 1.0, "C": 1.0}),
+    # s the inverse of r: b : all s.A meets s(b, a) = r(a, b)
+    (lambda kb: kb.add_inverse_roles("r", "s"), ("b", "s"), "a", {"L": 0.7, "Z": 1.0, "C": 1.0}),
+    # r below s: a : all s.A meets s(a, b) >= r(a, b)
+    (lambda kb: kb.role_implies("r", "s"), ("a", "s"), "b", {"L": 0.7, "Z": 1.0, "C": 1.0}),
+    # r below s at 0.6, t the inverse of s: b : all t.A meets t(b, a) = s(a, b), which is at
+    # least 0.6 + 0.7 - 1 = 0.3 under Lukasiewicz logic and above 0 under the others
+    (
+        lambda kb: (kb.role_implies("r", "s", 0.6), kb.add_inverse_roles("s", "t")),
+        ("b", "t"),
+        "a",
+        {"L": 0.3, "Z": 1.0, "C": 1.0},
+    ),
+]
+LOGICS = {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CLASSICAL}
+
+
+@pytest.mark.parametrize("optimizations", [1, 0], ids=["on", "off"])
+@pytest.mark.parametrize("expanded", [False, True], ids=["prepared", "expanded"])
+@pytest.mark.parametrize("logic", LOGICS)
+@pytest.mark.parametrize(
+    "role_box, holder, asked, expected",
+    LATE_EDGES,
+    ids=["symmetric", "inverse", "sub-role", "inverse-of-a-parent"],
+)
+def test_a_relation_stated_once_prepared_meets_the_role_box_at_once(
+    kbm, monkeypatch, role_box, holder, asked, expected, logic, expanded, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(LOGICS[logic])
+    role_box(kb)
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    name, role = holder
+    kb.add_assertion(kb.get_individual(name), AllSomeConcept.all(role, A), d(1.0))
+    kb.solve_kb()
+    if expanded:
+        kb.solve_abox()
+    kb.add_relation(a, "r", b, d(0.7))
+    # the least degree of asked : A, as 1 minus the greatest q with asked : not A >= q
+    q = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
+    kb.add_assertion(kb.get_individual(asked), -A, DegreeVariable.get_degree(q))
+    kb.solve_assertions() if expanded else kb.solve_abox()
+    solution = kb.optimize(Expression(Term(-1.0, q)))
+    assert 1.0 + solution.get_solution() == pytest.approx(expected[logic], abs=1e-6)
+
+
+@pytest.mark.parametrize("logic", LOGICS)
+def test_edges_the_rules_make_reach_a_parent_role_once(kbm, logic):
+    """The has-value and self rules add their edge through add_relation, which carries it on to
+    the parent roles already; the copies are not made a second time."""
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(LOGICS[logic])
+    kb.role_implies("r", "s")
+    a = kb.get_individual("a")
+    kb.add_assertion(a, HasValueConcept("r", "b"), d(0.6))
+    kb.add_assertion(a, SelfConcept("r"), d(0.5))
+    kb.solve_kb()
+    kb.solve_abox()
+    copies = sorted(str(rel.get_object_individual()) for rel in a.role_relations["s"])
+    assert copies == ["a", "b"] and kb.num_relations == 4

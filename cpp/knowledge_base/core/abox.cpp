@@ -5,6 +5,7 @@
 #include "interfaces/concepts.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
+#include "roles/roles.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 
@@ -115,10 +116,16 @@ Ref add_relation(P self, P ind_A, P role, P ind_B, P degree) {
   add(getattr(self, n::abstract_roles).get(), role);
   Ref handler = global_attr(n::IndividualHandler, n::add_relation);
   Ref rel = call(handler.get(), ind_A, role, ind_B, degree, self);
-  if (truth(call_method(self, n::is_loaded).get()) &&
-      has(getattr(self, n::functional_roles).get(), role)) {
+  if (!truth(call_method(self, n::is_loaded).get())) return rel;
+  if (has(getattr(self, n::functional_roles).get(), role)) {
     call_method(self, n::merge_fillers, ind_A, role);
   }
+  // Stated once the knowledge base is prepared, the edge meets the role box now, as the edges
+  // there at the preparation met it then: its copies under the role's parents and its inverses
+  // (a symmetric role is its own inverse). Without them a : all s.A, with s the inverse of r,
+  // never reached b of a later (b, a):r.
+  call_method(self, n::solve_role_inclusion_axioms, ind_A, rel);
+  roles::add_inverse_edges(self, rel.get());
   return rel;
 }
 

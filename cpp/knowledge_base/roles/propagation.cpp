@@ -187,6 +187,8 @@ Ref solve_role_inclusion_axioms_2(P self, P ind, P r) {
       }
     } else {
       degree = call_method(r, n::get_degree);
+      // the copy made before, by a caller that carried the edge on itself too
+      if (has_edge(ind, role_p.get(), object.get(), degree.get())) return;
     }
     Ref parent_edge = call(global_attr(n::IndividualHandler, n::add_relation).get(), ind, role_p,
                            object, degree, self);
