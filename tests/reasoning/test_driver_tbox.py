@@ -4,6 +4,7 @@ The transformations and absorptions are scripted recorders here."""
 import pytest
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.general_concept_inclusion import GeneralConceptInclusion
@@ -152,6 +153,14 @@ def test_without_optimisations_the_tbox_becomes_inclusions(recording, traces, mo
         "\naxioms_A_is_a_C = 0\naxioms_A_equiv_C = 0\ndomain restrictions = 0"
         "\nrange restrictions = 0\nGCIs = 0\ndisjoint concepts = 0"
     )
+
+
+def test_summary_tells_the_individuals_as_stated(kb, traces):
+    # the nominal o of the inclusion is registered by the preparation, after the summary
+    kb.axioms_A_is_a_C = {"A": {pcd("A", HasValueConcept("r", "o"))}}
+    kb.get_individual("a")
+    kb.preprocess_tbox()
+    assert "individuals = 1\n" in kb.t_box_information and "o" in kb.individuals
 
 
 def test_lazy_unfoldable_tbox_is_copied(recording):

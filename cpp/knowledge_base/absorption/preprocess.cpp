@@ -486,8 +486,9 @@ void register_new_nominals(P self) {
 }  // namespace
 
 Ref preprocess_tbox(P self) {
-  register_tbox_nominals(self);
+  // the summary tells the ontology as it was stated, before this step registers its nominals
   if (util::debug_print()) setattr(self, n::t_box_information, summary(self));
+  register_tbox_nominals(self);
   Ref optimizations = global_attr(n::ConfigReader, n::OPTIMIZATIONS);
   if (equal(optimizations.get(), new_int(0).get())) {
     trace("No Absorption...");
