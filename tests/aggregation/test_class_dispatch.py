@@ -62,13 +62,10 @@ SUM_ZERO = WeightedSumZeroConcept([1.0], [A])
         (QSUGENO, "solve_sugeno_integral_assertion", ("ind", QSUGENO)),
         (SUM_ZERO, "solve_w_sum_zero_assertion", ("ind", SUM_ZERO)),
         (RIGHT, "solve_right_concrete_concept_assertion", ("ind", RIGHT)),
-        # a modified concept goes whole, with its own modifier
+        # a modified concrete concept goes whole, with its own modifier; any other modified
+        # concept goes as its inner concept, as the rule of modified concepts passes it
         (MODIFIED_CONCRETE, "solve_linear_modifier_assertion", ("ind", MODIFIED_CONCRETE, LINEAR)),
-        (
-            MODIFIED,
-            "solve_triangular_modifier_assertion",
-            ("ind", MODIFIED, MODIFIED.modifier),
-        ),
+        (MODIFIED, "solve_triangular_modifier_assertion", ("ind", A, MODIFIED.modifier)),
     ],
 )
 def test_positive(recording, concept, encoder, args):

@@ -4,6 +4,11 @@ with the member degrees fixed, is read off the optimum (largest and smallest val
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.choquet_integral import ChoquetIntegral
+from quorvant.vellix.concept.modified.linearly_modified_concept import LinearlyModifiedConcept
+from quorvant.vellix.concept.modified.modified_concept import ModifiedConcept
+from quorvant.vellix.concept.modified.triangularly_modified_concept import (
+    TriangularlyModifiedConcept,
+)
 from quorvant.vellix.concept.owa_concept import OwaConcept
 from quorvant.vellix.concept.qowa_concept import QowaConcept
 from quorvant.vellix.concept.quasi_sugeno_integral import QsugenoIntegral
@@ -14,6 +19,8 @@ from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
 from quorvant.vellix.concept.weighted_sum_zero_concept import WeightedSumZeroConcept
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.term import Term
+from quorvant.vellix.modifier.linear_modifier import LinearModifier
+from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import InequalityType
 
@@ -196,6 +203,31 @@ def test_members_and_weights_pair_up_to_the_shorter_list(kb, concept, expected):
     assert extremes(kb, a, concept) == pytest.approx((expected, expected), abs=1e-6)
     paired = min(len(concept.concepts), len(concept.weights))
     assert [ass.get_concept() for ass in kb.assertions] == concept.concepts[:paired]
+
+
+@pytest.mark.parametrize(
+    "modifier, inner, expected",
+    [
+        # through (0, 0), (0.4, 0.6), (1, 1): 0.6 * 0.2 / 0.4; 0.6 + 0.4 * 0.3 / 0.6
+        (LinearModifier("l", 0.4, 0.6), 0.2, 0.3),
+        (LinearModifier("l", 0.4, 0.6), 0.7, 0.8),
+        # rising from 0.2 to the peak at 0.5, falling to 0.8: (0.35 - 0.2) / 0.3; the peak; past 0.8
+        (TriangularModifier("t", 0.2, 0.5, 0.8), 0.35, 0.5),
+        (TriangularModifier("t", 0.2, 0.5, 0.8), 0.5, 1.0),
+        (TriangularModifier("t", 0.2, 0.5, 0.8), 0.9, 0.0),
+    ],
+)
+@pytest.mark.parametrize(
+    "cls", [ModifiedConcept, LinearlyModifiedConcept, TriangularlyModifiedConcept]
+)
+def test_modified_concept_is_the_modifier_of_its_inner_concept(kb, cls, modifier, inner, expected):
+    modified = cls(A, modifier)
+    a = kb.get_individual("a")
+    kb.solve_concept_assertion(a, modified)
+    fix(kb, a, (inner,))
+    assert extremes(kb, a, modified) == pytest.approx((expected, expected), abs=1e-6)
+    # the inner concept is what is asserted, not the modified concept again
+    assert {str(ass.get_concept()) for ass in kb.assertions} <= {"A", str(-A)}
 
 
 def test_unmatched_classes_raise_value_error(kb):

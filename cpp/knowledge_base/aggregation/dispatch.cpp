@@ -39,9 +39,18 @@ Ref solve_concept_assertion(P self, P ind, P con) {
       return {};
     }
   }
-  if (is_a(con, n::ModifiedConcept) || is_a(con, n::ModifiedConcreteConcept)) {
+  // A modified concrete concept goes whole: the modifier encoders reach its inner concept
+  // themselves. Any other modified concept goes as its inner concept, as the rule of modified
+  // concepts passes it: taken whole it would be read as the inner concept of a second modifier.
+  if (is_a(con, n::ModifiedConcreteConcept)) {
     Ref modifier = getattr(con, n::modifier);
     call_method(self, n::solve_modifier_assertion, ind, con, modifier);
+    return {};
+  }
+  if (is_a(con, n::ModifiedConcept)) {
+    Ref inner = getattr(con, n::curr_concept);
+    Ref modifier = getattr(con, n::modifier);
+    call_method(self, n::solve_modifier_assertion, ind, inner, modifier);
     return {};
   }
   raise_bare(PyExc_ValueError);
