@@ -161,3 +161,28 @@ def test_conjunction_inclusion_through_preparation(kbm, queries, monkeypatch, op
     kb.add_assertion(a, A, DegreeNumeric.get_degree(0.7))
     kb.add_assertion(a, B, DegreeNumeric.get_degree(0.6))
     assert queries.least_degree(kb, "a", C) == pytest.approx(0.3, abs=1e-6)
+
+
+@pytest.mark.parametrize(
+    "logic, expected",
+    # A = ∃r.A, c r b with 0.8, b:A >= 0.9: x(c:A) = x(c:∃r.A) >= 0.8 ⊗ 0.9 = 0.7 (Łukasiewicz),
+    # min(0.8, 0.9) = 0.8 (Zadeh); classically the edge and b:A hold, so c:A holds
+    [(FuzzyLogic.LUKASIEWICZ, 0.7), (FuzzyLogic.ZADEH, 0.8), (FuzzyLogic.CLASSICAL, 1.0)],
+)
+def test_prepared_again_without_absorption_keeps_what_absorption_entered(
+    kbm, queries, monkeypatch, logic, expected
+):
+    # the cyclic definition is kept as A isA ∃r.A, unfolded lazily, and ∃r.A isA A, held only
+    # by t_G; a preparation without absorption that follows must keep it for c, named after it
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    kb.add_equivalent_concepts([A, AllSomeConcept.some("r", A)])
+    kb.add_assertion(kb.get_individual("b"), A, DegreeNumeric.get_degree(0.9))
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", 1)
+    kb.solve_kb()
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", 0)
+    kb.solve_kb()
+    kb.add_relation(
+        kb.get_individual("c"), "r", kb.get_individual("b"), DegreeNumeric.get_degree(0.8)
+    )
+    assert queries.least_degree(kb, "c", A) == pytest.approx(expected, abs=1e-6)

@@ -3,20 +3,38 @@
 #include "absorption/absorption.hpp"
 #include "absorption/reapplication.hpp"
 #include "runtime/containers.hpp"
+#include "runtime/ops.hpp"
 
 namespace kb::absorption {
 
 namespace {
 
+// t_G grows by the entries whose text it does not hold yet: a knowledge base solved again holds
+// each once, and keeps what an earlier preparation with absorption entered that no axiom map
+// holds (the inclusion C isA A of a definition A = C kept as its two inclusions).
 struct Entries {
   P self;
   Ref t_G = getattr(self, n::t_G);
+  Ref texts = texts_of(t_G.get());
+
+  static Ref texts_of(P entries) {
+    Ref held = new_set();
+    for_each(entries, [&](P gci) { set_add(held.get(), str(gci).get()); });
+    return held;
+  }
 
   Ref concept_of(P name) const { return call_method(self, n::get_concept, name); }
 
+  void enter(P gci) const {
+    Ref text = str(gci);
+    if (has(texts.get(), text.get())) return;
+    set_add(texts.get(), text.get());
+    append(t_G.get(), gci);
+  }
+
   void add(P subsumer, P subsumed, P degree, P type) const {
     Ref gci = call(global(n::GeneralConceptInclusion).get(), subsumer, subsumed, degree, type);
-    append(t_G.get(), gci.get());
+    enter(gci.get());
   }
 
   // subsumed ⊑ subsumer in degree one, Łukasiewicz.
@@ -48,14 +66,12 @@ void primitive_definitions(const Entries& e, P map) {
 }
 
 void stored_inclusions(const Entries& e, P map) {
-  for_each_pair(e.self, map, [&](P, P gci) { append(e.t_G.get(), gci); });
+  for_each_pair(e.self, map, [&](P, P gci) { e.enter(gci); });
 }
 
 }  // namespace
 
 Ref represent_tbox_with_gcis(P self) {
-  // t_G is made anew from the axioms, so that a knowledge base solved again holds each once
-  setattr(self, n::t_G, new_list());
   const Entries e{self};
   // Equivalences of complex concepts go through the intake first, once, so that both
   // inclusions are read below whichever map the intake files them in (an atomic side makes one
