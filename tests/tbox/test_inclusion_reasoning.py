@@ -1,11 +1,13 @@
 """Inclusions stated at intake take part in reasoning (Lukasiewicz logic)."""
 
 import pytest
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.util.config_reader import ConfigReader
-from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
 
 A, B, C = (AtomicConcept(name) for name in "ABC")
 
@@ -63,6 +65,51 @@ def test_graded_inclusion_by_intake_entry(kbm, queries, entry, luk, zadeh, logic
     # classical: any positive bound forces 1
     expected = {"LUKASIEWICZ": luk, "ZADEH": zadeh, "CLASSICAL": 1.0, None: luk}[logic]
     assert queries.least_degree(kb, "a", B) == pytest.approx(expected, abs=1e-6)
+
+
+# An inclusion asked to degree 0 asks nothing under any implication (each holds to at least 0),
+# so with a:A >= 0.7, a:E >= 1 and a:some r.E >= 0.7 the least degree of a:B stays 0. A Zadeh
+# inclusion reads C <= D in full at every degree above 0, and so does implies outside
+# Lukasiewicz logic; at 0 neither may. The rows reach the lazy unfolding of an atomic subsumed
+# concept, the absorptions of a conjunction and of an existential, and the general inclusions.
+E = AtomicConcept("E")
+SOME_R_E = AllSomeConcept.some("r", E)
+ZAD = LogicOperatorType.ZADEH
+
+
+@pytest.mark.parametrize(
+    "state",
+    [
+        lambda kb: kb.add_gci(B, A, d(0.0), ZAD),
+        lambda kb: kb.add_gci(B, OperatorConcept.and_(A, E), d(0.0), ZAD),
+        lambda kb: kb.add_gci(B, SOME_R_E, d(0.0), ZAD),
+        lambda kb: kb.add_gci(B, TruthConcept.get_top(), d(0.0), ZAD),
+        lambda kb: kb.define_atomic_concept("A", B, ZAD, 0.0),
+        lambda kb: kb.implies(A, B, d(0.0)),
+    ],
+    ids=[
+        "atomic",
+        "conjunction",
+        "existential",
+        "top",
+        "definition",
+        "implies",
+    ],
+)
+@pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
+@pytest.mark.parametrize("optimizations", [1, 0])
+def test_inclusion_of_degree_zero_asks_nothing(
+    kbm, queries, monkeypatch, state, logic, optimizations
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    state(kb)
+    a = kb.get_individual("a")
+    kb.add_assertion(a, A, d(0.7))
+    kb.add_assertion(a, E, d(1.0))
+    kb.add_assertion(a, SOME_R_E, d(0.7))
+    assert queries.least_degree(kb, "a", B) == pytest.approx(0.0, abs=1e-6)
 
 
 # A isA (A or B) under Kleene-Dienes with degree n, a:A >= 0.5 and a:not B >= 1 (B = 0): every

@@ -33,11 +33,13 @@ Ref zadeh_implies(P self, P conc1, P conc2) {
   return subsume(self, conc1, conc2, degrees::numeric(1.0).get(), n::ZADEH);
 }
 
-// Under Zadeh and classical logic the degree given is ignored: the inclusion holds fully. With no
-// logic set yet the knowledge base will reason under Lukasiewicz logic (the default that solve_kb
-// sets), so the inclusion keeps its degree as under Lukasiewicz logic.
+// Under Zadeh and classical logic the degree given is ignored: the inclusion holds fully, as
+// long as it is asked at all (a degree of 0 asks nothing in any logic). With no logic set yet the
+// knowledge base will reason under Lukasiewicz logic (the default that solve_kb sets), so the
+// inclusion keeps its degree as under Lukasiewicz logic.
 Ref implies(P self, P conc1, P conc2, P degree) {
-  if (logic_is(n::LUKASIEWICZ) || is_none(global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS))) {
+  if (logic_is(n::LUKASIEWICZ) || is_none(global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS)) ||
+      axioms::is_void_degree(degrees::numerical_value(degree).get())) {
     return subsume(self, conc1, conc2, degree, n::LUKASIEWICZ);
   }
   return subsume(self, conc1, conc2, degrees::numeric(1.0).get(), n::LUKASIEWICZ);
