@@ -517,6 +517,13 @@ def weak_a_in_b_and_c(kb, A, B, C, d):
     kb.add_assertion(kb.get_individual("a"), A, d(1.0))
 
 
+def weak_a_and_b_in_c_prepared(kb, A, B, C, d):
+    kb.lukasiewicz_implies(OperatorConcept.and_(A, B), C, d(0.5))
+    kb.add_assertion(kb.get_individual("a"), A, d(1.0))
+    kb.add_assertion(kb.get_individual("a"), B, d(1.0))
+    kb.solve_kb()
+
+
 # (what the source holds, what is added to its copy, the source's question, its answer)
 COPY_EDITS = [
     # nothing makes a C: a : C can be 1 (the copy's A, C disjointness is not the source's)
@@ -548,6 +555,18 @@ COPY_EDITS = [
         ),
         ("least", "a", "B"),
         0.1,
+    ),
+    # the repeat reaches the inclusion that the source's preparation absorbed, when the copy is
+    # prepared: the source keeps A and B isA C >= 0.5, and with A = B = 1 (their Lukasiewicz
+    # conjunction 1) min(1, 1 - 1 + C) >= 0.5 gives C = 0.5 at least
+    (
+        weak_a_and_b_in_c_prepared,
+        lambda kb, A, B, C: (
+            kb.lukasiewicz_implies(OperatorConcept.and_(A, B), C, DegreeNumeric.get_degree(0.8)),
+            kb.solve_kb(),
+        ),
+        ("least", "a", "C"),
+        0.5,
     ),
 ]
 

@@ -7,6 +7,7 @@
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/ops.hpp"
+#include "tbox/tbox.hpp"
 
 namespace kb::core {
 
@@ -333,6 +334,8 @@ Ref clone_without_abox(P self) {
   Ref copy = call(global(n::KnowledgeBase).get());
   copy_steps(self, copy.get(), kWithoutABox);
   declare_crisp_again(self, copy.get());
+  tbox::axioms::mark_sharing(self);
+  tbox::axioms::mark_sharing(copy.get());
   return copy;
 }
 

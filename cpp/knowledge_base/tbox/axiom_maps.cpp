@@ -47,12 +47,39 @@ PyObject* const* const kInclusionMaps[] = {
     &n::axioms_to_do_A_is_a_B, &n::axioms_to_do_A_is_a_C, &n::axioms_to_do_tmp_A_is_a_C,
 };
 
+namespace {
+
+// The knowledge bases that share inclusion objects with another (a source and its copies), held
+// weakly, for the process.
+PyObject* sharing_set() {
+  static PyObject* set = nullptr;  // held for the process, as the import system holds its class
+  if (!set) {
+    Ref module = check(PyImport_ImportModule("weakref"));
+    Ref weak_set = check(PyObject_GetAttrString(module.get(), "WeakSet"));
+    set = call(weak_set.get()).release();
+  }
+  return set;
+}
+
+bool shares_inclusions(P kb) {
+  const int found = PySequence_Contains(sharing_set(), kb);
+  if (found < 0) throw_error();
+  return found == 1;
+}
+
+}  // namespace
+
+void mark_sharing(P kb) {
+  check(PyObject_CallMethod(sharing_set(), "add", "O", kb));
+}
+
 // A copy of a knowledge base files the very inclusions of its source: before a repeat stated on
 // it raises the degree of one, that one is replaced by a copy of its own under `key` in each map
-// of `self` that holds it, so that the source keeps its degree. Only outside a preparation, which
-// walks these maps as it files into them.
+// of `self` that holds it, so that the source keeps its degree. A preparation walks these maps as
+// it files into them, and a member it meets later may then be the one replaced (equal to its
+// copy, so that taking it out takes the copy out): there only where the objects may be shared.
 void own_raised_inclusion(P self, P map, P key, P pcd) {
-  if (absorption::preparing(self)) return;
+  if (absorption::preparing(self) && !shares_inclusions(self)) return;
   Ref pcds = get_or_none(map, key);
   if (is_none(pcds)) return;
   Ref c = call_method(pcd, n::get_definition);
@@ -81,6 +108,7 @@ void own_raised_inclusion(P self, P map, P key, P pcd) {
 // that the labels holding `key` were unfolded with: the inclusion is unfolded again there, as a
 // new preparation takes the raised one for an inclusion it held before.
 void add_inclusion_under(P self, P map, P key, P pcd) {
+  if (shares_inclusions(self)) own_raised_inclusion(self, map, key, pcd);
   Ref pcds = get_or_none(map, key);
   if (is_none(pcds)) {
     add_under(map, key, pcd);
