@@ -7,6 +7,7 @@ from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp.variable import Variable
+from quorvant.vellix.util.constants import LogicOperatorType
 from sortedcontainers import SortedSet
 
 SAME = "same object"
@@ -517,10 +518,14 @@ def weak_a_in_b_and_c(kb, A, B, C, d):
     kb.add_assertion(kb.get_individual("a"), A, d(1.0))
 
 
-def weak_a_and_b_in_c_prepared(kb, A, B, C, d):
+def weak_a_and_b_in_c(kb, A, B, C, d):
     kb.lukasiewicz_implies(OperatorConcept.and_(A, B), C, d(0.5))
     kb.add_assertion(kb.get_individual("a"), A, d(1.0))
     kb.add_assertion(kb.get_individual("a"), B, d(1.0))
+
+
+def weak_a_and_b_in_c_prepared(kb, A, B, C, d):
+    weak_a_and_b_in_c(kb, A, B, C, d)
     kb.solve_kb()
 
 
@@ -564,6 +569,18 @@ COPY_EDITS = [
         lambda kb, A, B, C: (
             kb.lukasiewicz_implies(OperatorConcept.and_(A, B), C, DegreeNumeric.get_degree(0.8)),
             kb.solve_kb(),
+        ),
+        ("least", "a", "C"),
+        0.5,
+    ),
+    # the same repeat filed straight into the copy's store of general inclusions
+    (
+        weak_a_and_b_in_c,
+        lambda kb, A, B, C: kb.add_axiom_to_C_is_a_A(
+            C,
+            OperatorConcept.and_(A, B),
+            DegreeNumeric.get_degree(0.8),
+            LogicOperatorType.LUKASIEWICZ,
         ),
         ("least", "a", "C"),
         0.5,

@@ -61,13 +61,13 @@ PyObject* sharing_set() {
   return set;
 }
 
+}  // namespace
+
 bool shares_inclusions(P kb) {
   const int found = PySequence_Contains(sharing_set(), kb);
   if (found < 0) throw_error();
   return found == 1;
 }
-
-}  // namespace
 
 void mark_sharing(P kb) {
   check(PyObject_CallMethod(sharing_set(), "add", "O", kb));

@@ -110,13 +110,21 @@ Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P logic_type) {
   Ref map = getattr(self, n::axioms_C_is_a_A);
   Ref gci_set = get_or_none(map.get(), key.get());
   if (is_none(gci_set)) gci_set = new_set();
+  Ref raised;
   const bool repeated = any_of(gci_set.get(), [&](P curr) {
     if (!same_axiom(curr, conc1, conc2, logic_type)) return false;
-    if (greater(value.get(), degree_value_of(curr).get())) {
-      call_method(curr, n::set_degree, degree);
-    }
+    if (greater(value.get(), degree_value_of(curr).get())) raised = Ref::borrow(curr);
     return true;
   });
+  if (raised && axioms::shares_inclusions(self)) {
+    // the stored inclusion may be a source's or a copy's too: this one gets its own
+    Ref own = call_method(raised.get(), n::clone);
+    call_method(own.get(), n::set_degree, degree);
+    discard(gci_set.get(), raised.get());
+    add(gci_set.get(), own.get());
+  } else if (raised) {
+    call_method(raised.get(), n::set_degree, degree);
+  }
   if (repeated) return {};
   add(gci_set.get(), gci.get());
   set_item(map.get(), key.get(), gci_set.get());

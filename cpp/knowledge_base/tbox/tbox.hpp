@@ -134,5 +134,6 @@ void own_raised_inclusion(PyObject* self, PyObject* map, PyObject* key, PyObject
 // A copy files the very inclusion objects of its source: from the copy on, both of them give an
 // inclusion a copy of its own before raising its degree, in a preparation as well.
 void mark_sharing(PyObject* kb);
+bool shares_inclusions(PyObject* kb);
 
 }  // namespace kb::tbox::axioms
