@@ -6,8 +6,9 @@ from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.util.config_reader import ConfigReader
-from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType
+from quorvant.vellix.util.constants import FuzzyLogic, LogicOperatorType, VariableType
 
 A, B, C = (AtomicConcept(name) for name in "ABC")
 
@@ -86,6 +87,7 @@ ZAD = LogicOperatorType.ZADEH
         lambda kb: kb.add_gci(B, TruthConcept.get_top(), d(0.0), ZAD),
         lambda kb: kb.define_atomic_concept("A", B, ZAD, 0.0),
         lambda kb: kb.implies(A, B, d(0.0)),
+        lambda kb: kb.implies(A, B, d(-0.5)),
     ],
     ids=[
         "atomic",
@@ -94,6 +96,7 @@ ZAD = LogicOperatorType.ZADEH
         "top",
         "definition",
         "implies",
+        "implies below 0",
     ],
 )
 @pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])
@@ -110,6 +113,19 @@ def test_inclusion_of_degree_zero_asks_nothing(
     kb.add_assertion(a, E, d(1.0))
     kb.add_assertion(a, SOME_R_E, d(0.7))
     assert queries.least_degree(kb, "a", B) == pytest.approx(0.0, abs=1e-6)
+
+
+# A degree that is a program variable says nothing of its value when it is stated: outside
+# Lukasiewicz logic implies reads it as every degree above 0 reads, C <= D in full, so with
+# a:A >= 0.7 the least a:B is 0.7 under Zadeh logic and 1 under classical logic (A is 1 there).
+@pytest.mark.parametrize("logic, expected", [("ZADEH", 0.7), ("CLASSICAL", 1.0)])
+def test_implies_with_a_variable_degree_holds_in_full(kbm, queries, logic, expected):
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(getattr(FuzzyLogic, logic))
+    variable = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
+    kb.implies(A, B, DegreeVariable.get_degree(variable))
+    kb.add_assertion(kb.get_individual("a"), A, d(0.7))
+    assert queries.least_degree(kb, "a", B) == pytest.approx(expected, abs=1e-6)
 
 
 # A isA (A or B) under Kleene-Dienes with degree n, a:A >= 0.5 and a:not B >= 1 (B = 0): every

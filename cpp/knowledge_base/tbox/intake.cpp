@@ -39,7 +39,8 @@ Ref zadeh_implies(P self, P conc1, P conc2) {
 // inclusion keeps its degree as under Lukasiewicz logic.
 Ref implies(P self, P conc1, P conc2, P degree) {
   if (logic_is(n::LUKASIEWICZ) || is_none(global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS)) ||
-      axioms::is_void_degree(degrees::numerical_value(degree).get())) {
+      (degrees::is_numeric(degree) &&
+       axioms::is_void_degree(degrees::numerical_value(degree).get()))) {
     return subsume(self, conc1, conc2, degree, n::LUKASIEWICZ);
   }
   return subsume(self, conc1, conc2, degrees::numeric(1.0).get(), n::LUKASIEWICZ);
