@@ -26,6 +26,10 @@ above the atoms (one of them is put at the top of most generated concepts); axio
 the only axioms generated. Role assertions are always allowed. The kind roles adds a role box to
 some knowledge bases (a role inclusion, inverse roles, a transitive or a symmetric role); the
 checker then keeps an answer only when it is stable under a larger domain.
+
+--inds N (default 4) lets a knowledge base name up to N individuals (up to 8; more individuals also
+get more role assertions) and --depth D (default 2) lets generated concepts nest up to D deep. The
+defaults generate the same knowledge bases as before, so earlier seeds replay.
 """
 from __future__ import annotations
 
@@ -437,8 +441,9 @@ def individuals_of(kb):
 
 # =============================================================== the generator
 class Gen:
-    def __init__(self, rng, kinds):
+    def __init__(self, rng, kinds, n_inds=4, depth=2):
         self.rng = rng
+        self.n_inds, self.depth = n_inds, depth
         self.role_box = False
         ops, axioms, gtypes, other = set(), set(), set(), []
         for k in kinds:
@@ -516,15 +521,16 @@ class Gen:
     def top_concept(self, depth=2):
         """A concept with a focused constructor at the top (or near it) most of the time."""
         r = self.rng
+        deep = max(depth, self.depth)
         if self.focus and r.random() < 0.8:
-            return self.concept(r.choice([1, 2, 2]), top=True)
-        return self.concept(r.choice([0, 1, 1, 2]))
+            return self.concept(r.choice([1, deep, deep]), top=True)
+        return self.concept(r.choice([0, 1, 1, deep]))
 
     def kb(self):
         r = self.rng
         self.atoms = list("ABCDEF")[: r.randint(3, 6)]
         self.roles = ["r", "s"][: r.randint(1, 2)]
-        self.inds = list("abcd")[: r.randint(2, 4)]
+        self.inds = list("abcdefgh")[: r.randint(2, self.n_inds)]
         kb = {"cas": [], "ras": [], "questions": []}
         api = {}
         defined = set()
@@ -575,7 +581,9 @@ class Gen:
         for _ in range(r.randint(1, 4)):
             c = r.choice([r.choice(self.atoms), self.top_concept(), self.top_concept()])
             kb["cas"].append([r.choice(self.inds), c, self.deg()])
-        for _ in range(r.choice([0, 1, 1, 2, 3])):
+        extra = max(0, self.n_inds - 4)
+        # more individuals get more edges; the default draws stay as they were (seeds replay)
+        for _ in range(r.choice([0, 1, 1, 2, 3]) + (r.randint(0, extra) if extra else 0)):
             kb["ras"].append([r.choice(self.inds), r.choice(self.roles), r.choice(self.inds),
                               self.deg()])
         named = [i for i in self.inds if i in individuals_of(kb)] or [self.inds[0]]
@@ -854,6 +862,8 @@ def main():
     p.add_argument("--worker-log", help="append the workers' stderr to this file")
     p.add_argument("--show", action="store_true", help="print every answer (with --kb/--replay)")
     p.add_argument("--dump", action="store_true", help="only print the generated knowledge bases")
+    p.add_argument("--inds", type=int, default=4, help="most named individuals per KB")
+    p.add_argument("--depth", type=int, default=2, help="deepest nesting of generated concepts")
     p.add_argument("-v", "--verbose", action="store_true")
     p.add_argument("--worker", help=argparse.SUPPRESS)
     args = p.parse_args()
@@ -893,7 +903,7 @@ def main():
                     print(f"# time budget reached after {n} knowledge bases")
                     break
                 rng = random.Random(f"{args.seed}:{i}:{','.join(kinds)}")
-                kb = Gen(rng, kinds).kb()
+                kb = Gen(rng, kinds, args.inds, args.depth).kb()
                 tag = f"seed={args.seed} index={i}" + (f" kinds={args.kinds}" if kinds else "")
                 if args.dump:
                     print(tag, dumps(kb))
