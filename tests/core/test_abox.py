@@ -130,6 +130,27 @@ def test_add_relation_and_functional_fillers(kbm, relations):
     assert merged == [(a, "f")]
 
 
+def test_a_relation_that_an_override_does_not_record_is_carried_no_further(kbm, monkeypatch):
+    """An override of IndividualHandler.add_relation may record no relation and return None:
+    once loaded, the knowledge base merges the functional fillers as ever and has no edge to
+    carry on to the role's parents and inverses."""
+    merged = []
+
+    class Recording(kbm.KnowledgeBase):
+        def merge_fillers(self, ind, role):
+            merged.append((ind, role))
+
+    monkeypatch.setattr(kbm.IndividualHandler, "add_relation", staticmethod(lambda *args: None))
+    kb = Recording()
+    kb.role_implies("f", "s")
+    kb.add_inverse_roles("f", "g")
+    kb.role_is_functional("f")
+    kb.solve_kb()
+    a, b = kb.get_individual("a"), kb.get_individual("b")
+    assert kb.add_relation(a, "f", b, d(0.5)) is None
+    assert merged == [(a, "f")] and a.role_relations == {} and b.role_relations == {}
+
+
 def test_a_relation_with_a_plain_number_for_degree_is_refused_before_anything_changes(kbm):
     kb = kbm.KnowledgeBase()
     a, b = kb.get_individual("a"), kb.get_individual("b")

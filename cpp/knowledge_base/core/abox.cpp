@@ -123,7 +123,9 @@ Ref add_relation(P self, P ind_A, P role, P ind_B, P degree) {
   // Stated once the knowledge base is prepared, the edge meets the role box now, as the edges
   // there at the preparation met it then: its copies under the role's parents and its inverses
   // (a symmetric role is its own inverse). Without them a : all s.A, with s the inverse of r,
-  // never reached b of a later (b, a):r.
+  // never reached b of a later (b, a):r. An override that records no relation leaves no edge to
+  // carry on.
+  if (is_none(rel)) return rel;
   call_method(self, n::solve_role_inclusion_axioms, ind_A, rel);
   roles::add_inverse_edges(self, rel.get());
   return rel;
