@@ -608,6 +608,31 @@ def test_an_axiom_added_to_a_copy_leaves_the_source_alone(
     assert answer(kb, (kind, ind, AtomicConcept(concept))) == matches(expected)
 
 
+@pytest.mark.parametrize("edited", ["copy", "source"])
+def test_copies_of_a_knowledge_base_compared_by_content_keep_their_own_degrees(
+    kbm, answer, matches, edited
+):
+    """A subclass that compares knowledge bases by what they hold (and so has no hash) is copied
+    all the same, and the copy and its source still raise their own inclusions: A and B isA C
+    >= 0.5 with A = B = 1 gives C = 0.5 at least, and 0.8 where the repeat at 0.8 was stated."""
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+
+    class Compared(kbm.KnowledgeBase):
+        def __eq__(self, other):
+            return isinstance(other, kbm.KnowledgeBase) and self.individuals == other.individuals
+
+    A, B, C = (AtomicConcept(n) for n in "ABC")
+    source = Compared()
+    weak_a_and_b_in_c_prepared(source, A, B, C, DegreeNumeric.get_degree)
+    copy = source.clone()
+    stronger = copy if edited == "copy" else source
+    stronger.lukasiewicz_implies(OperatorConcept.and_(A, B), C, DegreeNumeric.get_degree(0.8))
+    stronger.solve_kb()
+    for kb in (source, copy):
+        expected = 0.8 if kb is stronger else 0.5
+        assert answer(kb, ("least", "a", C)) == matches(expected)
+
+
 # Assertions still waiting when the copy is made: one parked at a blocked filler, or one queued
 # when the expansion was cut short. Each case: (fill, cut the expansion in this rule or None,
 # what is added to the copy, the question, {logic: answer}).

@@ -49,28 +49,48 @@ PyObject* const* const kInclusionMaps[] = {
 
 namespace {
 
-// The knowledge bases that share inclusion objects with another (a source and its copies), held
-// weakly, for the process.
-PyObject* sharing_set() {
-  static PyObject* set = nullptr;  // held for the process, as the import system holds its class
-  if (!set) {
-    Ref module = check(PyImport_ImportModule("weakref"));
-    Ref weak_set = check(PyObject_GetAttrString(module.get(), "WeakSet"));
-    set = call(weak_set.get()).release();
-  }
-  return set;
+// The knowledge bases that share inclusion objects with another (a source and its copies), for
+// the process: a weak reference to each, under the number of its identity, since a knowledge
+// base may compare and hash as it likes (or not at all). An entry leaves with its knowledge base;
+// the registry is held for the process, as the import system holds its class.
+PyObject* sharing_registry() {
+  static PyObject* registry = nullptr;
+  if (!registry) registry = check(PyDict_New()).release();
+  return registry;
 }
+
+// The weak reference's callback, bound to the key of its entry.
+PyObject* forget_sharing(PyObject* key, PyObject* weak) {
+  PyObject* held = PyDict_GetItemWithError(sharing_registry(), key);
+  if (held == weak && PyDict_DelItem(sharing_registry(), key) < 0) return nullptr;
+  if (!held && PyErr_Occurred()) return nullptr;
+  Py_RETURN_NONE;
+}
+
+PyMethodDef g_forget_sharing = {"forget_sharing", forget_sharing, METH_O,
+                                "forget_sharing(ref): the entry of a knowledge base gone."};
 
 }  // namespace
 
 bool shares_inclusions(P kb) {
-  const int found = PySequence_Contains(sharing_set(), kb);
-  if (found < 0) throw_error();
-  return found == 1;
+  Ref key = check(PyLong_FromVoidPtr(kb));
+  PyObject* held = PyDict_GetItemWithError(sharing_registry(), key.get());
+  if (!held) {
+    if (PyErr_Occurred()) throw_error();
+    return false;
+  }
+  PyObject* raw = nullptr;
+  check(PyWeakref_GetRef(held, &raw));
+  const Ref referent = Ref::steal(raw);
+  return referent.get() == kb;
 }
 
 void mark_sharing(P kb) {
-  check(PyObject_CallMethod(sharing_set(), "add", "O", kb));
+  if (shares_inclusions(kb)) return;
+  Ref key = check(PyLong_FromVoidPtr(kb));
+  Ref callback = check(PyCFunction_New(&g_forget_sharing, key.get()));
+  Ref weak = check(PyWeakref_NewRef(kb, callback.get()));
+  check(PyDict_SetItem(sharing_registry(), key.get(), weak.get()));
 }
 
 // A copy of a knowledge base files the very inclusions of its source: before a repeat stated on
