@@ -88,6 +88,11 @@ ZAD = LogicOperatorType.ZADEH
         lambda kb: kb.define_atomic_concept("A", B, ZAD, 0.0),
         lambda kb: kb.implies(A, B, d(0.0)),
         lambda kb: kb.implies(A, B, d(-0.5)),
+        # filed straight into the stores of general inclusions
+        lambda kb: kb.add_axiom_to_C_is_a_A(B, OperatorConcept.and_(A, E), d(0.0), ZAD),
+        lambda kb: kb.add_axiom_to_C_is_a_D(
+            OperatorConcept.and_(B, C), OperatorConcept.and_(A, E), d(0.0), ZAD
+        ),
     ],
     ids=[
         "atomic",
@@ -97,6 +102,8 @@ ZAD = LogicOperatorType.ZADEH
         "definition",
         "implies",
         "implies below 0",
+        "store-atomic",
+        "store-complex",
     ],
 )
 @pytest.mark.parametrize("logic", ["LUKASIEWICZ", "ZADEH", "CLASSICAL"])

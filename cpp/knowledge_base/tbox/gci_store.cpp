@@ -101,8 +101,11 @@ Ref add_axiom_to_C_is_a_X(P self, P conc1, P conc2, P degree, P logic_type, P at
   return {};
 }
 
-Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P logic_type) {
+Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P given_type) {
   Ref value = degrees::numerical_value(degree);
+  // filed straight in, as add_gci files it: a Zadeh inclusion of degree 0 binds nothing
+  const Ref type = axioms::binding_type(given_type, value.get());
+  P logic_type = type.get();
   if (redundant(self, conc1, conc2, logic_type, value.get())) return {};
   if (absorbed_as_assertion(self, conc1, conc2, degree, logic_type)) return {};
   Ref gci = new_gci(conc1, conc2, degree, logic_type);
@@ -131,8 +134,11 @@ Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P logic_type) {
   return {};
 }
 
-Ref add_axiom_to_C_is_a_D(P self, P conc1, P conc2, P degree, P logic_type) {
+Ref add_axiom_to_C_is_a_D(P self, P conc1, P conc2, P degree, P given_type) {
   Ref value = degrees::numerical_value(degree);
+  // filed straight in, as add_gci files it: a Zadeh inclusion of degree 0 binds nothing
+  const Ref type = axioms::binding_type(given_type, value.get());
+  P logic_type = type.get();
   if (redundant(self, conc1, conc2, logic_type, value.get())) return {};
   if (absorbed_as_assertion(self, conc1, conc2, degree, logic_type)) return {};
   Ref gci = new_gci(conc1, conc2, degree, logic_type);

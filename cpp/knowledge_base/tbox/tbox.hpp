@@ -95,17 +95,23 @@ inline bool is_void_degree(PyObject* n) {
   return check(PyObject_RichCompareBool(n, new_float(0.0).get(), Py_LE));
 }
 
-// An axiom of full degree is kept as a Lukasiewicz one, unless it is Kleene-Dienes. So is a
-// Zadeh one that asks nothing: Zadeh's implication is 0 or 1, so that its rules read every
-// degree as C <= D in full, which holds only above 0; at 0 the Lukasiewicz reading binds nothing.
-inline Ref normalised_type(PyObject* type, PyObject* n) {
-  if (equal(n, new_float(1.0).get()) && !is_kleene_dienes(type)) {
-    return operator_type(n::LUKASIEWICZ);
-  }
+// A Zadeh inclusion that asks nothing is kept as the Lukasiewicz one: Zadeh's implication is 0
+// or 1, so that its rules read every degree as C <= D in full, which holds only above 0; at 0
+// the Lukasiewicz reading binds nothing. Any other type is kept.
+inline Ref binding_type(PyObject* type, PyObject* n) {
   if (equal(type, operator_type(n::ZADEH).get()) && is_void_degree(n)) {
     return operator_type(n::LUKASIEWICZ);
   }
   return Ref::borrow(type);
+}
+
+// An axiom of full degree is kept as a Lukasiewicz one, unless it is Kleene-Dienes; a Zadeh one
+// of degree 0 as well (binding_type).
+inline Ref normalised_type(PyObject* type, PyObject* n) {
+  if (equal(n, new_float(1.0).get()) && !is_kleene_dienes(type)) {
+    return operator_type(n::LUKASIEWICZ);
+  }
+  return binding_type(type, n);
 }
 
 inline bool is_atomic(PyObject* c) {
