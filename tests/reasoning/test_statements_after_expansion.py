@@ -11,8 +11,11 @@ from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
+from quorvant.vellix.degree.degree_variable import DegreeVariable
+from quorvant.vellix.milp.expression import Expression
+from quorvant.vellix.milp.term import Term
 from quorvant.vellix.util.config_reader import ConfigReader
-from quorvant.vellix.util.constants import FuzzyLogic
+from quorvant.vellix.util.constants import FuzzyLogic, VariableType
 
 A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
@@ -246,3 +249,96 @@ def test_a_statement_made_after_the_expansion_answers_as_one_made_before(
     second(kb)
     name, concept = question
     assert queries.least_degree(kb, name, concept) == pytest.approx(expected[logic], abs=1e-6)
+
+
+# ABox statements made once the knowledge base is prepared (and, in the second setting, expanded)
+# take effect at once: the question is asked with no new preparation, as the main loop takes it up.
+# By hand: an edge of degree 0.7 puts A >= 0.7 on its domain or range end (Luk and Zadeh, the
+# inclusion some r.top isA A read on the edge; classical 1); a full existential or edge gives 1.
+def late_edge(subject, role, obj, degree):
+    return lambda kb: kb.add_relation(
+        kb.get_individual(subject), role, kb.get_individual(obj), d(degree)
+    )
+
+
+ASKED_AT_ONCE = [
+    # c joins late and meets the general inclusion some s.B isA A of every individual
+    (
+        lambda kb: kb.implies(some("s", B), A, d(1.0)),
+        lambda kb: facts(kb, ("c", some("s", B), 1.0)),
+        ("c", A),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # c joins late and gets its loop through the reflexive r, and through r's parent s
+    (
+        lambda kb: (kb.role_is_reflexive("r"), kb.role_implies("r", "s")),
+        lambda kb: facts(kb, ("c", all_("s", A), 1.0)),
+        ("c", A),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # the domain of s, r below s
+    (
+        lambda kb: (kb.role_domain("s", A), kb.role_implies("r", "s")),
+        late_edge("a", "r", "b", 0.7),
+        ("a", A),
+        {LUK: 0.7, ZAD: 0.7, CLA: 1.0},
+    ),
+    # the range of r, for the edge that a has-value assertion makes towards a new individual z
+    (
+        lambda kb: kb.role_range("r", A),
+        lambda kb: facts(kb, ("a", HasValueConcept("r", "z"), 0.7)),
+        ("z", A),
+        {LUK: 0.7, ZAD: 0.7, CLA: 1.0},
+    ),
+    # f functional through s = f's inverse: the late (a, b):s is (b, a):f, so b's created
+    # f-filler is a, which holds B
+    (
+        lambda kb: (
+            kb.add_inverse_roles("f", "s"),
+            kb.role_is_functional("f"),
+            facts(kb, ("b", some("f", B), 1.0)),
+        ),
+        late_edge("a", "s", "b", 1.0),
+        ("a", B),
+        dict.fromkeys((LUK, ZAD, CLA), 1.0),
+    ),
+    # a : not Self r >= 0.6 stated before: the late loop of 0.3 fits (1 - r >= 0.6), so a is
+    # r-related to itself to 0.3 (classical: no loop of degree above 0 fits, no model)
+    (
+        lambda kb: facts(kb, ("a", -SelfConcept("r"), 0.6)),
+        late_edge("a", "r", "a", 0.3),
+        ("a", SelfConcept("r")),
+        {LUK: 0.3, ZAD: 0.3, CLA: None},
+    ),
+]
+
+
+@pytest.mark.parametrize("expanded", [False, True], ids=["prepared", "expanded"])
+@pytest.mark.parametrize("optimizations", [1, 0], ids=["on", "off"])
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA], ids=["L", "Z", "C"])
+@pytest.mark.parametrize(
+    "first, second, question, expected",
+    ASKED_AT_ONCE,
+    ids=["late-individual", "reflexive", "domain", "range", "functional", "not-self"],
+)
+def test_an_abox_statement_made_after_preparation_counts_without_a_new_one(
+    kbm, monkeypatch, first, second, question, expected, logic, optimizations, expanded
+):
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    first(kb)
+    kb.solve_kb()
+    if expanded:
+        kb.solve_abox()
+    second(kb)
+    name, concept = question
+    # the least degree, as 1 minus the greatest q with name : not concept >= q
+    q = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
+    kb.add_assertion(kb.get_individual(name), -concept, DegreeVariable.get_degree(q))
+    kb.solve_assertions() if expanded else kb.solve_abox()
+    solution = kb.optimize(Expression(Term(-1.0, q)))
+    if expected[logic] is None:
+        assert not solution.is_consistent_kb()
+    else:
+        assert 1.0 + solution.get_solution() == pytest.approx(expected[logic], abs=1e-6)
