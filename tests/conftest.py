@@ -86,6 +86,25 @@ def traces(monkeypatch):
 
 
 @pytest.fixture(scope="session")
+def least_as_stated():
+    """The least degree of name : concept with no new preparation: 1 minus the greatest q with
+    name : not concept >= q, taken up by solve_assertions where the knowledge base is expanded
+    and by solve_abox where it is only prepared; None where there is no model."""
+    from quorvant.vellix.degree.degree_variable import DegreeVariable
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+
+    def least(kb, name, concept, expanded):
+        q = kb.milp.get_new_variable(constants.VariableType.SEMI_CONTINUOUS)
+        kb.add_assertion(kb.get_individual(name), -concept, DegreeVariable.get_degree(q))
+        kb.solve_assertions() if expanded else kb.solve_abox()
+        solution = kb.optimize(Expression(Term(-1.0, q)))
+        return 1.0 + solution.get_solution() if solution.is_consistent_kb() else None
+
+    return least
+
+
+@pytest.fixture(scope="session")
 def queries():
     """The instance questions of examples/queries.py (least and greatest degree)."""
     examples = pathlib.Path(__file__).resolve().parents[1] / "examples"

@@ -12,8 +12,6 @@ from quorvant.vellix.degree.degree_numeric import DegreeNumeric
 from quorvant.vellix.degree.degree_variable import DegreeVariable
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.individual.individual import Individual
-from quorvant.vellix.milp.expression import Expression
-from quorvant.vellix.milp.term import Term
 from quorvant.vellix.relation import Relation
 from quorvant.vellix.restriction.has_value_restriction import HasValueRestriction
 from quorvant.vellix.restriction.restriction import Restriction
@@ -191,7 +189,16 @@ LOGICS = {"L": FuzzyLogic.LUKASIEWICZ, "Z": FuzzyLogic.ZADEH, "C": FuzzyLogic.CL
     ids=["symmetric", "inverse", "sub-role", "inverse-of-a-parent"],
 )
 def test_a_relation_stated_once_prepared_meets_the_role_box_at_once(
-    kbm, monkeypatch, role_box, holder, asked, expected, logic, expanded, optimizations
+    kbm,
+    monkeypatch,
+    least_as_stated,
+    role_box,
+    holder,
+    asked,
+    expected,
+    logic,
+    expanded,
+    optimizations,
 ):
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     kb = kbm.KnowledgeBase()
@@ -204,12 +211,7 @@ def test_a_relation_stated_once_prepared_meets_the_role_box_at_once(
     if expanded:
         kb.solve_abox()
     kb.add_relation(a, "r", b, d(0.7))
-    # the least degree of asked : A, as 1 minus the greatest q with asked : not A >= q
-    q = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
-    kb.add_assertion(kb.get_individual(asked), -A, DegreeVariable.get_degree(q))
-    kb.solve_assertions() if expanded else kb.solve_abox()
-    solution = kb.optimize(Expression(Term(-1.0, q)))
-    assert 1.0 + solution.get_solution() == pytest.approx(expected[logic], abs=1e-6)
+    assert least_as_stated(kb, asked, A, expanded) == pytest.approx(expected[logic], abs=1e-6)
 
 
 @pytest.mark.parametrize("logic", LOGICS)

@@ -11,11 +11,8 @@ from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.weighted_sum_concept import WeightedSumConcept
-from quorvant.vellix.degree.degree_variable import DegreeVariable
-from quorvant.vellix.milp.expression import Expression
-from quorvant.vellix.milp.term import Term
 from quorvant.vellix.util.config_reader import ConfigReader
-from quorvant.vellix.util.constants import FuzzyLogic, VariableType
+from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C, D, E = (AtomicConcept(n) for n in "ABCDE")
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
@@ -322,7 +319,16 @@ ASKED_AT_ONCE = [
     ids=["late-individual", "reflexive", "domain", "range", "functional", "not-self"],
 )
 def test_an_abox_statement_made_after_preparation_counts_without_a_new_one(
-    kbm, monkeypatch, first, second, question, expected, logic, optimizations, expanded
+    kbm,
+    monkeypatch,
+    least_as_stated,
+    first,
+    second,
+    question,
+    expected,
+    logic,
+    optimizations,
+    expanded,
 ):
     monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
     kb = kbm.KnowledgeBase()
@@ -333,12 +339,8 @@ def test_an_abox_statement_made_after_preparation_counts_without_a_new_one(
         kb.solve_abox()
     second(kb)
     name, concept = question
-    # the least degree, as 1 minus the greatest q with name : not concept >= q
-    q = kb.milp.get_new_variable(VariableType.SEMI_CONTINUOUS)
-    kb.add_assertion(kb.get_individual(name), -concept, DegreeVariable.get_degree(q))
-    kb.solve_assertions() if expanded else kb.solve_abox()
-    solution = kb.optimize(Expression(Term(-1.0, q)))
+    least = least_as_stated(kb, name, concept, expanded)
     if expected[logic] is None:
-        assert not solution.is_consistent_kb()
+        assert least is None
     else:
-        assert 1.0 + solution.get_solution() == pytest.approx(expected[logic], abs=1e-6)
+        assert least == pytest.approx(expected[logic], abs=1e-6)
