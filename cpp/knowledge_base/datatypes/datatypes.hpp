@@ -17,6 +17,8 @@ using P = PyObject*;
 
 Ref solve_concrete_value_assertions(P self);
 Ref convert_strings_into_integers(P self);
+// A feature that the ranking of strings made an integer one: its restrictions keep their strings.
+bool is_former_string_feature(P feature);
 // The program of `m` learns the string of rank `rank` (counted from 1): its code, counted from 0.
 void learn_string(P m, P text, P rank);
 

@@ -102,14 +102,6 @@ Ref bottom() {
   throw_error();
 }
 
-// A feature that the ranking of strings made an integer one.
-bool is_former_string_feature(P feature) {
-  PyObject* mark = nullptr;
-  if (PyObject_GetOptionalAttr(feature, n::from_strings, &mark) < 0) throw_error();
-  Ref from_strings = Ref::steal(mark);
-  return from_strings.get() == Py_True;
-}
-
 // The restriction on a string `text` given after the ranking of strings: its rank, which the
 // program learns. A string that the ranking never saw has no place among the ranks (its
 // neighbours hold no room for it): refused.
@@ -121,6 +113,14 @@ Ref ranked_string(P self, P restriction_type, P f_name, P text) {
 }
 
 }  // namespace
+
+// A feature that the ranking of strings made an integer one.
+bool is_former_string_feature(P feature) {
+  PyObject* mark = nullptr;
+  if (PyObject_GetOptionalAttr(feature, n::from_strings, &mark) < 0) throw_error();
+  Ref from_strings = Ref::steal(mark);
+  return from_strings.get() == Py_True;
+}
 
 Ref add_datatype_restriction(P self, P restriction_type, P o, P f_name) {
   Ref t = get_or_none(getattr(self, n::concrete_features).get(), f_name);

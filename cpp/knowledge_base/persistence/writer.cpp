@@ -2,6 +2,7 @@
 // role box, each statement handed whole to one output operation.
 #include <optional>
 
+#include "datatypes/datatypes.hpp"
 #include "interfaces/util.hpp"
 #include "persistence/persistence.hpp"
 #include "runtime/containers.hpp"
@@ -37,21 +38,13 @@ bool feature_type_is(const Ref& type, PyObject* member) {
   return equal(type.get(), global_attr(n::ConcreteFeatureType, member).get());
 }
 
-// The ranking of strings makes a string feature an integer one over the ranks, in this knowledge
-// base only: its restrictions still name their strings, which a feature written as an integer
-// one would read back as no values at all.
-bool ranked_from_strings(P feature) {
-  PyObject* mark = nullptr;
-  if (PyObject_GetOptionalAttr(feature, n::from_strings, &mark) < 0) throw_error();
-  Ref from_strings = Ref::steal(mark);
-  return from_strings.get() == Py_True;
-}
-
 void write_feature(P output, P feature) {
   Ref name = call_method(feature, n::get_name);
   emit(output, "(functional %S)", name.get());
   Ref type = call_method(feature, n::get_type);
-  if (feature_type_is(type, n::STRING) || ranked_from_strings(feature)) {
+  // a feature that the ranking of strings made an integer one is still written as a string
+  // one: its restrictions name their strings, which an integer feature reads back as no values
+  if (feature_type_is(type, n::STRING) || datatypes::is_former_string_feature(feature)) {
     emit(output, "(range %S *string*)", name.get());
   } else if (feature_type_is(type, n::INTEGER)) {
     Ref k1 = call_method(feature, n::get_k1);
