@@ -1,0 +1,633 @@
+#!/usr/bin/env python3
+"""Answers that must not move: the same random knowledge base asked again with every name
+mapped by a random bijection (reversed sort order, blanks and digits, number-like texts, names
+shared across kinds), with its TBox and ABox statements shuffled together, and under another
+PYTHONHASHSEED (every run is a fresh process). No checker is needed: any difference is a fault
+of one side or the other, to be settled by hand.
+
+    PYTHONPATH=../shared/oracle .venv/bin/python tools/invariance_check.py --seed S --count N \
+        [--pool main|tbox|block] [--json out.json] [--dump]
+
+The knowledge bases come from oracle_compare's generator, with functional, inverse-functional and
+reflexive roles, domains and ranges, real, integer, string and boolean features (restrictions,
+feature functions, crisp and triangular concrete concepts) and up to 30 more individuals added;
+each picks a blocking setting (default, anywhere blocking off, dynamic). Each logic and
+optimisation setting is asked once as generated and then in two variants.
+"""
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import random
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import oracle_compare as oc  # noqa: E402
+
+NARY, IMP = oc.NARY, oc.IMP
+
+
+# ------------------------------------------------------------------ renaming
+def ren(c, m):
+    """c with every name mapped by m (dicts 'atom', 'role', 'ind', 'feat', 'cc')."""
+    if isinstance(c, str):
+        return c if c in ("TOP", "BOT") else m["atom"][c]
+    op = c[0]
+    if op == "not":
+        return ["not", ren(c[1], m)]
+    if op in NARY or op in IMP:
+        return [op] + [ren(x, m) for x in c[1:]]
+    if op in ("some", "all"):
+        return [op, m["role"][c[1]], ren(c[2], m)]
+    if op == "value":
+        return ["value", m["role"][c[1]], m["ind"][c[2]]]
+    if op == "self":
+        return ["self", m["role"][c[1]]]
+    if op in ("w", "pthr", "nthr"):
+        return [op, c[1], ren(c[2], m)]
+    if op in ("wsum", "wmax", "wmin", "wsumz"):
+        return [op, c[1], [ren(x, m) for x in c[2]]]
+    if op == "lmod":
+        return ["lmod", c[1], c[2], ren(c[3], m)]
+    if op == "tmod":
+        return ["tmod", c[1], c[2], c[3], ren(c[4], m)]
+    if op == "dr":
+        v = c[2]
+        if isinstance(v, list):
+            v = ["ff", m["feat"][v[1]], v[2]]
+        elif isinstance(v, str):
+            v = m["str"][v]
+        return ["dr", c[1], v, m["feat"][c[3]]]
+    if op in ("fsome", "fall"):
+        cc = c[2]
+        return [op, m["feat"][c[1]], [cc[0], m["cc"][cc[1]]] + cc[2:]]
+    raise ValueError(op)
+
+
+def names_of(c, acc):
+    if isinstance(c, str):
+        if c not in ("TOP", "BOT"):
+            acc["atom"].add(c)
+        return
+    op = c[0]
+    if op in ("some", "all"):
+        acc["role"].add(c[1])
+        names_of(c[2], acc)
+    elif op == "value":
+        acc["role"].add(c[1])
+        acc["ind"].add(c[2])
+    elif op == "self":
+        acc["role"].add(c[1])
+    elif op == "dr":
+        acc["feat"].add(c[3])
+        if isinstance(c[2], list):
+            acc["feat"].add(c[2][1])
+        elif isinstance(c[2], str):
+            acc["str"].add(c[2])
+    elif op in ("fsome", "fall"):
+        acc["feat"].add(c[1])
+        acc["cc"].add(c[2][1])
+    elif op == "not":
+        names_of(c[1], acc)
+    elif op in NARY or op in IMP:
+        for x in c[1:]:
+            names_of(x, acc)
+    elif op in ("w", "pthr", "nthr"):
+        names_of(c[2], acc)
+    elif op in ("wsum", "wmax", "wmin", "wsumz"):
+        for x in c[2]:
+            names_of(x, acc)
+    elif op == "lmod":
+        names_of(c[3], acc)
+    elif op == "tmod":
+        names_of(c[4], acc)
+
+
+STMT_CONCEPTS = {"def": [2], "gci": [1, 2], "disj": [1, 2], "equiv": [1, 2], "ca": [2],
+                 "dom": [2], "rng": [2]}
+
+
+def all_names(stmts, questions):
+    acc = {k: set() for k in ("atom", "role", "ind", "feat", "cc", "str")}
+    for s in stmts:
+        k = s[0]
+        for i in STMT_CONCEPTS.get(k, []):
+            names_of(s[i], acc)
+        if k == "def":
+            acc["atom"].add(s[1])
+        elif k == "ind":
+            acc["ind"].add(s[1])
+        elif k == "feat":
+            acc["feat"].add(s[1])
+        elif k == "rincl" or k == "inv":
+            acc["role"] |= {s[1], s[2]}
+        elif k in ("trans", "sym", "func", "ifunc", "refl", "dom", "rng"):
+            acc["role"].add(s[1])
+        elif k == "ca":
+            acc["ind"].add(s[1])
+        elif k == "ra":
+            acc["ind"] |= {s[1], s[3]}
+            acc["role"].add(s[2])
+    for a, c in questions:
+        acc["ind"].add(a)
+        names_of(c, acc)
+    return acc
+
+
+def rename_stmt(s, m):
+    k = s[0]
+    s = list(s)
+    for i in STMT_CONCEPTS.get(k, []):
+        s[i] = ren(s[i], m)
+    if k == "def":
+        s[1] = m["atom"][s[1]]
+    elif k == "ind":
+        s[1] = m["ind"][s[1]]
+    elif k == "feat":
+        s[1] = m["feat"][s[1]]
+    elif k in ("rincl", "inv"):
+        s[1], s[2] = m["role"][s[1]], m["role"][s[2]]
+    elif k in ("trans", "sym", "func", "ifunc", "refl", "dom", "rng"):
+        s[1] = m["role"][s[1]]
+    elif k == "ca":
+        s[1] = m["ind"][s[1]]
+    elif k == "ra":
+        s[1], s[2], s[3] = m["ind"][s[1]], m["role"][s[2]], m["ind"][s[3]]
+    return s
+
+
+def make_map(rng, acc, style):
+    """A random bijection per name kind. Styles: reverse sort order, blanks/digits, numbers."""
+    m = {}
+    used = set()
+    for kind, names in acc.items():
+        if style == "shared" and kind not in ("feat", "cc"):
+            used = set()  # atoms, individuals, roles, strings may share a name across kinds
+        names = sorted(names)
+        fresh = []
+        n = len(names)
+        for i in range(n):
+            while True:
+                if style == "reverse":
+                    cand = f"{kind[0]}{'z' * 2}{chr(ord('z') - i)}{n - i:03d}"
+                elif style == "blanks":
+                    cand = f"{rng.choice(['x ', 'Y  ', ' q', 'n-'])}{rng.randint(0, 999)} {kind}"
+                elif style == "numbers":
+                    cand = rng.choice([str(rng.randint(0, 99)), f"{rng.randint(0, 9)}.{rng.randint(0, 9)}",
+                                       f"-{rng.randint(1, 9)}", f"{rng.randint(1, 9)}e{rng.randint(0, 3)}"])
+                elif style == "shared":
+                    cand = f"n{rng.randint(0, 3 * n + 3)}"
+                    if kind in ("feat", "cc"):
+                        cand = kind + cand
+                else:
+                    cand = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789_")
+                                   for _ in range(rng.randint(1, 6)))
+                if kind == "ind" and cand[:1] == "i" and cand[1:].isdigit():
+                    continue  # created individuals are named i<k>
+                if cand in ("TOP", "BOT") or cand in used:
+                    continue
+                used.add(cand)
+                fresh.append(cand)
+                break
+        if style != "reverse":
+            rng.shuffle(fresh)
+        m[kind] = dict(zip(names, fresh))
+    return m
+
+
+# ------------------------------------------------------------------ generation
+def to_stmts(kb):
+    st = []
+    for f in kb.get("features", []):
+        st.append(["feat"] + f)
+    for n in oc.individuals_of(kb):
+        st.append(["ind", n])
+    api = kb.get("api", {})
+    for n, c in kb.get("defs", []):
+        st.append(["def", n, c])
+    for c1, c2, t, n in kb.get("gcis", []):
+        st.append(["gci", c1, c2, t, n])
+    for i, (c1, c2) in enumerate(kb.get("disj", [])):
+        how = ((api.get("disj") or [])[i:i + 1] or ["pair"])[0]
+        st.append(["disj", c1, c2, how])
+    for i, (c1, c2) in enumerate(kb.get("equivs", [])):
+        how = ((api.get("equivs") or [])[i:i + 1] or ["list"])[0]
+        st.append(["equiv", c1, c2, how])
+    for r, s, n in kb.get("rincl", []):
+        st.append(["rincl", r, s, n])
+    for r, s in kb.get("inverses", []):
+        st.append(["inv", r, s])
+    for r in kb.get("transitive", []):
+        st.append(["trans", r])
+    for r in kb.get("symmetric", []):
+        st.append(["sym", r])
+    for r in kb.get("functional", []):
+        st.append(["func", r])
+    for k in ("ifunc", "refl"):
+        for r in kb.get(k, []):
+            st.append([k, r])
+    for k in ("dom", "rng"):
+        for r, c in kb.get(k, []):
+            st.append([k, r, c])
+    for a, c, d in kb["cas"]:
+        st.append(["ca", a, c, d])
+    for a, r, b, d in kb["ras"]:
+        st.append(["ra", a, r, b, d])
+    return st
+
+
+POOL = "main"
+
+
+def gen(seed, i):
+    if POOL == "tbox":
+        return gen_tbox(seed, i)
+    if POOL == "block":
+        return gen_block(seed, i)
+    rng = random.Random(f"meta:{seed}:{i}")
+    kinds_pool = [[], ["roles"], ["restr", "nom", "roles"], ["agg", "restr"], ["restr", "defs", "gcis"],
+                  ["conn", "restr", "roles"], ["thr", "mod", "restr"], ["imp", "restr"]]
+    kinds = rng.choice(kinds_pool)
+    n_inds = rng.choice([3, 4, 6, 8])
+    g = oc.Gen(rng, kinds, n_inds, rng.choice([2, 2, 3]))
+    kb = g.kb()
+    roles = sorted({ra[1] for ra in kb["ras"]} | set(g.roles))
+    if rng.random() < 0.35:
+        kb["functional"] = [rng.choice(roles)]
+    if rng.random() < 0.2 and "roles" not in kinds:
+        g.add_role_box(kb)
+    # concrete features
+    if rng.random() < 0.35:
+        kb["features"] = [["f", "real", 0, 100], ["g", "int", 0, 100]]
+        kinds_dr = ["GE", "LE", "EQ"]
+        for _ in range(rng.randint(1, 3)):
+            a = rng.choice(g.inds)
+            feat = rng.choice(["f", "g"])
+            c = ["dr", rng.choice(kinds_dr), rng.randint(0, 100), feat]
+            if rng.random() < 0.5:
+                c = [rng.choice(["or", "and", "land", "lor"]), c, rng.choice(g.atoms)]
+            kb["cas"].append([a, c, g.deg()])
+        if rng.random() < 0.6:
+            lo = rng.randint(0, 60)
+            cc = ["tri", f"tri{lo}", lo, lo + 10, lo + 20] if rng.random() < 0.5 else \
+                ["crisp", f"cr{lo}", lo, lo + 30]
+            kb["cas"].append([rng.choice(g.inds), [rng.choice(["fsome", "fall"]), "f", cc], g.deg()])
+        if rng.random() < 0.5:
+            kb.setdefault("gcis", []).append([rng.choice(g.atoms), ["dr", rng.choice(kinds_dr),
+                                              rng.randint(0, 100), "g"], "L", 1.0])
+        kb["questions"].append([rng.choice(g.inds), ["dr", rng.choice(kinds_dr), rng.randint(0, 100),
+                                                     rng.choice(["f", "g"])]])
+    r2 = random.Random(f"meta2:{seed}:{i}")
+    if r2.random() < 0.15:
+        kb["ifunc"] = [r2.choice(roles)]
+    if r2.random() < 0.1:
+        kb["refl"] = [r2.choice(roles)]
+    if r2.random() < 0.2:
+        kb[r2.choice(["dom", "rng"])] = [[r2.choice(roles), r2.choice(g.atoms)]]
+    if r2.random() < 0.25:
+        kb.setdefault("features", []).extend([["col", "str"], ["ok", "bool"]])
+        vals = ["red", "green", "blue", "amber"]
+        for _ in range(r2.randint(1, 3)):
+            c = ["dr", "EQ", r2.choice(vals), "col"]
+            if r2.random() < 0.5:
+                c = [r2.choice(["or", "lor", "not"]), c] + ([r2.choice(g.atoms)] if True else [])
+                if c[0] == "not":
+                    c = c[:2]
+            kb["cas"].append([r2.choice(g.inds), c, g.deg()])
+        kb["cas"].append([r2.choice(g.inds), ["or", ["dr", "EQ", r2.choice([True, False]), "ok"],
+                                              r2.choice(g.atoms)], g.deg()])
+        kb["questions"].append([r2.choice(g.inds), ["dr", "EQ", r2.choice(vals), "col"]])
+    if "features" in kb and ["f", "real", 0, 100] in kb["features"] and r2.random() < 0.5:
+        a = r2.choice(g.inds)
+        kb["cas"].append([a, ["dr", "EQ", r2.randint(0, 50), "g"], 1.0])
+        kb["cas"].append([a, ["or", ["dr", r2.choice(["GE", "LE"]), ["ff", "g", r2.randint(0, 30)],
+                                     "f"], r2.choice(g.atoms)], g.deg()])
+        kb["questions"].append([a, ["dr", r2.choice(["GE", "LE"]), ["ff", "g", 10], "f"]])
+    # many individuals
+    if rng.random() < 0.25:
+        extra = rng.randint(10, 30)
+        names = [f"m{k}" for k in range(extra)]
+        cons = oc.kb_concepts(kb) or ["A"]
+        for nm in names:
+            if rng.random() < 0.6:
+                kb["cas"].append([nm, rng.choice(cons), g.deg()])
+        everyone = g.inds + names
+        for _ in range(extra + rng.randint(0, extra)):
+            kb["ras"].append([rng.choice(everyone), rng.choice(roles), rng.choice(everyone), g.deg()])
+        for _ in range(2):
+            kb["questions"].append([rng.choice(names), rng.choice(sorted(g.atoms))])
+    block = rng.choice(["default", "default", "noanywhere", "dynamic"])
+    return kb, block, kinds
+
+
+def gen_block(seed, i):
+    rng = random.Random(f"block:{seed}:{i}")
+    kinds = rng.choice([["some", "all", "gcis", "roles"], ["some", "and", "gcis"],
+                        ["some", "all", "land", "gcis", "roles"], ["some", "value", "gcis", "roles"]])
+    g = oc.Gen(rng, kinds, rng.choice([2, 3, 4]), 1)
+    kb = g.kb()
+    roles = sorted({ra[1] for ra in kb["ras"]} | set(g.roles))
+    for _ in range(rng.randint(1, 3)):
+        a, b = rng.choice(g.atoms), rng.choice(g.atoms)
+        kb.setdefault("gcis", []).append([a, ["some", rng.choice(roles), b], rng.choice(["L", "G", "Z"]),
+                                         rng.choice([1.0, 0.9])])
+    kb["cas"].append([rng.choice(g.inds), rng.choice(g.atoms), g.deg()])
+    if rng.random() < 0.3:
+        kb["functional"] = [rng.choice(roles)]
+    if rng.random() < 0.3:
+        inv = rng.choice(roles) + "_"
+        kb.setdefault("inverses", []).append([rng.choice(roles), inv])
+        kb["cas"].append([rng.choice(g.inds), ["all", inv, rng.choice(g.atoms)], g.deg()])
+    block = rng.choice(["default", "noanywhere", "dynamic"])
+    return kb, block, kinds
+
+
+def gen_tbox(seed, i):
+    rng = random.Random(f"tbox:{seed}:{i}")
+    kinds = rng.choice([["not", "and", "or", "defs", "equivs"], ["and", "some", "defs", "equivs", "gcis"],
+                        ["not", "or", "disj", "equivs", "defs"], ["gand", "some", "all", "defs", "gcis"],
+                        ["value", "some", "defs", "equivs", "gcis"]])
+    g = oc.Gen(rng, kinds, rng.choice([3, 4, 6]), 1)
+    kb = g.kb()
+    # synonyms and atom-to-atom equivalences
+    for _ in range(rng.randint(0, 3)):
+        a, b = rng.sample(g.atoms, 2)
+        kind = rng.choice(["def", "equiv", "gci"])
+        if kind == "def" and a not in {d[0] for d in kb.get("defs", [])}:
+            kb.setdefault("defs", []).append([a, b])
+        elif kind == "equiv":
+            kb.setdefault("equivs", []).append([a, b])
+            kb.setdefault("api", {}).setdefault("equivs", [])
+            while len(kb["api"]["equivs"]) < len(kb["equivs"]) - 1:
+                kb["api"]["equivs"].append("list")
+            kb["api"]["equivs"].append(rng.choice(["list", "define"]))
+        else:
+            kb.setdefault("gcis", []).append([a, b, rng.choice(["L", "G", "Z"]), 1.0])
+    for a in g.atoms:
+        q = [rng.choice(g.inds), a]
+        if q not in kb["questions"] and rng.random() < 0.5:
+            kb["questions"].append(q)
+    if rng.random() < 0.3:
+        kb["functional"] = [rng.choice(g.roles)]
+    block = rng.choice(["default", "noanywhere", "dynamic"])
+    return kb, block, kinds
+
+
+# ------------------------------------------------------------------ worker (one config)
+class Side(oc.ModuleSide):
+    def concept(self, c, kb):
+        if isinstance(c, list) and c[0] == "dr":
+            from quorvant.vellix.util.constants import RestrictionType as R
+            kind = {"GE": R.AT_LEAST_VALUE, "LE": R.AT_MOST_VALUE, "EQ": R.EXACT_VALUE}[c[1]]
+            v = c[2]
+            if isinstance(v, list):
+                from quorvant.vellix.feature_function import FeatureFunction as FF
+                v = FF([FF(v[1]), FF(float(v[2]))])
+            return kb.add_datatype_restriction(kind, v, c[3])
+        if isinstance(c, list) and c[0] in ("fsome", "fall"):
+            from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
+            from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
+                TriangularConcreteConcept,
+            )
+            cc = c[2]
+            if cc[0] == "tri":
+                con = TriangularConcreteConcept(cc[1], 0, 100, cc[2], cc[3], cc[4])
+            else:
+                con = CrispConcreteConcept(cc[1], 0, 100, cc[2], cc[3])
+            f = self.AllSomeConcept.some if c[0] == "fsome" else self.AllSomeConcept.all
+            return f(c[1], con)
+        # the parent translator recurses through self.concept, which lands back here
+        return super().concept(c, kb)
+
+    def build_stmts(self, stmts, logic, block):
+        from quorvant.vellix.util.constants import FuzzyLogic
+        d = self.DegreeNumeric.get_degree
+        self.constants.KNOWLEDGE_BASE_SEMANTICS = None
+        kb = self.kbm.KnowledgeBase()
+        kb.set_logic(getattr(FuzzyLogic, oc.LOGICS[logic]))
+        if block == "dynamic":
+            kb.set_dynamic_blocking()
+        C = lambda x: self.concept(x, kb)  # noqa: E731
+        for s in stmts:
+            k = s[0]
+            if k == "feat":
+                if s[2] == "real":
+                    kb.define_real_concrete_feature(s[1], float(s[3]), float(s[4]))
+                elif s[2] == "str":
+                    kb.define_string_concrete_feature(s[1])
+                elif s[2] == "bool":
+                    kb.define_boolean_concrete_feature(s[1])
+                else:
+                    kb.define_integer_concrete_feature(s[1], s[3], s[4])
+            elif k == "ind":
+                kb.get_individual(s[1])
+            elif k == "def":
+                kb.define_concept(s[1], C(s[2]))
+            elif k == "gci":
+                _, c1, c2, t, n = s
+                if t == "L":
+                    kb.lukasiewicz_implies(C(c1), C(c2), d(n))
+                elif t == "G":
+                    kb.goedel_implies(C(c1), C(c2), d(n))
+                elif t == "KD":
+                    kb.kleene_dienes_implies(C(c1), C(c2), d(n))
+                elif t == "Z":
+                    kb.zadeh_implies(C(c1), C(c2))
+                else:
+                    kb.implies(C(c1), C(c2), d(n))
+            elif k == "disj":
+                _, c1, c2, how = s
+                atomic = isinstance(c1, str) and isinstance(c2, str) and "TOP" not in (c1, c2) \
+                    and "BOT" not in (c1, c2)
+                if how == "atomic" and atomic:
+                    kb.add_atomic_concepts_disjoint([c1, c2])
+                elif how == "names" and atomic:
+                    kb.add_concepts_disjoint(c1, c2)
+                elif how == "list":
+                    kb.add_concepts_disjoint([C(c1), C(c2)])
+                else:
+                    kb.add_concepts_disjoint(C(c1), C(c2))
+            elif k == "equiv":
+                _, c1, c2, how = s
+                if how == "define":
+                    kb.define_equivalent_concepts(C(c1), C(c2))
+                else:
+                    kb.add_equivalent_concepts([C(c1), C(c2)])
+            elif k == "rincl":
+                if s[3] is None:
+                    kb.role_implies(s[1], s[2])
+                else:
+                    kb.role_implies(s[1], s[2], s[3])
+            elif k == "inv":
+                kb.add_inverse_roles(s[1], s[2])
+            elif k == "trans":
+                kb.role_is_transitive(s[1])
+            elif k == "sym":
+                kb.role_is_symmetric(s[1])
+            elif k == "func":
+                kb.role_is_functional(s[1])
+            elif k == "ifunc":
+                kb.role_is_inverse_functional(s[1])
+            elif k == "refl":
+                kb.role_is_reflexive(s[1])
+            elif k == "dom":
+                kb.role_domain(s[1], C(s[2]))
+            elif k == "rng":
+                kb.role_range(s[1], C(s[2]))
+            elif k == "ca":
+                kb.add_assertion(kb.get_individual(s[1]), C(s[2]), d(s[3]))
+            elif k == "ra":
+                kb.add_relation(kb.get_individual(s[1]), s[2], kb.get_individual(s[3]), d(s[4]))
+            else:
+                raise ValueError(k)
+        return kb
+
+    def answers(self, job):
+        from quorvant.vellix.util.constants import FuzzyLogic
+        self.FuzzyLogic = FuzzyLogic
+        CR = self.ConfigReader
+        CR.OPTIMIZATIONS = job["opt"]
+        block = job["block"]
+        if block == "noanywhere":
+            CR.ANYWHERE_SIMPLE_BLOCKING = False
+            CR.ANYWHERE_DOUBLE_BLOCKING = False
+        out = []
+        for a, c in job["questions"]:
+            row = []
+            for fn in (self.queries.least_degree, self.queries.greatest_degree):
+                try:
+                    kb = self.build_stmts(job["stmts"], job["logic"], block)
+                    v = fn(kb, a, self.concept(c, kb))
+                except self.InconsistentOntologyException:
+                    row = "inconsistent"
+                    break
+                except Exception as e:  # noqa: BLE001
+                    row = f"error {type(e).__name__}: {e}"[:300]
+                    break
+                if isinstance(v, self.Solution):
+                    row = "inconsistent"
+                    break
+                row.append(round(float(v), 6))
+            out.append(row)
+        return out
+
+
+def worker():
+    job = json.loads(sys.stdin.read())
+    side = Side()
+    res = side.answers(job)
+    sys.stdout.write(json.dumps(res))
+
+
+def run_job(job, hashseed, timeout):
+    env = dict(os.environ, PYTHONHASHSEED=str(hashseed))
+    t0 = time.monotonic()
+    try:
+        p = subprocess.run([sys.executable, __file__, "--worker"], input=json.dumps(job),
+                           capture_output=True, text=True, env=env, timeout=timeout, cwd=ROOT)
+    except subprocess.TimeoutExpired:
+        return "timeout", time.monotonic() - t0
+    if p.returncode != 0:
+        return f"crash rc={p.returncode} {p.stderr[-400:]}", time.monotonic() - t0
+    return json.loads(p.stdout), time.monotonic() - t0
+
+
+def close(x, y, tol):
+    if isinstance(x, list) and isinstance(y, list):
+        return all(abs(a - b) <= tol for a, b in zip(x, y))
+    return x == y
+
+
+def main():
+    if "--worker" in sys.argv:
+        return worker()
+    p = argparse.ArgumentParser()
+    p.add_argument("--seed", type=int, required=True)
+    p.add_argument("--start", type=int, default=0)
+    p.add_argument("--count", type=int, default=1)
+    p.add_argument("--timeout", type=float, default=60)
+    p.add_argument("--tol", type=float, default=1e-4)
+    p.add_argument("--logic", default="L,Z,C")
+    p.add_argument("--opt", default="1,0")
+    p.add_argument("--json", default=None)
+    p.add_argument("--dump", action="store_true")
+    p.add_argument("--pool", default="main")
+    args = p.parse_args()
+    global POOL
+    POOL = args.pool
+    logics = args.logic.split(",")
+    opts = [int(x) for x in args.opt.split(",")]
+    diffs = []
+    stats = {"kbs": 0, "configs": 0, "cmp": 0, "diff": 0, "timeout": 0}
+    t0 = time.monotonic()
+    for i in range(args.start, args.start + args.count):
+        kb, block, kinds = gen(args.seed, i)
+        stmts = to_stmts(kb)
+        qs = kb["questions"]
+        if args.dump:
+            print(json.dumps({"kb": kb, "block": block}))
+            continue
+        rng = random.Random(f"variants:{args.seed}:{i}")
+        acc = all_names(stmts, qs)
+        variants = []
+        style = rng.choice(["reverse", "blanks", "numbers", "random", "shared"])
+        m = make_map(rng, acc, style)
+        variants.append(("hash", stmts, qs, rng.randint(1, 2**31)))
+        variants.append((f"rename-{style}", [rename_stmt(s, m) for s in stmts],
+                         [[m["ind"][a], ren(c, m)] for a, c in qs], 0))
+        feats = [s for s in stmts if s[0] == "feat"]
+        rest = [s for s in stmts if s[0] != "feat"]
+        sh = rest[:]
+        rng.shuffle(sh)
+        variants.append(("shuffle", feats + sh, qs, 0))
+        style2 = rng.choice(["reverse", "blanks", "numbers", "random", "shared"])
+        m2 = make_map(rng, acc, style2)
+        sh2 = rest[:]
+        rng.shuffle(sh2)
+        variants.append((f"both-{style2}", [rename_stmt(s, m2) for s in feats + sh2],
+                         [[m2["ind"][a], ren(c, m2)] for a, c in qs], rng.randint(1, 2**31)))
+        stats["kbs"] += 1
+        for logic in logics:
+            for opt in opts:
+                stats["configs"] += 1
+                base_job = {"stmts": stmts, "questions": qs, "logic": logic, "opt": opt,
+                            "block": block}
+                base, tb = run_job(base_job, 0, args.timeout)
+                if not isinstance(base, list):
+                    stats["timeout"] += 1
+                    print(f"# {args.seed}:{i} {logic} opt={opt} base {str(base)[:200]}", flush=True)
+                    continue
+                for qi, row in enumerate(base):
+                    if isinstance(row, str) and row.startswith("error"):
+                        print(f"# ERROR {args.seed}:{i} {logic} opt={opt} q={qs[qi]} {row}", flush=True)
+                pick = [variants[3], rng.choice(variants[:3])]
+                for name, vst, vqs, hs in pick:
+                    job = dict(base_job, stmts=vst, questions=vqs)
+                    res, tv = run_job(job, hs, max(args.timeout, 3 * tb + 10))
+                    if not isinstance(res, list):
+                        stats["timeout"] += 1
+                        print(f"# {args.seed}:{i} {logic} opt={opt} {name} {str(res)[:200]}",
+                              flush=True)
+                        continue
+                    stats["cmp"] += 1
+                    for qi, (x, y) in enumerate(zip(base, res)):
+                        if not close(x, y, args.tol):
+                            stats["diff"] += 1
+                            rec = {"seed": args.seed, "i": i, "logic": logic, "opt": opt,
+                                   "block": block, "variant": name, "hashseed": hs, "qi": qi,
+                                   "q": qs[qi], "base": x, "other": y, "kinds": kinds}
+                            diffs.append(dict(rec, kb=kb, vstmts=vst, vqs=vqs))
+                            print("DIFF", json.dumps(rec), flush=True)
+        print(f"# done {args.seed}:{i} kinds={kinds} block={block} n_stmts={len(stmts)} "
+              f"t={time.monotonic() - t0:.0f}s {stats}", flush=True)
+    print("STATS", stats)
+    if args.json:
+        json.dump(diffs, open(args.json, "w"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
