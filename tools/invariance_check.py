@@ -200,45 +200,7 @@ def make_map(rng, acc, style):
 
 
 # ------------------------------------------------------------------ generation
-def to_stmts(kb):
-    st = []
-    for f in kb.get("features", []):
-        st.append(["feat"] + f)
-    for n in oc.individuals_of(kb):
-        st.append(["ind", n])
-    api = kb.get("api", {})
-    for n, c in kb.get("defs", []):
-        st.append(["def", n, c])
-    for c1, c2, t, n in kb.get("gcis", []):
-        st.append(["gci", c1, c2, t, n])
-    for i, (c1, c2) in enumerate(kb.get("disj", [])):
-        how = ((api.get("disj") or [])[i:i + 1] or ["pair"])[0]
-        st.append(["disj", c1, c2, how])
-    for i, (c1, c2) in enumerate(kb.get("equivs", [])):
-        how = ((api.get("equivs") or [])[i:i + 1] or ["list"])[0]
-        st.append(["equiv", c1, c2, how])
-    for r, s, n in kb.get("rincl", []):
-        st.append(["rincl", r, s, n])
-    for r, s in kb.get("inverses", []):
-        st.append(["inv", r, s])
-    for r in kb.get("transitive", []):
-        st.append(["trans", r])
-    for r in kb.get("symmetric", []):
-        st.append(["sym", r])
-    for r in kb.get("functional", []):
-        st.append(["func", r])
-    for k in ("ifunc", "refl"):
-        for r in kb.get(k, []):
-            st.append([k, r])
-    for k in ("dom", "rng"):
-        for r, c in kb.get(k, []):
-            st.append([k, r, c])
-    for a, c, d in kb["cas"]:
-        st.append(["ca", a, c, d])
-    for a, r, b, d in kb["ras"]:
-        st.append(["ra", a, r, b, d])
-    return st
-
+to_stmts = oc.to_stmts
 
 POOL = "main"
 
@@ -379,116 +341,7 @@ def gen_tbox(seed, i):
 
 # ------------------------------------------------------------------ worker (one config)
 class Side(oc.ModuleSide):
-    def concept(self, c, kb):
-        if isinstance(c, list) and c[0] == "dr":
-            from quorvant.vellix.util.constants import RestrictionType as R
-            kind = {"GE": R.AT_LEAST_VALUE, "LE": R.AT_MOST_VALUE, "EQ": R.EXACT_VALUE}[c[1]]
-            v = c[2]
-            if isinstance(v, list):
-                from quorvant.vellix.feature_function import FeatureFunction as FF
-                v = FF([FF(v[1]), FF(float(v[2]))])
-            return kb.add_datatype_restriction(kind, v, c[3])
-        if isinstance(c, list) and c[0] in ("fsome", "fall"):
-            from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
-            from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
-                TriangularConcreteConcept,
-            )
-            cc = c[2]
-            if cc[0] == "tri":
-                con = TriangularConcreteConcept(cc[1], 0, 100, cc[2], cc[3], cc[4])
-            else:
-                con = CrispConcreteConcept(cc[1], 0, 100, cc[2], cc[3])
-            f = self.AllSomeConcept.some if c[0] == "fsome" else self.AllSomeConcept.all
-            return f(c[1], con)
-        # the parent translator recurses through self.concept, which lands back here
-        return super().concept(c, kb)
-
-    def build_stmts(self, stmts, logic, block):
-        from quorvant.vellix.util.constants import FuzzyLogic
-        d = self.DegreeNumeric.get_degree
-        self.constants.KNOWLEDGE_BASE_SEMANTICS = None
-        kb = self.kbm.KnowledgeBase()
-        kb.set_logic(getattr(FuzzyLogic, oc.LOGICS[logic]))
-        if block == "dynamic":
-            kb.set_dynamic_blocking()
-        C = lambda x: self.concept(x, kb)  # noqa: E731
-        for s in stmts:
-            k = s[0]
-            if k == "feat":
-                if s[2] == "real":
-                    kb.define_real_concrete_feature(s[1], float(s[3]), float(s[4]))
-                elif s[2] == "str":
-                    kb.define_string_concrete_feature(s[1])
-                elif s[2] == "bool":
-                    kb.define_boolean_concrete_feature(s[1])
-                else:
-                    kb.define_integer_concrete_feature(s[1], s[3], s[4])
-            elif k == "ind":
-                kb.get_individual(s[1])
-            elif k == "def":
-                kb.define_concept(s[1], C(s[2]))
-            elif k == "gci":
-                _, c1, c2, t, n = s
-                if t == "L":
-                    kb.lukasiewicz_implies(C(c1), C(c2), d(n))
-                elif t == "G":
-                    kb.goedel_implies(C(c1), C(c2), d(n))
-                elif t == "KD":
-                    kb.kleene_dienes_implies(C(c1), C(c2), d(n))
-                elif t == "Z":
-                    kb.zadeh_implies(C(c1), C(c2))
-                else:
-                    kb.implies(C(c1), C(c2), d(n))
-            elif k == "disj":
-                _, c1, c2, how = s
-                atomic = isinstance(c1, str) and isinstance(c2, str) and "TOP" not in (c1, c2) \
-                    and "BOT" not in (c1, c2)
-                if how == "atomic" and atomic:
-                    kb.add_atomic_concepts_disjoint([c1, c2])
-                elif how == "names" and atomic:
-                    kb.add_concepts_disjoint(c1, c2)
-                elif how == "list":
-                    kb.add_concepts_disjoint([C(c1), C(c2)])
-                else:
-                    kb.add_concepts_disjoint(C(c1), C(c2))
-            elif k == "equiv":
-                _, c1, c2, how = s
-                if how == "define":
-                    kb.define_equivalent_concepts(C(c1), C(c2))
-                else:
-                    kb.add_equivalent_concepts([C(c1), C(c2)])
-            elif k == "rincl":
-                if s[3] is None:
-                    kb.role_implies(s[1], s[2])
-                else:
-                    kb.role_implies(s[1], s[2], s[3])
-            elif k == "inv":
-                kb.add_inverse_roles(s[1], s[2])
-            elif k == "trans":
-                kb.role_is_transitive(s[1])
-            elif k == "sym":
-                kb.role_is_symmetric(s[1])
-            elif k == "func":
-                kb.role_is_functional(s[1])
-            elif k == "ifunc":
-                kb.role_is_inverse_functional(s[1])
-            elif k == "refl":
-                kb.role_is_reflexive(s[1])
-            elif k == "dom":
-                kb.role_domain(s[1], C(s[2]))
-            elif k == "rng":
-                kb.role_range(s[1], C(s[2]))
-            elif k == "ca":
-                kb.add_assertion(kb.get_individual(s[1]), C(s[2]), d(s[3]))
-            elif k == "ra":
-                kb.add_relation(kb.get_individual(s[1]), s[2], kb.get_individual(s[3]), d(s[4]))
-            else:
-                raise ValueError(k)
-        return kb
-
     def answers(self, job):
-        from quorvant.vellix.util.constants import FuzzyLogic
-        self.FuzzyLogic = FuzzyLogic
         CR = self.ConfigReader
         CR.OPTIMIZATIONS = job["opt"]
         block = job["block"]
@@ -497,22 +350,13 @@ class Side(oc.ModuleSide):
             CR.ANYWHERE_DOUBLE_BLOCKING = False
         out = []
         for a, c in job["questions"]:
-            row = []
-            for fn in (self.queries.least_degree, self.queries.greatest_degree):
-                try:
-                    kb = self.build_stmts(job["stmts"], job["logic"], block)
-                    v = fn(kb, a, self.concept(c, kb))
-                except self.InconsistentOntologyException:
-                    row = "inconsistent"
-                    break
-                except Exception as e:  # noqa: BLE001
-                    row = f"error {type(e).__name__}: {e}"[:300]
-                    break
-                if isinstance(v, self.Solution):
-                    row = "inconsistent"
-                    break
-                row.append(round(float(v), 6))
-            out.append(row)
+            try:
+                kb = self.new_kb(job["logic"], block)
+                for st in job["stmts"]:
+                    self.apply_stmt(kb, st)
+                out.append(self.ask(kb, a, c))
+            except Exception as e:  # noqa: BLE001
+                out.append(f"error {type(e).__name__}: {e}"[:300])
         return out
 
 
@@ -545,22 +389,21 @@ def close(x, y, tol):
 def main():
     if "--worker" in sys.argv:
         return worker()
-    p = argparse.ArgumentParser()
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--seed", type=int, required=True)
     p.add_argument("--start", type=int, default=0)
     p.add_argument("--count", type=int, default=1)
     p.add_argument("--timeout", type=float, default=60)
     p.add_argument("--tol", type=float, default=1e-4)
-    p.add_argument("--logic", default="L,Z,C")
-    p.add_argument("--opt", default="1,0")
+    p.add_argument("--logic", default="all", help="L, Z, C, all, or a list such as L,Z")
+    p.add_argument("--opt", default="both", help="1, 0 or both")
     p.add_argument("--json", default=None)
     p.add_argument("--dump", action="store_true")
     p.add_argument("--pool", default="main")
     args = p.parse_args()
     global POOL
     POOL = args.pool
-    logics = args.logic.split(",")
-    opts = [int(x) for x in args.opt.split(",")]
+    logics, opts = oc.parse_logics(args.logic), oc.parse_opts(args.opt)
     diffs = []
     stats = {"kbs": 0, "configs": 0, "cmp": 0, "diff": 0, "timeout": 0}
     t0 = time.monotonic()

@@ -63,6 +63,16 @@ GROUPS = {"conn": NARY, "imp": IMP, "restr": RESTR, "nom": NOM, "agg": AGG, "thr
 AXIOMS = ["gcis", "defs", "disj", "equivs"]
 GCI_TYPES = ["L", "G", "KD", "Z", "I"]
 LOGICS = {"L": "LUKASIEWICZ", "Z": "ZADEH", "C": "CLASSICAL"}
+RESTRICTIONS = {"GE": "AT_LEAST_VALUE", "LE": "AT_MOST_VALUE", "EQ": "EXACT_VALUE"}
+# statements on one role (or two) and the knowledge base's call for each
+ROLE_PROPS = {"trans": "role_is_transitive", "sym": "role_is_symmetric",
+              "func": "role_is_functional", "ifunc": "role_is_inverse_functional",
+              "refl": "role_is_reflexive", "simil": "add_similarity_relation",
+              "equivrel": "add_equivalence_relation"}
+ROLE_PAIRS = {"inv": "add_inverse_roles", "sinv": "add_simple_inverse_roles"}
+# key of the neutral form -> statement
+ROLE_KEYS = {"transitive": "trans", "symmetric": "sym", "functional": "func", "ifunc": "ifunc",
+             "refl": "refl", "similarity": "simil", "equivalence": "equivrel"}
 
 
 def dumps(x):
@@ -79,9 +89,11 @@ def _protocol_streams():
     return os.fdopen(out_fd, "w", buffering=1)
 
 
-def worker_main(kind):
+def worker_main(kind, handler=None):
+    """Answer requests from stdin with handler.run (by default the module or the checker)."""
     out = _protocol_streams()
-    handler = ModuleSide() if kind == "module" else OracleSide()
+    if handler is None:
+        handler = ModuleSide() if kind == "module" else OracleSide()
     out.write(dumps({"ready": True}) + "\n")
     for line in sys.stdin:
         if not line.strip():
@@ -170,8 +182,20 @@ class ModuleSide:
         from quorvant.vellix.milp.solution import Solution
         from quorvant.vellix.modifier.linear_modifier import LinearModifier
         from quorvant.vellix.modifier.triangular_modifier import TriangularModifier
+        from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
+        from quorvant.vellix.concept.concrete.left_concrete_concept import LeftConcreteConcept
+        from quorvant.vellix.concept.concrete.right_concrete_concept import RightConcreteConcept
+        from quorvant.vellix.concept.concrete.trapezoidal_concrete_concept import (
+            TrapezoidalConcreteConcept,
+        )
+        from quorvant.vellix.concept.concrete.triangular_concrete_concept import (
+            TriangularConcreteConcept,
+        )
+        from quorvant.vellix.concept.value_concept import ValueConcept
+        from quorvant.vellix.feature_function import FeatureFunction
         from quorvant.vellix.util import constants
         from quorvant.vellix.util.config_reader import ConfigReader
+        from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
         self.__dict__.update(locals())
         del self.__dict__["self"]
@@ -227,20 +251,61 @@ class ModuleSide:
             if kb is not None and name not in kb.modifiers:
                 kb.add_modifier(name, mod)
             return self.TriangularlyModifiedConcept(f(c[4]), mod)
+        if op == "dr":  # ["dr", GE|LE|EQ, value | ["ff", feature, k], feature]
+            kind = getattr(self.RestrictionType, RESTRICTIONS.get(c[1], c[1]))
+            v = c[2]
+            if isinstance(v, list):
+                FF = self.FeatureFunction
+                v = FF([FF(v[1]), FF(float(v[2]))])
+            return kb.add_datatype_restriction(kind, v, c[3])
+        if op in ("fsome", "fall"):  # ["fsome", feature, [crisp|left|right|tri|trap, name, ...]]
+            kind, name, *pts = c[2]
+            cls = {"crisp": self.CrispConcreteConcept, "left": self.LeftConcreteConcept,
+                   "right": self.RightConcreteConcept, "tri": self.TriangularConcreteConcept,
+                   "trap": self.TrapezoidalConcreteConcept}[kind]
+            con = cls(name, 0.0, 100.0, *[float(x) for x in pts])
+            some_all = self.AllSomeConcept.some if op == "fsome" else self.AllSomeConcept.all
+            return some_all(c[1], con)
+        if op in ("vge", "vle", "veq"):  # ["vge", feature, value]
+            VC = self.ValueConcept
+            return {"vge": VC.at_least_value, "vle": VC.at_most_value,
+                    "veq": VC.exact_value}[op](c[1], c[2])
         raise ValueError(f"unknown concept {c!r}")
 
-    def build(self, kbj, logic):
-        d = self.DegreeNumeric.get_degree
+    def new_kb(self, logic, block="default"):
         self.constants.KNOWLEDGE_BASE_SEMANTICS = None
         kb = self.kbm.KnowledgeBase()
         kb.set_logic(getattr(self.FuzzyLogic, LOGICS[logic]))
+        if block == "dynamic":
+            kb.set_dynamic_blocking()
+        return kb
+
+    def build(self, kbj, logic, block="default"):
+        kb = self.new_kb(logic, block)
+        for st in to_stmts(kbj):
+            self.apply_stmt(kb, st)
+        return kb
+
+    def apply_stmt(self, kb, s):
+        """State one statement of the form to_stmts writes."""
+        d = self.DegreeNumeric.get_degree
         C = lambda x: self.concept(x, kb)  # noqa: E731
-        for name in individuals_of(kbj):
-            kb.get_individual(name)
-        api = kbj.get("api", {})
-        for name, c in kbj.get("defs", []):
-            kb.define_concept(name, C(c))
-        for i, (c1, c2, t, n) in enumerate(kbj.get("gcis", [])):
+        k = s[0]
+        if k == "feat":
+            if s[2] == "real":
+                kb.define_real_concrete_feature(s[1], float(s[3]), float(s[4]))
+            elif s[2] == "str":
+                kb.define_string_concrete_feature(s[1])
+            elif s[2] == "bool":
+                kb.define_boolean_concrete_feature(s[1])
+            else:
+                kb.define_integer_concrete_feature(s[1], s[3], s[4])
+        elif k == "ind":
+            kb.get_individual(s[1])
+        elif k == "def":
+            kb.define_concept(s[1], C(s[2]))
+        elif k == "gci":
+            _, c1, c2, t, n = s
             if t == "L":
                 kb.lukasiewicz_implies(C(c1), C(c2), d(n))
             elif t == "G":
@@ -253,9 +318,8 @@ class ModuleSide:
                 kb.implies(C(c1), C(c2), d(n))
             else:
                 raise ValueError(t)
-        for i, (c1, c2) in enumerate(kbj.get("disj", [])):
-            how = (api.get("disj") or [])[i:i + 1] or ["pair"]
-            how = how[0]
+        elif k == "disj":
+            _, c1, c2, how = s
             atomic = isinstance(c1, str) and isinstance(c2, str) and "TOP" not in (c1, c2) \
                 and "BOT" not in (c1, c2)
             if how == "atomic" and atomic:
@@ -266,51 +330,57 @@ class ModuleSide:
                 kb.add_concepts_disjoint([C(c1), C(c2)])
             else:
                 kb.add_concepts_disjoint(C(c1), C(c2))
-        for i, (c1, c2) in enumerate(kbj.get("equivs", [])):
-            how = ((api.get("equivs") or [])[i:i + 1] or ["list"])[0]
+        elif k == "equiv":
+            _, c1, c2, how = s
             if how == "define":
                 kb.define_equivalent_concepts(C(c1), C(c2))
             else:
                 kb.add_equivalent_concepts([C(c1), C(c2)])
-        for r, s, n in kbj.get("rincl", []):
-            if n is None:
-                kb.role_implies(r, s)
+        elif k == "rincl":
+            if s[3] is None:
+                kb.role_implies(s[1], s[2])
             else:
-                kb.role_implies(r, s, n)
-        for r, s in kbj.get("inverses", []):
-            kb.add_inverse_roles(r, s)
-        for r in kbj.get("transitive", []):
-            kb.role_is_transitive(r)
-        for r in kbj.get("symmetric", []):
-            kb.role_is_symmetric(r)
-        for a, c, deg in kbj["cas"]:
-            kb.add_assertion(kb.get_individual(a), C(c), d(deg))
-        for a, r, b, deg in kbj["ras"]:
-            kb.add_relation(kb.get_individual(a), r, kb.get_individual(b), d(deg))
-        return kb
+                kb.role_implies(s[1], s[2], s[3])
+        elif k in ROLE_PAIRS:
+            getattr(kb, ROLE_PAIRS[k])(s[1], s[2])
+        elif k in ROLE_PROPS:
+            getattr(kb, ROLE_PROPS[k])(s[1])
+        elif k == "dom":
+            kb.role_domain(s[1], C(s[2]))
+        elif k == "rng":
+            kb.role_range(s[1], C(s[2]))
+        elif k == "dunion":
+            kb.add_disjoint_union_concept(list(s[1]))
+        elif k == "ca":
+            kb.add_assertion(kb.get_individual(s[1]), C(s[2]), d(s[3]))
+        elif k == "ra":
+            kb.add_relation(kb.get_individual(s[1]), s[2], kb.get_individual(s[3]), d(s[4]))
+        else:
+            raise ValueError(k)
+
+    def ask(self, kb, a, c):
+        """[least, greatest] degree of a : c, or "inconsistent"."""
+        out = []
+        for fn in (self.queries.least_degree, self.queries.greatest_degree):
+            try:
+                v = fn(kb, a, self.concept(c, kb))
+            except self.InconsistentOntologyException:
+                return "inconsistent"
+            if isinstance(v, self.Solution):
+                if v.is_consistent_kb():
+                    raise AssertionError("consistent Solution returned")
+                return "inconsistent"
+            out.append(float(v))
+        return out
 
     def run(self, req):
-        from quorvant.vellix.util.constants import FuzzyLogic
-
-        self.FuzzyLogic = FuzzyLogic
         kbj, logic, opt, qi = req["kb"], req["logic"], req["opt"], req["q"]
         saved = self.ConfigReader.OPTIMIZATIONS
         self.ConfigReader.OPTIMIZATIONS = opt
         try:
             kb = self.build(kbj, logic)
             a, c = kbj["questions"][qi]
-            out = []
-            for fn in (self.queries.least_degree, self.queries.greatest_degree):
-                try:
-                    v = fn(kb, a, self.concept(c, kb))
-                except self.InconsistentOntologyException:
-                    return {"status": "ok", "answer": "inconsistent"}
-                if isinstance(v, self.Solution):
-                    if v.is_consistent_kb():
-                        return {"status": "error", "error": "consistent Solution returned"}
-                    return {"status": "ok", "answer": "inconsistent"}
-                out.append(float(v))
-            return {"status": "ok", "answer": out}
+            return {"status": "ok", "answer": self.ask(kb, a, c)}
         finally:
             self.ConfigReader.OPTIMIZATIONS = saved
             self.constants.KNOWLEDGE_BASE_SEMANTICS = None
@@ -319,15 +389,16 @@ class ModuleSide:
 class Worker:
     """A worker process driven over pipes; restarted after a timeout or a crash."""
 
-    def __init__(self, kind, log):
+    def __init__(self, kind, log, script=HERE):
         self.kind, self.log, self.proc, self.buf = kind, log, None, b""
+        self.script = script
 
     def start(self):
         env = os.environ.copy()
         env["PYTHONPATH"] = os.pathsep.join(
             [str(ORACLE_DIR)] + ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
         self.proc = subprocess.Popen(
-            [sys.executable, str(HERE), "--worker", self.kind], stdin=subprocess.PIPE,
+            [sys.executable, str(self.script), "--worker", self.kind], stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=self.log, env=env, cwd=str(ROOT))
         self.buf = b""
         first = self._read(300)
@@ -437,6 +508,33 @@ def individuals_of(kb):
         if q[0] not in names:
             names.append(q[0])
     return names
+
+
+def to_stmts(kb):
+    """The statements of a knowledge base in the neutral form, in the order build states them.
+    Keys beyond the checker's: "features" ([name, real|int|str|bool, lo, hi]), "functional",
+    "ifunc", "refl", "similarity", "equivalence" (role names), "sinv" (role pairs), "dom" and
+    "rng" ([role, concept]) and "dunion" (lists of atomic concept names)."""
+    st = [["feat"] + f for f in kb.get("features", [])]
+    st += [["ind", n] for n in individuals_of(kb)]
+    api = kb.get("api", {})
+    st += [["def", n, c] for n, c in kb.get("defs", [])]
+    st += [["gci", c1, c2, t, n] for c1, c2, t, n in kb.get("gcis", [])]
+    for i, (c1, c2) in enumerate(kb.get("disj", [])):
+        st.append(["disj", c1, c2, ((api.get("disj") or [])[i:i + 1] or ["pair"])[0]])
+    for i, (c1, c2) in enumerate(kb.get("equivs", [])):
+        st.append(["equiv", c1, c2, ((api.get("equivs") or [])[i:i + 1] or ["list"])[0]])
+    st += [["rincl", r, s, n] for r, s, n in kb.get("rincl", [])]
+    st += [["inv", r, s] for r, s in kb.get("inverses", [])]
+    st += [["sinv", r, s] for r, s in kb.get("sinv", [])]
+    for key, k in ROLE_KEYS.items():
+        st += [[k, r] for r in kb.get(key, [])]
+    for k in ("dom", "rng"):
+        st += [[k, r, c] for r, c in kb.get(k, [])]
+    st += [["dunion", names] for names in kb.get("dunion", [])]
+    st += [["ca", a, c, d] for a, c, d in kb["cas"]]
+    st += [["ra", a, r, b, d] for a, r, b, d in kb["ras"]]
+    return st
 
 
 # =============================================================== the generator
@@ -869,8 +967,7 @@ def main():
     args = p.parse_args()
     if args.worker:
         return worker_main(args.worker)
-    logics = ["L", "Z", "C"] if args.logic == "all" else args.logic.split(",")
-    opts = [1, 0] if args.opt == "both" else [int(args.opt)]
+    logics, opts = parse_logics(args.logic), parse_opts(args.opt)
     kinds = [k for k in args.kinds.split(",") if k]
     runner = Runner(args)
     t0 = time.monotonic()
@@ -919,6 +1016,16 @@ def main():
             with open(args.json, "w") as fh:
                 json.dump({"args": vars(args), "mismatches": runner.mismatches}, fh, indent=1)
             print(f"mismatches written to {args.json}")
+
+
+def parse_logics(text):
+    """--logic: L, Z, C, all, or a list such as L,Z."""
+    return ["L", "Z", "C"] if text == "all" else text.split(",")
+
+
+def parse_opts(text):
+    """--opt: 1, 0, both, or a list such as 1,0."""
+    return [1, 0] if text == "both" else [int(x) for x in text.split(",")]
 
 
 def show(runner, kb, logics, opts):
