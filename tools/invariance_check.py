@@ -6,14 +6,17 @@ PYTHONHASHSEED (every run is a fresh process). No checker is needed: any differe
 of one side or the other, to be settled by hand.
 
     PYTHONPATH=../shared/oracle .venv/bin/python tools/invariance_check.py --seed S --count N \
-        [--pool main|tbox|block] [--json out.json] [--dump]
+        [--logic all] [--opt both] [--pool main|tbox|block] [--timeout T] [--json out.json] [--dump]
 
 The knowledge bases come from oracle_compare's generator, with functional, inverse-functional and
 reflexive roles, domains and ranges, real, integer, string and boolean features (restrictions,
 feature functions, crisp and triangular concrete concepts) and up to 30 more individuals added;
 each picks a blocking setting (default, anywhere blocking off, dynamic). Each logic and
-optimisation setting is asked once as generated and then in two variants.
+optimisation setting is asked once as generated and then in two variants. Nothing is skipped by
+kind; a run that times out or crashes is printed on a line starting with "#" and not compared,
+and a question that raises is printed as "# ERROR".
 """
+
 from __future__ import annotations
 
 import argparse
@@ -26,7 +29,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-import oracle_compare as oc  # noqa: E402
+import oracle_compare as oc
 
 NARY, IMP = oc.NARY, oc.IMP
 
@@ -107,8 +110,15 @@ def names_of(c, acc):
         names_of(c[4], acc)
 
 
-STMT_CONCEPTS = {"def": [2], "gci": [1, 2], "disj": [1, 2], "equiv": [1, 2], "ca": [2],
-                 "dom": [2], "rng": [2]}
+STMT_CONCEPTS = {
+    "def": [2],
+    "gci": [1, 2],
+    "disj": [1, 2],
+    "equiv": [1, 2],
+    "ca": [2],
+    "dom": [2],
+    "rng": [2],
+}
 
 
 def all_names(stmts, questions):
@@ -177,15 +187,23 @@ def make_map(rng, acc, style):
                 elif style == "blanks":
                     cand = f"{rng.choice(['x ', 'Y  ', ' q', 'n-'])}{rng.randint(0, 999)} {kind}"
                 elif style == "numbers":
-                    cand = rng.choice([str(rng.randint(0, 99)), f"{rng.randint(0, 9)}.{rng.randint(0, 9)}",
-                                       f"-{rng.randint(1, 9)}", f"{rng.randint(1, 9)}e{rng.randint(0, 3)}"])
+                    cand = rng.choice(
+                        [
+                            str(rng.randint(0, 99)),
+                            f"{rng.randint(0, 9)}.{rng.randint(0, 9)}",
+                            f"-{rng.randint(1, 9)}",
+                            f"{rng.randint(1, 9)}e{rng.randint(0, 3)}",
+                        ]
+                    )
                 elif style == "shared":
                     cand = f"n{rng.randint(0, 3 * n + 3)}"
                     if kind in ("feat", "cc"):
                         cand = kind + cand
                 else:
-                    cand = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789_")
-                                   for _ in range(rng.randint(1, 6)))
+                    cand = "".join(
+                        rng.choice("abcdefghijklmnopqrstuvwxyz0123456789_")
+                        for _ in range(rng.randint(1, 6))
+                    )
                 if kind == "ind" and cand[:1] == "i" and cand[1:].isdigit():
                     continue  # created individuals are named i<k>
                 if cand in ("TOP", "BOT") or cand in used:
@@ -211,8 +229,16 @@ def gen(seed, i):
     if POOL == "block":
         return gen_block(seed, i)
     rng = random.Random(f"meta:{seed}:{i}")
-    kinds_pool = [[], ["roles"], ["restr", "nom", "roles"], ["agg", "restr"], ["restr", "defs", "gcis"],
-                  ["conn", "restr", "roles"], ["thr", "mod", "restr"], ["imp", "restr"]]
+    kinds_pool = [
+        [],
+        ["roles"],
+        ["restr", "nom", "roles"],
+        ["agg", "restr"],
+        ["restr", "defs", "gcis"],
+        ["conn", "restr", "roles"],
+        ["thr", "mod", "restr"],
+        ["imp", "restr"],
+    ]
     kinds = rng.choice(kinds_pool)
     n_inds = rng.choice([3, 4, 6, 8])
     g = oc.Gen(rng, kinds, n_inds, rng.choice([2, 2, 3]))
@@ -235,14 +261,29 @@ def gen(seed, i):
             kb["cas"].append([a, c, g.deg()])
         if rng.random() < 0.6:
             lo = rng.randint(0, 60)
-            cc = ["tri", f"tri{lo}", lo, lo + 10, lo + 20] if rng.random() < 0.5 else \
-                ["crisp", f"cr{lo}", lo, lo + 30]
-            kb["cas"].append([rng.choice(g.inds), [rng.choice(["fsome", "fall"]), "f", cc], g.deg()])
+            cc = (
+                ["tri", f"tri{lo}", lo, lo + 10, lo + 20]
+                if rng.random() < 0.5
+                else ["crisp", f"cr{lo}", lo, lo + 30]
+            )
+            kb["cas"].append(
+                [rng.choice(g.inds), [rng.choice(["fsome", "fall"]), "f", cc], g.deg()]
+            )
         if rng.random() < 0.5:
-            kb.setdefault("gcis", []).append([rng.choice(g.atoms), ["dr", rng.choice(kinds_dr),
-                                              rng.randint(0, 100), "g"], "L", 1.0])
-        kb["questions"].append([rng.choice(g.inds), ["dr", rng.choice(kinds_dr), rng.randint(0, 100),
-                                                     rng.choice(["f", "g"])]])
+            kb.setdefault("gcis", []).append(
+                [
+                    rng.choice(g.atoms),
+                    ["dr", rng.choice(kinds_dr), rng.randint(0, 100), "g"],
+                    "L",
+                    1.0,
+                ]
+            )
+        kb["questions"].append(
+            [
+                rng.choice(g.inds),
+                ["dr", rng.choice(kinds_dr), rng.randint(0, 100), rng.choice(["f", "g"])],
+            ]
+        )
     r2 = random.Random(f"meta2:{seed}:{i}")
     if r2.random() < 0.15:
         kb["ifunc"] = [r2.choice(roles)]
@@ -260,14 +301,28 @@ def gen(seed, i):
                 if c[0] == "not":
                     c = c[:2]
             kb["cas"].append([r2.choice(g.inds), c, g.deg()])
-        kb["cas"].append([r2.choice(g.inds), ["or", ["dr", "EQ", r2.choice([True, False]), "ok"],
-                                              r2.choice(g.atoms)], g.deg()])
+        kb["cas"].append(
+            [
+                r2.choice(g.inds),
+                ["or", ["dr", "EQ", r2.choice([True, False]), "ok"], r2.choice(g.atoms)],
+                g.deg(),
+            ]
+        )
         kb["questions"].append([r2.choice(g.inds), ["dr", "EQ", r2.choice(vals), "col"]])
     if "features" in kb and ["f", "real", 0, 100] in kb["features"] and r2.random() < 0.5:
         a = r2.choice(g.inds)
         kb["cas"].append([a, ["dr", "EQ", r2.randint(0, 50), "g"], 1.0])
-        kb["cas"].append([a, ["or", ["dr", r2.choice(["GE", "LE"]), ["ff", "g", r2.randint(0, 30)],
-                                     "f"], r2.choice(g.atoms)], g.deg()])
+        kb["cas"].append(
+            [
+                a,
+                [
+                    "or",
+                    ["dr", r2.choice(["GE", "LE"]), ["ff", "g", r2.randint(0, 30)], "f"],
+                    r2.choice(g.atoms),
+                ],
+                g.deg(),
+            ]
+        )
         kb["questions"].append([a, ["dr", r2.choice(["GE", "LE"]), ["ff", "g", 10], "f"]])
     # many individuals
     if rng.random() < 0.25:
@@ -279,7 +334,9 @@ def gen(seed, i):
                 kb["cas"].append([nm, rng.choice(cons), g.deg()])
         everyone = g.inds + names
         for _ in range(extra + rng.randint(0, extra)):
-            kb["ras"].append([rng.choice(everyone), rng.choice(roles), rng.choice(everyone), g.deg()])
+            kb["ras"].append(
+                [rng.choice(everyone), rng.choice(roles), rng.choice(everyone), g.deg()]
+            )
         for _ in range(2):
             kb["questions"].append([rng.choice(names), rng.choice(sorted(g.atoms))])
     block = rng.choice(["default", "default", "noanywhere", "dynamic"])
@@ -288,15 +345,22 @@ def gen(seed, i):
 
 def gen_block(seed, i):
     rng = random.Random(f"block:{seed}:{i}")
-    kinds = rng.choice([["some", "all", "gcis", "roles"], ["some", "and", "gcis"],
-                        ["some", "all", "land", "gcis", "roles"], ["some", "value", "gcis", "roles"]])
+    kinds = rng.choice(
+        [
+            ["some", "all", "gcis", "roles"],
+            ["some", "and", "gcis"],
+            ["some", "all", "land", "gcis", "roles"],
+            ["some", "value", "gcis", "roles"],
+        ]
+    )
     g = oc.Gen(rng, kinds, rng.choice([2, 3, 4]), 1)
     kb = g.kb()
     roles = sorted({ra[1] for ra in kb["ras"]} | set(g.roles))
     for _ in range(rng.randint(1, 3)):
         a, b = rng.choice(g.atoms), rng.choice(g.atoms)
-        kb.setdefault("gcis", []).append([a, ["some", rng.choice(roles), b], rng.choice(["L", "G", "Z"]),
-                                         rng.choice([1.0, 0.9])])
+        kb.setdefault("gcis", []).append(
+            [a, ["some", rng.choice(roles), b], rng.choice(["L", "G", "Z"]), rng.choice([1.0, 0.9])]
+        )
     kb["cas"].append([rng.choice(g.inds), rng.choice(g.atoms), g.deg()])
     if rng.random() < 0.3:
         kb["functional"] = [rng.choice(roles)]
@@ -310,9 +374,15 @@ def gen_block(seed, i):
 
 def gen_tbox(seed, i):
     rng = random.Random(f"tbox:{seed}:{i}")
-    kinds = rng.choice([["not", "and", "or", "defs", "equivs"], ["and", "some", "defs", "equivs", "gcis"],
-                        ["not", "or", "disj", "equivs", "defs"], ["gand", "some", "all", "defs", "gcis"],
-                        ["value", "some", "defs", "equivs", "gcis"]])
+    kinds = rng.choice(
+        [
+            ["not", "and", "or", "defs", "equivs"],
+            ["and", "some", "defs", "equivs", "gcis"],
+            ["not", "or", "disj", "equivs", "defs"],
+            ["gand", "some", "all", "defs", "gcis"],
+            ["value", "some", "defs", "equivs", "gcis"],
+        ]
+    )
     g = oc.Gen(rng, kinds, rng.choice([3, 4, 6]), 1)
     kb = g.kb()
     # synonyms and atom-to-atom equivalences
@@ -371,8 +441,16 @@ def run_job(job, hashseed, timeout):
     env = dict(os.environ, PYTHONHASHSEED=str(hashseed))
     t0 = time.monotonic()
     try:
-        p = subprocess.run([sys.executable, __file__, "--worker"], input=json.dumps(job),
-                           capture_output=True, text=True, env=env, timeout=timeout, cwd=ROOT)
+        p = subprocess.run(
+            [sys.executable, __file__, "--worker"],
+            input=json.dumps(job),
+            capture_output=True,
+            check=False,
+            text=True,
+            env=env,
+            timeout=timeout,
+            cwd=ROOT,
+        )
     except subprocess.TimeoutExpired:
         return "timeout", time.monotonic() - t0
     if p.returncode != 0:
@@ -420,8 +498,14 @@ def main():
         style = rng.choice(["reverse", "blanks", "numbers", "random", "shared"])
         m = make_map(rng, acc, style)
         variants.append(("hash", stmts, qs, rng.randint(1, 2**31)))
-        variants.append((f"rename-{style}", [rename_stmt(s, m) for s in stmts],
-                         [[m["ind"][a], ren(c, m)] for a, c in qs], 0))
+        variants.append(
+            (
+                f"rename-{style}",
+                [rename_stmt(s, m) for s in stmts],
+                [[m["ind"][a], ren(c, m)] for a, c in qs],
+                0,
+            )
+        )
         feats = [s for s in stmts if s[0] == "feat"]
         rest = [s for s in stmts if s[0] != "feat"]
         sh = rest[:]
@@ -431,14 +515,25 @@ def main():
         m2 = make_map(rng, acc, style2)
         sh2 = rest[:]
         rng.shuffle(sh2)
-        variants.append((f"both-{style2}", [rename_stmt(s, m2) for s in feats + sh2],
-                         [[m2["ind"][a], ren(c, m2)] for a, c in qs], rng.randint(1, 2**31)))
+        variants.append(
+            (
+                f"both-{style2}",
+                [rename_stmt(s, m2) for s in feats + sh2],
+                [[m2["ind"][a], ren(c, m2)] for a, c in qs],
+                rng.randint(1, 2**31),
+            )
+        )
         stats["kbs"] += 1
         for logic in logics:
             for opt in opts:
                 stats["configs"] += 1
-                base_job = {"stmts": stmts, "questions": qs, "logic": logic, "opt": opt,
-                            "block": block}
+                base_job = {
+                    "stmts": stmts,
+                    "questions": qs,
+                    "logic": logic,
+                    "opt": opt,
+                    "block": block,
+                }
                 base, tb = run_job(base_job, 0, args.timeout)
                 if not isinstance(base, list):
                     stats["timeout"] += 1
@@ -446,30 +541,50 @@ def main():
                     continue
                 for qi, row in enumerate(base):
                     if isinstance(row, str) and row.startswith("error"):
-                        print(f"# ERROR {args.seed}:{i} {logic} opt={opt} q={qs[qi]} {row}", flush=True)
+                        print(
+                            f"# ERROR {args.seed}:{i} {logic} opt={opt} q={qs[qi]} {row}",
+                            flush=True,
+                        )
                 pick = [variants[3], rng.choice(variants[:3])]
                 for name, vst, vqs, hs in pick:
                     job = dict(base_job, stmts=vst, questions=vqs)
-                    res, tv = run_job(job, hs, max(args.timeout, 3 * tb + 10))
+                    res, _ = run_job(job, hs, max(args.timeout, 3 * tb + 10))
                     if not isinstance(res, list):
                         stats["timeout"] += 1
-                        print(f"# {args.seed}:{i} {logic} opt={opt} {name} {str(res)[:200]}",
-                              flush=True)
+                        print(
+                            f"# {args.seed}:{i} {logic} opt={opt} {name} {str(res)[:200]}",
+                            flush=True,
+                        )
                         continue
                     stats["cmp"] += 1
                     for qi, (x, y) in enumerate(zip(base, res)):
                         if not close(x, y, args.tol):
                             stats["diff"] += 1
-                            rec = {"seed": args.seed, "i": i, "logic": logic, "opt": opt,
-                                   "block": block, "variant": name, "hashseed": hs, "qi": qi,
-                                   "q": qs[qi], "base": x, "other": y, "kinds": kinds}
+                            rec = {
+                                "seed": args.seed,
+                                "i": i,
+                                "logic": logic,
+                                "opt": opt,
+                                "block": block,
+                                "variant": name,
+                                "hashseed": hs,
+                                "qi": qi,
+                                "q": qs[qi],
+                                "base": x,
+                                "other": y,
+                                "kinds": kinds,
+                            }
                             diffs.append(dict(rec, kb=kb, vstmts=vst, vqs=vqs))
                             print("DIFF", json.dumps(rec), flush=True)
-        print(f"# done {args.seed}:{i} kinds={kinds} block={block} n_stmts={len(stmts)} "
-              f"t={time.monotonic() - t0:.0f}s {stats}", flush=True)
+        print(
+            f"# done {args.seed}:{i} kinds={kinds} block={block} n_stmts={len(stmts)} "
+            f"t={time.monotonic() - t0:.0f}s {stats}",
+            flush=True,
+        )
     print("STATS", stats)
     if args.json:
-        json.dump(diffs, open(args.json, "w"))
+        with open(args.json, "w") as fh:
+            json.dump(diffs, fh)
 
 
 if __name__ == "__main__":
