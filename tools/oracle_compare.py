@@ -358,12 +358,13 @@ class ModuleSide:
         else:
             raise ValueError(k)
 
-    def ask(self, kb, a, c):
-        """[least, greatest] degree of a : c, or "inconsistent"."""
+    def ask(self, kb, a, c, stateless=False):
+        """[least, greatest] degree of a : c, or "inconsistent". stateless: the concept is made
+        without the knowledge base, so that asking adds nothing to it (no modifier, feature)."""
         out = []
         for fn in (self.queries.least_degree, self.queries.greatest_degree):
             try:
-                v = fn(kb, a, self.concept(c, kb))
+                v = fn(kb, a, self.concept(c, None if stateless else kb))
             except self.InconsistentOntologyException:
                 return "inconsistent"
             if isinstance(v, self.Solution):
