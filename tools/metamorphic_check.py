@@ -9,7 +9,9 @@ Modes (one case = one seed, index, logic and optimisation setting, run in a work
 - mono: one statement added (an assertion, an edge, an axiom, a role property, a domain or a
   range) or one degree raised never lowers a least degree, never raises a greatest one and never
   makes an inconsistent knowledge base consistent. Knowledge bases up to ~40 individuals, with
-  real features; an inconsistent one is first cut down by dropping axioms and assertions.
+  real features; an inconsistent one is first cut down by dropping axioms and assertions, and
+  a change that makes it inconsistent is no problem. Pool focus: restrictions with one other
+  family of constructors.
 - scale: under Zadeh logic the answers follow an increasing rescaling f of [0, 1] with
   f(1 - x) = 1 - f(x) applied to every stated degree; under classical logic they equal the
   answers with every nonzero degree read as 1, and are 0 or 1. Skips Lukasiewicz logic and
@@ -20,15 +22,15 @@ Modes (one case = one seed, index, logic and optimisation setting, run in a work
   through a fresh individual, answers before and after solve_abox, clones and stores (before
   and after expansion), a fresh individual, optimisations on and off. Pools: small, roles,
   roles2 (functional, inverse-functional or reflexive roles), conc (concrete features).
-  Classical logic is skipped where the crisp reading is not offered (weights, modifiers, fuzzy
-  concrete concepts).
+  k:KINDS takes oracle_compare's --kinds. Classical logic is skipped where the crisp reading
+  is not offered (weights, modifiers, fuzzy concrete concepts).
 - seq: random sequences of statements, solve_kb, solve_abox, solve_assertions, optimize,
   clones (with and without the ABox), stores and interrupts (a KeyboardInterrupt from a
   profile hook) on one knowledge base and its copies; after each step every question is
   compared with a fresh knowledge base given the same statements, and asked as well with no
   new preparation (between the answers without and with the axioms stated after solve_kb).
-  A copy without the ABox of an expanded knowledge base is not asked with no new preparation;
-  a sequence that reaches the limit on individuals is dropped.
+  A copy without the ABox of an expanded knowledge base stays expanded (it is asked through
+  solve_assertions); a sequence that reaches the limit on individuals is dropped.
 
 --inline runs the cases in this process (no timeout). Known kinds are not told apart: settle a
 problem by hand, and with --presolve-off to see whether it is the solver's own.
@@ -207,9 +209,18 @@ def mono_compare(base, mut, tol):
     return bad
 
 
+MONO_FOCUS = [
+    ["restr", "nom"], ["restr", "agg"], ["restr", "thr"], ["restr", "mod"], ["restr", "imp"],
+    ["restr", "conn", "not"], ["some", "all", "value", "self", "not"], [],
+]  # fmt: skip
+
+
 def check_mono(side, seed, i, logic, opt, args):
     rng = random.Random(f"mono:{seed}:{i}")
-    g = MonoGen(rng, [], rng.randint(2, 8), rng.choice([2, 2, 3]))
+    kinds = []
+    if args.pool == "focus":  # restrictions with one other family of constructors
+        kinds = rng.choice(MONO_FOCUS)
+    g = MonoGen(rng, kinds, rng.randint(2, 8), rng.choice([2, 2, 3]))
     size = rng.choice([0, 0, 4, 10, 25, 32])
     kb = g.big(size, rng.randint(0, 22 if size >= 20 else 8))
     g.rng = lr = random.Random(f"mono:{seed}:{i}:{logic}")
@@ -362,6 +373,8 @@ def gen_dual(seed, i, pool):
     rng = random.Random(f"{seed}:{i}:{pool}")
     if pool == "conc":
         return conc_kb(rng)
+    if pool.startswith("k:"):  # oracle_compare's kinds, nested three deep
+        return oc.Gen(rng, pool[2:].split(","), rng.choice([4, 6, 8]), 3).kb()
     kbj = oc.Gen(rng, [] if pool == "small" else ["roles"], rng.choice([4, 6, 8]), 2).kb()
     if pool == "roles2":
         roles = sorted({ra[1] for ra in kbj["ras"]} | {"r"})
@@ -774,21 +787,17 @@ def cut_call(fn, k):
 class Entry:
     """A knowledge base of the pool with the statements a fresh one must be given."""
 
-    def __init__(self, kb, stmts, name, prepared=False, expanded=False, pending=(), no_n=False):
+    def __init__(self, kb, stmts, name, prepared=False, expanded=False, pending=()):
         self.kb, self.stmts, self.name = kb, list(stmts), name
         self.prepared, self.expanded = prepared, expanded
         self.pending = list(pending)  # indices of the statements waiting for solve_kb
-        self.no_n = no_n  # not asked with no new preparation
 
     def copy(self, kb, name, keep=None):
-        if keep is None:
-            return Entry(
-                kb, self.stmts, name, self.prepared, self.expanded, self.pending, self.no_n
-            )
-        return Entry(
-            kb, [self.stmts[i] for i in keep], name, self.prepared, self.expanded,
-            [keep.index(i) for i in self.pending], self.no_n,
-        )  # fmt: skip
+        """An entry for a copy of this one's knowledge base (keep: the statements it keeps)."""
+        keep = range(len(self.stmts)) if keep is None else keep
+        stmts = [self.stmts[i] for i in keep]
+        pending = [keep.index(i) for i in self.pending]
+        return Entry(kb, stmts, name, self.prepared, self.expanded, pending)
 
 
 SEQ_OPS = ["stmt", "solve_kb", "solve_abox", "solve_assertions", "optimize", "clone", "clone_wo"]
@@ -797,13 +806,13 @@ SEQ_WEIGHTS = [10, 3, 3, 2, 1, 1, 1, 1, 1, 3]
 
 
 class Seq:
-    def __init__(self, side, seed, i, logic, args):
+    def __init__(self, side, seed, i, logic, args, tmp):
         self.s, self.logic, self.tol, self.steps = side, logic, args.tol, args.steps
         self.rng = random.Random(f"{seed}:{i}:{logic}:{side.ConfigReader.OPTIMIZATIONS}")
         self.gen = SeqGen(self.rng, [], 4, 2)
         self.gen.setup(args.pool == "small")
         self.cache, self.log, self.probs = {}, [], []
-        self.tmp = tempfile.mkdtemp(prefix="seq_")
+        self.tmp = tmp  # stores and saves go here
 
     def ask(self, kb, q):
         return self.s.ask(kb, q[0], q[1], stateless=True)
@@ -841,7 +850,7 @@ class Seq:
             got = self.ask(e.kb, q)
             if not close(got, want, self.tol):
                 self.bad("Q", e, where, q, got, want)
-        if e.prepared and not e.no_n:
+        if e.prepared:
             lo = self.reference([s for i, s in enumerate(e.stmts) if i not in set(e.pending)])
             for q, low, want in zip(self.questions, lo, full):
                 got = self.ask_n(e.kb, q, e.expanded)
@@ -983,8 +992,9 @@ class Seq:
 
 
 def check_seq(side, seed, i, logic, opt, args):
-    seq = Seq(side, seed, i, logic, args)
-    return seq.run(), {"questions": getattr(seq, "questions", [])}
+    with tempfile.TemporaryDirectory(prefix="seq_") as tmp:
+        seq = Seq(side, seed, i, logic, args, tmp)
+        return seq.run(), {"questions": getattr(seq, "questions", [])}
 
 
 # =============================================================== driver
@@ -1053,7 +1063,11 @@ def main():
     p.add_argument("--count", type=int, default=5)
     p.add_argument("--logic", default="all", help="L, Z, C, all, or a list such as L,Z")
     p.add_argument("--opt", default="both", help="1, 0 or both")
-    p.add_argument("--pool", default=None, help="dual: small, roles, roles2, conc; seq: small")
+    p.add_argument(
+        "--pool",
+        default=None,
+        help="mono: focus; dual: small, roles, roles2, conc, k:KINDS; seq: small",
+    )
     p.add_argument("--muts", type=int, default=3, help="mono: changes per knowledge base")
     p.add_argument("--steps", type=int, default=14, help="seq: steps per sequence")
     p.add_argument("--tol", type=float, default=None, help="default per mode")
