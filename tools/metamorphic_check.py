@@ -54,7 +54,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import oracle_compare as oc
 
 HERE = Path(__file__).resolve()
-TOLS = {"mono": 2e-3, "scale": 1e-6, "dual": 2e-3, "seq": 2e-3}
+# A degree held off a bound by the module's EPSILON (0.001: a strict bound, a Zadeh implication
+# that fails) stays EPSILON whatever the scale: the rescaling stretches it by at most twice.
+TOLS = {"mono": 2e-3, "scale": 2.5e-3, "dual": 2e-3, "seq": 2e-3}
 EPS = 0.01
 
 
