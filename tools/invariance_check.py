@@ -458,12 +458,6 @@ def run_job(job, hashseed, timeout):
     return json.loads(p.stdout), time.monotonic() - t0
 
 
-def close(x, y, tol):
-    if isinstance(x, list) and isinstance(y, list):
-        return all(abs(a - b) <= tol for a, b in zip(x, y))
-    return x == y
-
-
 def main():
     if "--worker" in sys.argv:
         return worker()
@@ -558,7 +552,7 @@ def main():
                         continue
                     stats["cmp"] += 1
                     for qi, (x, y) in enumerate(zip(base, res)):
-                        if not close(x, y, args.tol):
+                        if not oc.close(x, y, args.tol):
                             stats["diff"] += 1
                             rec = {
                                 "seed": args.seed,

@@ -60,12 +60,6 @@ TOLS = {"mono": 2e-3, "scale": 2.5e-3, "dual": 2e-3, "seq": 2e-3}
 EPS = 0.01
 
 
-def close(x, y, tol):
-    if isinstance(x, str) or isinstance(y, str):
-        return x == y
-    return all(abs(a - b) <= tol for a, b in zip(x, y))
-
-
 # =============================================================== mono
 class MonoGen(oc.Gen):
     """oc.Gen with real features, more individuals and axioms, and one-step changes."""
@@ -315,7 +309,7 @@ def check_scale(side, seed, i, logic, opt, args):
                 probs.append({"q": q, "bad": "inconsistency", "orig": x, "scaled": y})
             continue
         want = [f(v) for v in x]
-        if not close(want, y, args.tol):
+        if not oc.close(want, y, args.tol):
             probs.append({"q": q, "bad": "value", "orig": x, "scaled": y, "want": want})
         if logic == "C" and any(min(abs(v), abs(v - 1)) > 1e-6 for v in x):
             probs.append({"q": q, "bad": "classical answer not crisp", "orig": x})
@@ -408,7 +402,7 @@ class Dual:
         return ("inc", "inc") if v == "inconsistent" else tuple(v)
 
     def same(self, x, y):
-        return all(p == q if "inc" in (p, q) else abs(p - q) <= self.tol for p, q in zip(x, y))
+        return oc.close(x, y, self.tol)
 
     def bad(self, *what):
         self.probs.append(list(what))
@@ -520,9 +514,9 @@ class Dual:
                     continue
                 a, c1, c2 = qs[i][0], qs[i][1], qs[j][1]
                 (l1, g1), (l2, g2) = base[i], base[j]
-                if not close([self.lg(kb, a, ["gand", c1, c2])[0]], [min(l1, l2)], tol):
+                if not oc.close([self.lg(kb, a, ["gand", c1, c2])[0]], [min(l1, l2)], tol):
                     self.bad("gand least", a, c1, c2, l1, l2)
-                if not close([self.lg(kb, a, ["gor", c1, c2])[1]], [max(g1, g2)], tol):
+                if not oc.close([self.lg(kb, a, ["gor", c1, c2])[1]], [max(g1, g2)], tol):
                     self.bad("gor greatest", a, c1, c2, g1, g2)
                 lla, gla = self.lg(kb, a, ["land", c1, c2])
                 llo, glo = self.lg(kb, a, ["lor", c1, c2])
@@ -532,7 +526,7 @@ class Dual:
                     self.bad("land greatest", a, c1, c2, g1, g2, gla)
                 if llo < min(1, l1 + l2) - tol or glo > min(1, g1 + g2) + tol:
                     self.bad("lor", a, c1, c2, (l1, l2, llo), (g1, g2, glo))
-                if self.logic == "Z" and not close(
+                if self.logic == "Z" and not oc.close(
                     [self.lg(kb, a, ["and", c1, c2])[0]], [min(l1, l2)], tol
                 ):
                     self.bad("Z and least", a, c1, c2, l1, l2)
@@ -850,7 +844,7 @@ class Seq:
         full = self.reference(e.stmts)
         for q, want in zip(self.questions, full):
             got = self.ask(e.kb, q)
-            if not close(got, want, self.tol):
+            if not oc.close(got, want, self.tol):
                 self.bad("Q", e, where, q, got, want)
         if e.prepared:
             lo = self.reference([s for i, s in enumerate(e.stmts) if i not in set(e.pending)])
@@ -858,7 +852,7 @@ class Seq:
                 got = self.ask_n(e.kb, q, e.expanded)
                 if e.pending and not within(got, low, want, self.tol):
                     self.bad("N-bounds", e, where, q, got, [low, want])
-                elif not e.pending and not close(got, want, self.tol):
+                elif not e.pending and not oc.close(got, want, self.tol):
                     self.bad("N", e, where, q, got, want)
 
     def bad(self, mode, e, where, q, got, want):

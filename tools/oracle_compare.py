@@ -764,6 +764,17 @@ def fmt(x):
     return str(x)
 
 
+def close(x, y, tol=TOL):
+    """Whether two answers agree: numbers within tol, place by place where both are pairs
+    ([least, greatest]); anything else ("inconsistent", "inc", an error) only when equal."""
+    if not (isinstance(x, (list, tuple)) and isinstance(y, (list, tuple))):
+        return x == y
+    return all(
+        a == b if isinstance(a, str) or isinstance(b, str) else abs(a - b) <= tol
+        for a, b in zip(x, y)
+    )
+
+
 def differs(mod, orc):
     """(kind, differs?) for one question: mod is [least, greatest] or "inconsistent" or an error
     dict; orc is [least, greatest] or "inconsistent"."""
@@ -771,8 +782,7 @@ def differs(mod, orc):
         return mod.get("status", "error"), True
     if mod == "inconsistent" or orc == "inconsistent":
         return "inconsistency", mod != orc
-    bad = any(abs(a - b) > TOL for a, b in zip(mod, orc))
-    return "value", bad
+    return "value", not close(mod, orc)
 
 
 def build_stamp():
