@@ -35,79 +35,41 @@ NARY, IMP = oc.NARY, oc.IMP
 
 
 # ------------------------------------------------------------------ renaming
-def ren(c, m):
-    """c with every name mapped by m (dicts 'atom', 'role', 'ind', 'feat', 'cc')."""
+def map_concept(c, f):
+    """c with every name given by f(kind, name), kind one of 'atom', 'role', 'ind', 'feat',
+    'cc' (a concrete concept) and 'str' (a string value)."""
     if isinstance(c, str):
-        return c if c in ("TOP", "BOT") else m["atom"][c]
+        return c if c in ("TOP", "BOT") else f("atom", c)
     op = c[0]
     if op == "not":
-        return ["not", ren(c[1], m)]
+        return ["not", map_concept(c[1], f)]
     if op in NARY or op in IMP:
-        return [op] + [ren(x, m) for x in c[1:]]
+        return [op] + [map_concept(x, f) for x in c[1:]]
     if op in ("some", "all"):
-        return [op, m["role"][c[1]], ren(c[2], m)]
+        return [op, f("role", c[1]), map_concept(c[2], f)]
     if op == "value":
-        return ["value", m["role"][c[1]], m["ind"][c[2]]]
+        return ["value", f("role", c[1]), f("ind", c[2])]
     if op == "self":
-        return ["self", m["role"][c[1]]]
+        return ["self", f("role", c[1])]
     if op in ("w", "pthr", "nthr"):
-        return [op, c[1], ren(c[2], m)]
+        return [op, c[1], map_concept(c[2], f)]
     if op in ("wsum", "wmax", "wmin", "wsumz"):
-        return [op, c[1], [ren(x, m) for x in c[2]]]
+        return [op, c[1], [map_concept(x, f) for x in c[2]]]
     if op == "lmod":
-        return ["lmod", c[1], c[2], ren(c[3], m)]
+        return ["lmod", c[1], c[2], map_concept(c[3], f)]
     if op == "tmod":
-        return ["tmod", c[1], c[2], c[3], ren(c[4], m)]
+        return ["tmod", c[1], c[2], c[3], map_concept(c[4], f)]
     if op == "dr":
         v = c[2]
         if isinstance(v, list):
-            v = ["ff", m["feat"][v[1]], v[2]]
+            v = ["ff", f("feat", v[1]), v[2]]
         elif isinstance(v, str):
-            v = m["str"][v]
-        return ["dr", c[1], v, m["feat"][c[3]]]
+            v = f("str", v)
+        return ["dr", c[1], v, f("feat", c[3])]
     if op in ("fsome", "fall"):
         cc = c[2]
-        return [op, m["feat"][c[1]], [cc[0], m["cc"][cc[1]]] + cc[2:]]
+        return [op, f("feat", c[1]), [cc[0], f("cc", cc[1])] + cc[2:]]
     raise ValueError(op)
-
-
-def names_of(c, acc):
-    if isinstance(c, str):
-        if c not in ("TOP", "BOT"):
-            acc["atom"].add(c)
-        return
-    op = c[0]
-    if op in ("some", "all"):
-        acc["role"].add(c[1])
-        names_of(c[2], acc)
-    elif op == "value":
-        acc["role"].add(c[1])
-        acc["ind"].add(c[2])
-    elif op == "self":
-        acc["role"].add(c[1])
-    elif op == "dr":
-        acc["feat"].add(c[3])
-        if isinstance(c[2], list):
-            acc["feat"].add(c[2][1])
-        elif isinstance(c[2], str):
-            acc["str"].add(c[2])
-    elif op in ("fsome", "fall"):
-        acc["feat"].add(c[1])
-        acc["cc"].add(c[2][1])
-    elif op == "not":
-        names_of(c[1], acc)
-    elif op in NARY or op in IMP:
-        for x in c[1:]:
-            names_of(x, acc)
-    elif op in ("w", "pthr", "nthr"):
-        names_of(c[2], acc)
-    elif op in ("wsum", "wmax", "wmin", "wsumz"):
-        for x in c[2]:
-            names_of(x, acc)
-    elif op == "lmod":
-        names_of(c[3], acc)
-    elif op == "tmod":
-        names_of(c[4], acc)
 
 
 STMT_CONCEPTS = {
@@ -121,53 +83,53 @@ STMT_CONCEPTS = {
 }
 
 
-def all_names(stmts, questions):
-    acc = {k: set() for k in ("atom", "role", "ind", "feat", "cc", "str")}
-    for s in stmts:
-        k = s[0]
-        for i in STMT_CONCEPTS.get(k, []):
-            names_of(s[i], acc)
-        if k == "def":
-            acc["atom"].add(s[1])
-        elif k == "ind":
-            acc["ind"].add(s[1])
-        elif k == "feat":
-            acc["feat"].add(s[1])
-        elif k == "rincl" or k == "inv":
-            acc["role"] |= {s[1], s[2]}
-        elif k in ("trans", "sym", "func", "ifunc", "refl", "dom", "rng"):
-            acc["role"].add(s[1])
-        elif k == "ca":
-            acc["ind"].add(s[1])
-        elif k == "ra":
-            acc["ind"] |= {s[1], s[3]}
-            acc["role"].add(s[2])
-    for a, c in questions:
-        acc["ind"].add(a)
-        names_of(c, acc)
-    return acc
-
-
-def rename_stmt(s, m):
+def map_stmt(s, f):
+    """The statement s (of the form to_stmts writes) with every name given by f."""
     k = s[0]
     s = list(s)
     for i in STMT_CONCEPTS.get(k, []):
-        s[i] = ren(s[i], m)
+        s[i] = map_concept(s[i], f)
     if k == "def":
-        s[1] = m["atom"][s[1]]
+        s[1] = f("atom", s[1])
     elif k == "ind":
-        s[1] = m["ind"][s[1]]
+        s[1] = f("ind", s[1])
     elif k == "feat":
-        s[1] = m["feat"][s[1]]
-    elif k in ("rincl", "inv"):
-        s[1], s[2] = m["role"][s[1]], m["role"][s[2]]
-    elif k in ("trans", "sym", "func", "ifunc", "refl", "dom", "rng"):
-        s[1] = m["role"][s[1]]
+        s[1] = f("feat", s[1])
+    elif k == "rincl" or k in oc.ROLE_PAIRS:
+        s[1], s[2] = f("role", s[1]), f("role", s[2])
+    elif k in oc.ROLE_PROPS or k in ("dom", "rng"):
+        s[1] = f("role", s[1])
+    elif k == "dunion":
+        s[1] = [f("atom", x) for x in s[1]]
     elif k == "ca":
-        s[1] = m["ind"][s[1]]
+        s[1] = f("ind", s[1])
     elif k == "ra":
-        s[1], s[2], s[3] = m["ind"][s[1]], m["role"][s[2]], m["ind"][s[3]]
+        s[1], s[2], s[3] = f("ind", s[1]), f("role", s[2]), f("ind", s[3])
     return s
+
+
+def all_names(stmts, questions):
+    acc = {k: set() for k in ("atom", "role", "ind", "feat", "cc", "str")}
+
+    def note(kind, name):
+        acc[kind].add(name)
+        return name
+
+    for s in stmts:
+        map_stmt(s, note)
+    for q in questions:
+        renamed_question(q, note)
+    return acc
+
+
+def renamed(m):
+    """The mapping of make_map as a function of (kind, name)."""
+    return lambda kind, name: m[kind][name]
+
+
+def renamed_question(q, f):
+    a, c = q
+    return [f("ind", a), map_concept(c, f)]
 
 
 def make_map(rng, acc, style):
@@ -297,7 +259,7 @@ def gen(seed, i):
         for _ in range(r2.randint(1, 3)):
             c = ["dr", "EQ", r2.choice(vals), "col"]
             if r2.random() < 0.5:
-                c = [r2.choice(["or", "lor", "not"]), c] + ([r2.choice(g.atoms)] if True else [])
+                c = [r2.choice(["or", "lor", "not"]), c, r2.choice(g.atoms)]
                 if c[0] == "not":
                     c = c[:2]
             kb["cas"].append([r2.choice(g.inds), c, g.deg()])
@@ -495,8 +457,8 @@ def main():
         variants.append(
             (
                 f"rename-{style}",
-                [rename_stmt(s, m) for s in stmts],
-                [[m["ind"][a], ren(c, m)] for a, c in qs],
+                [map_stmt(s, renamed(m)) for s in stmts],
+                [renamed_question(q, renamed(m)) for q in qs],
                 0,
             )
         )
@@ -512,8 +474,8 @@ def main():
         variants.append(
             (
                 f"both-{style2}",
-                [rename_stmt(s, m2) for s in feats + sh2],
-                [[m2["ind"][a], ren(c, m2)] for a, c in qs],
+                [map_stmt(s, renamed(m2)) for s in feats + sh2],
+                [renamed_question(q, renamed(m2)) for q in qs],
                 rng.randint(1, 2**31),
             )
         )

@@ -407,26 +407,23 @@ class Dual:
     def bad(self, *what):
         self.probs.append(list(what))
 
-    def consistent(self, kb):
+    def optimum(self, kb, objective):
+        """The least value of objective(copy) on a solved copy of kb, or "inc"."""
         kb = copy.deepcopy(kb)
         try:
             kb.solve_kb()
             kb.solve_abox()
-            s = kb.optimize(self.s.Expression())
-        except self.s.InconsistentOntologyException:
-            return False
-        return s.is_consistent_kb()
-
-    def edge_least(self, kb, a, b, r):
-        kb = copy.deepcopy(kb)
-        try:
-            kb.solve_kb()
-            kb.solve_abox()
-            v = kb.milp.get_variable(a, b, r)
-            s = kb.optimize(self.s.Expression(self.s.Term(1.0, v)))
+            s = kb.optimize(objective(kb))
         except self.s.InconsistentOntologyException:
             return "inc"
         return s.get_solution() if s.is_consistent_kb() else "inc"
+
+    def consistent(self, kb):
+        return self.optimum(kb, lambda _: self.s.Expression()) != "inc"
+
+    def edge_least(self, kb, a, b, r):
+        Expression, Term = self.s.Expression, self.s.Term
+        return self.optimum(kb, lambda k: Expression(Term(1.0, k.milp.get_variable(a, b, r))))
 
     def add(self, kb, a, c, d):
         kb = copy.deepcopy(kb)
