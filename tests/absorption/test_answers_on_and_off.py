@@ -205,6 +205,27 @@ def one_sided_synonym_stated_after_the_expansion(kb):
     kb.define_synonym("A", "E")
 
 
+P, Q, R, V, N, W = (AtomicConcept(n) for n in "PQRVNW")
+
+
+def definitions_split_on_a_cycle(kb):
+    # V = P and Q and N = P and R, disjoint: P and R isA N, absorbed into P, closes the cycle
+    # V -> P -> N -> V, and V's definition is given up for its two inclusions
+    kb.add_equivalent_concepts([V, and_(P, Q)])
+    kb.add_equivalent_concepts([N, and_(P, R)])
+    kb.add_concepts_disjoint([N, V])
+    facts(kb, ("a", P, 0.8), ("a", Q, 0.7))
+
+
+def inclusion_of_a_definition_given_up(kb):
+    # V and W isA E finds no name to be absorbed into while V and W are defined; V is given up
+    # afterwards
+    definitions_split_on_a_cycle(kb)
+    kb.add_equivalent_concepts([W, some("s", X)])
+    kb.lukasiewicz_implies(and_(V, W), E, d(1.0))
+    facts(kb, ("a", some("s", X), 0.9))
+
+
 # ---- the table: knowledge base, question and the answer under each logic ------------------
 
 TABLE = [
@@ -305,6 +326,13 @@ TABLE = [
         ("least", "a", B),
         {LUK: 0.5, ZAD: 0.7, CLA: 1.0},
     ),
+    # V = P and Q: Luk 0.8 + 0.7 - 1; Zadeh min(0.8, 0.7); classical P = Q = 1
+    (definitions_split_on_a_cycle, ("least", "a", V), {LUK: 0.5, ZAD: 0.7, CLA: 1.0}),
+    # V > 0 leaves N = P and R = 0 (min(N, V) = 0): Luk 0.8 + R <= 1; Zadeh min(P, R) = 0
+    # with P >= 0.8; classical alike
+    (definitions_split_on_a_cycle, ("greatest", "a", R), {LUK: 0.2, ZAD: 0.0, CLA: 0.0}),
+    # W = some s.X >= 0.9, so E >= V and W: Luk 0.5 + 0.9 - 1; Zadeh min(0.7, 0.9)
+    (inclusion_of_a_definition_given_up, ("least", "a", E), {LUK: 0.4, ZAD: 0.7, CLA: 1.0}),
     # A = E >= 0.5 and A isA X: X >= 0.5 (Luk and Zadeh alike); classical: E = 1, so X = 1
     *(
         (fill, ("least", "a", X), {LUK: 0.5, ZAD: 0.5, CLA: 1.0})
@@ -365,3 +393,39 @@ def test_definitions_create_nothing_an_atom_does_not_need(kbm, n, disjointness, 
     kb.solve_abox()
     assert sorted(kb.t_definitions) == [f"D{i}" for i in range(n)]
     assert [str(i) for i in kb.individuals.values() if i.is_blockable()] == []
+
+
+@pytest.mark.parametrize(
+    "v, n",
+    [(and_(P, Q), and_(P, R)), (and_(P, all_("t", -X)), and_(P, some("t", X)))],
+    ids=["conjunctions", "restrictions"],
+)
+def test_a_definition_given_up_is_absorbed_as_its_inclusions(kbm, v, n):
+    # V = v and N = n, disjoint, P isA some b.B, x : X: V is given up for a cycle, and v isA V
+    # is absorbed into P like an inclusion stated so; nothing is left for every individual, and
+    # x, which is no P, needs no b-filler
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(CLA)
+    kb.add_equivalent_concepts([V, v])
+    kb.add_equivalent_concepts([N, n])
+    kb.add_concepts_disjoint([N, V])
+    kb.lukasiewicz_implies(P, some("b", B), d(1.0))
+    facts(kb, ("x", X, 1.0))
+    kb.solve_kb()
+    kb.solve_abox()
+    assert kb.t_G == []
+    assert "V" not in kb.t_definitions
+    assert [str(i) for i in kb.individuals.values() if i.is_blockable()] == []
+
+
+@pytest.mark.parametrize(
+    "fill", [inclusion_of_a_definition_given_up, definition_and_an_inclusion_it_implies]
+)
+def test_nothing_absorbable_is_left_for_every_individual(kbm, fill):
+    # an inclusion left in its map while its name was defined, the name given up afterwards;
+    # an inclusion a kept definition implies
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(LUK)
+    fill(kb)
+    kb.solve_kb()
+    assert kb.t_G == []

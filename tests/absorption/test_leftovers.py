@@ -172,8 +172,9 @@ def test_conjunction_inclusion_through_preparation(kbm, queries, monkeypatch, op
 def test_prepared_again_without_absorption_keeps_what_absorption_entered(
     kbm, queries, monkeypatch, logic, expected
 ):
-    # the cyclic definition is kept as A isA ∃r.A, unfolded lazily, and ∃r.A isA A, held only
-    # by t_G; a preparation without absorption that follows must keep it for c, named after it
+    # the cyclic definition is given up for A isA ∃r.A, unfolded lazily, and ∃r.A isA A, held
+    # only by the domain of r; a preparation without absorption that follows must keep it for c,
+    # named after it
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
     kb.add_equivalent_concepts([A, AllSomeConcept.some("r", A)])

@@ -76,6 +76,24 @@ Ref represent_tbox_with_gcis(P self);
 // Definitions kept as definitions on the absorption path, and the inclusions a definition makes
 // redundant.
 Ref keep_definitions(P self);
+// The names whose definitions the absorption path of a knowledge base under way gave up (kept as
+// their two inclusions, which are absorbed as any other): definition absorption makes none of
+// them a definition again while the path runs.
+class GivenUpDefinitions {
+ public:
+  explicit GivenUpDefinitions(P kb);
+  ~GivenUpDefinitions();
+  GivenUpDefinitions(const GivenUpDefinitions&) = delete;
+  GivenUpDefinitions& operator=(const GivenUpDefinitions&) = delete;
+  void add(P name);
+  // Whether the innermost absorption path of `kb` under way on this thread gave up `name`.
+  static bool holds(P kb, P name);
+
+ private:
+  P kb_;
+  Ref names_;
+  GivenUpDefinitions* outer_;
+};
 bool implied_by_definition(P pcd, P conc);
 bool only_implied_inclusions(P self, P name, P conc);
 

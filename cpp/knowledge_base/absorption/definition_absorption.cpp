@@ -64,12 +64,54 @@ bool disjoint_with_defined(P self, P a) {
   return truth(call_method(self, n::disjoint_with_defined_concept, a).get());
 }
 
+thread_local GivenUpDefinitions* innermost = nullptr;
+
+// Whether definition absorption may make `a` a definition: it is none yet, and the absorption
+// path under way did not give it up.
+bool definable(P self, P a) {
+  return !has_key(self, n::t_definitions, a) && !GivenUpDefinitions::holds(self, a);
+}
+
 bool is_conjunction(P c) {
   return concepts::type_is(c, n::AND) || concepts::type_is(c, n::GOEDEL_AND) ||
          concepts::type_is(c, n::LUKASIEWICZ_AND);
 }
 
+// The inclusions of `a` stored since the last preparation (each implied by its definition now
+// kept) are filed for lazy unfolding beside it, as on the lazy path: left in their maps, no
+// absorption would take them from a defined name, and each would be applied to every individual.
+void file_implied_inclusions(P self, P a) {
+  for (P map_name : {n::axioms_A_is_a_B, n::axioms_A_is_a_C}) {
+    Ref map = getattr(self, map_name);
+    Ref stored = get_or_none(map.get(), a);
+    if (is_none(stored)) continue;
+    for_each(check(PySequence_List(stored.get())).get(), [&](P pcd) {
+      call_method(self, n::add_axiom_to_inc, a, pcd);
+      call_method(self, n::remove_A_is_a_X, a, pcd, map.get());
+    });
+  }
+}
+
 }  // namespace
+
+GivenUpDefinitions::GivenUpDefinitions(P kb) : kb_(kb), names_(new_set()), outer_(innermost) {
+  innermost = this;
+}
+
+GivenUpDefinitions::~GivenUpDefinitions() {
+  innermost = outer_;
+}
+
+void GivenUpDefinitions::add(P name) {
+  set_add(names_.get(), name);
+}
+
+bool GivenUpDefinitions::holds(P kb, P name) {
+  for (const GivenUpDefinitions* g = innermost; g; g = g->outer_) {
+    if (g->kb_ == kb) return has(g->names_.get(), name);
+  }
+  return false;
+}
 
 // A = C makes A isA X hold wherever X is C or a conjunct of C: at any degree and for every
 // implication that reads a full inclusion as A <= X, that is every one but Kleene-Dienes.
@@ -115,6 +157,7 @@ Ref keep_definitions(P self) {
     if (!kept || disjoint_with_defined(self, a) || synonym_has_inclusion(self, a)) return;
     define(self, a, conc.get());
     check(PyObject_DelItem(equivalences.get(), a));
+    file_implied_inclusions(self, a);
     debug_trace("Definition kept: %S = %S", a, conc.get());
   });
   return {};
@@ -129,7 +172,7 @@ Ref definition_absorption(P self, P gci) {
   auto absorbed = [&](P pcd, bool first) {
     Ref conc = call_method(pcd, n::get_definition);
     if (differs(subsumed.get(), conc.get()) || !pcd_half(pcd)) return false;
-    if (has_key(self, n::t_definitions, a.get())) return false;
+    if (!definable(self, a.get())) return false;
     if (first) {
       if (has_key(self, n::t_inclusions, a.get())) return false;
     } else if (stored_count(self, n::t_inclusions, a.get()) > 1) {
@@ -168,7 +211,7 @@ Ref definition_absorption_to_do(P self, P pcd) {
     if (differs(call_method(gci, n::get_subsumed).get(), conc.get())) return false;
     if (differs(str(call_method(gci, n::get_subsumer).get()).get(), a.get())) return false;
     if (!gci_half(gci)) return false;
-    if (has_key(self, n::t_definitions, a.get())) return false;
+    if (!definable(self, a.get())) return false;
     if (other_inclusion_kept(self, a.get(), pcd)) return false;
     if (disjoint_with_defined(self, a.get())) return false;
     if (synonym_has_inclusion(self, a.get())) return false;

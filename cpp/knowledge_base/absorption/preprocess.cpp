@@ -179,37 +179,61 @@ void transformation_loop(P self) {
   }
 }
 
-// The definition of `a` kept as its two inclusions instead: A isA C, unfolded lazily, and C isA A,
-// applied to every individual.
-void keep_as_inclusions(P self, P definitions, P a, const char* what) {
-  Ref lukasiewicz = global_attr(n::LogicOperatorType, n::LUKASIEWICZ);
+// The definition of `a` given up for its two inclusions, A isA C and C isA A, filed as the
+// equivalence of a definition not kept is, for the absorptions to take as any other.
+void give_up(P self, GivenUpDefinitions& given_up, P definitions, P a, const char* what) {
   Ref c = get_item(definitions, a);
   check(PyObject_DelItem(definitions, a));
-  Ref pcd = call(global(n::PrimitiveConceptDefinition).get(), a, c, lukasiewicz, new_float(1.0));
-  call_method(self, n::add_axiom_to_inc, a, pcd);
-  Ref one = call(global_attr(n::DegreeNumeric, n::get_one).get());
-  Ref atomic = call_method(self, n::get_concept, a);
-  Ref gci = call(global(n::GeneralConceptInclusion).get(), atomic, c, one, lukasiewicz);
-  call_method(self, n::exit_condition_C_is_a_X, gci);
+  given_up.add(a);
+  Ref atomic = call(global(n::AtomicConcept).get(), a);
+  call_method(self, n::define_equivalent_concepts, atomic, c);
   if (util::debug_print()) {
     util::debug(util::text("%s kept as inclusions: %S = %S", what, a, c.get()).get());
   }
 }
 
-// Definitions that lazy unfolding cannot carry are kept as inclusions: one on a cycle, and one of
-// `uncarried_definitions`. Keeping one as inclusions files an inclusion under its name, which can
-// leave a definition of a synonym uncarried in turn.
-void break_definitions(P self) {
+// Definitions that lazy unfolding cannot carry are given up: one on a cycle, and one of
+// `uncarried_definitions`. Giving one up files an inclusion under its name, which can leave a
+// definition of a synonym uncarried in turn. Whether any was given up.
+bool break_definitions(P self, GivenUpDefinitions& given_up) {
   Ref definitions = getattr(self, n::t_definitions);
   Ref cyclic = cyclic_definitions(self, definitions.get(), false, {n::t_inclusions});
+  bool broken = false;
   for_each(check(PySequence_List(definitions.get())).get(), [&](P a) {
-    if (has(cyclic.get(), a)) keep_as_inclusions(self, definitions.get(), a, "Cyclic definition");
+    if (!has(cyclic.get(), a)) return;
+    give_up(self, given_up, definitions.get(), a, "Cyclic definition");
+    broken = true;
   });
   while (true) {
     Ref uncarried = uncarried_definitions(self, definitions.get());
     if (size(uncarried.get()) == 0) break;
     for_each(uncarried.get(),
-             [&](P a) { keep_as_inclusions(self, definitions.get(), a, "Definition"); });
+             [&](P a) { give_up(self, given_up, definitions.get(), a, "Definition"); });
+    broken = true;
+  }
+  return broken;
+}
+
+// Steps 2 to 7 of the absorption path on what the axiom maps hold: the transformation loop over
+// clones of them, then the partition loops. Run again after a definition is given up, it offers
+// the definition's two inclusions to the absorptions as any inclusion stated so, and what an
+// earlier run left in the maps once more (what the definition kept from its own absorption).
+void absorb_stored_axioms(P self) {
+  setattr(self, n::axioms_to_do_A_is_a_B, new_dict());
+  clone_into(self, n::axioms_to_do_A_is_a_C, n::axioms_A_is_a_C);
+  clone_into(self, n::axioms_to_do_C_is_a_A, n::axioms_C_is_a_A);
+  clone_into(self, n::axioms_to_do_C_is_a_D, n::axioms_C_is_a_D);
+  clear(self, n::axioms_A_is_a_C);
+  clear(self, n::axioms_C_is_a_A);
+  clear(self, n::axioms_C_is_a_D);
+  setattr(self, n::axioms_to_do_tmp_A_is_a_C, new_dict());
+  setattr(self, n::axioms_to_do_tmp_C_is_a_A, new_dict());
+  setattr(self, n::axioms_to_do_tmp_C_is_a_D, new_dict());
+  transformation_loop(self);
+  for (P loop : {n::partition_loop_A_is_a_B, n::partition_loop_A_is_a_C, n::partition_loop_C_is_a_A,
+                 n::partition_loop_C_is_a_D, n::partition_loop_to_do_A_is_a_B,
+                 n::partition_loop_to_do_A_is_a_C}) {
+    call_method(self, loop);
   }
 }
 
@@ -232,29 +256,16 @@ void absorption_path(P self) {
   Ref inverses_before = inverse_pairs(self);
   keep_definitions(self);
   call_method(self, n::add_axioms_to_tg);
-  setattr(self, n::axioms_to_do_A_is_a_B, new_dict());
-  clone_into(self, n::axioms_to_do_A_is_a_C, n::axioms_A_is_a_C);
-  clone_into(self, n::axioms_to_do_C_is_a_A, n::axioms_C_is_a_A);
-  clone_into(self, n::axioms_to_do_C_is_a_D, n::axioms_C_is_a_D);
-  clear(self, n::axioms_A_is_a_C);
-  clear(self, n::axioms_C_is_a_A);
-  clear(self, n::axioms_C_is_a_D);
-  setattr(self, n::axioms_to_do_tmp_A_is_a_C, new_dict());
-  setattr(self, n::axioms_to_do_tmp_C_is_a_A, new_dict());
-  setattr(self, n::axioms_to_do_tmp_C_is_a_D, new_dict());
-  transformation_loop(self);
-  for (P loop : {n::partition_loop_A_is_a_B, n::partition_loop_A_is_a_C, n::partition_loop_C_is_a_A,
-                 n::partition_loop_C_is_a_D, n::partition_loop_to_do_A_is_a_B,
-                 n::partition_loop_to_do_A_is_a_C}) {
-    call_method(self, loop);
-  }
+  GivenUpDefinitions given_up(self);
+  absorb_stored_axioms(self);
+  // each round gives up at least one name for good, so the rounds end
+  while (break_definitions(self, given_up)) absorb_stored_axioms(self);
   if (!equal(inverse_pairs(self).get(), inverses_before.get())) {
     // the role box is closed again for the new inverse roles: their inclusions and
     // transitivity, the inverse edges of the role assertions, and the role-parent closure
     call_method(self, n::solve_inverse_roles);
     call_method(self, n::solve_role_inclusion_axioms);
   }
-  break_definitions(self);
   call_method(self, n::exit_condition);
   apply_inclusions(self);
   unfold_new_entries(self);
