@@ -210,18 +210,23 @@ def definitions_summary(rows: list[dict]) -> None:
         )
 
 
+def consistency(kb: KnowledgeBase) -> bool:
+    """Whether the knowledge base is consistent, once prepared and expanded."""
+    try:
+        kb.solve_kb()
+        kb.solve_abox()
+        return kb.optimize(Expression(0.0)).is_consistent_kb()
+    except InconsistentOntologyException:
+        return False
+
+
 def ask(onto: Ontology | Definitions, nested: bool, concept, individual: str = "x") -> dict:
     """individual : concept to degree 1: consistent or not, created individuals, seconds."""
     start = time.perf_counter()
     kb = KnowledgeBase()
     onto.fill(kb, nested)
     kb.add_assertion(kb.get_individual(individual), concept, ONE)
-    try:
-        kb.solve_kb()
-        kb.solve_abox()
-        consistent = kb.optimize(Expression(0.0)).is_consistent_kb()
-    except InconsistentOntologyException:
-        consistent = False
+    consistent = consistency(kb)
     created = sum(isinstance(i, CreatedIndividual) for i in kb.individuals.values())
     return {"consistent": consistent, "created": created, "seconds": time.perf_counter() - start}
 

@@ -28,19 +28,16 @@ import sys
 import time
 from pathlib import Path
 
+from ontology import consistency  # bench/ontology.py, beside this script
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
-from quorvant.vellix.exception.inconsistent_ontology_exception import (
-    InconsistentOntologyException,
-)
 from quorvant.vellix.exception.reasoning_error import ReasoningError
 from quorvant.vellix.individual.created_individual import CreatedIndividual
 from quorvant.vellix.knowledge_base import KnowledgeBase
-from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
@@ -181,11 +178,7 @@ def ask(data: dict, abox: bool, assertions: list, timeout: float) -> dict:
     consistent = None
     signal.setitimer(signal.ITIMER_REAL, timeout)
     try:
-        kb.solve_kb()
-        kb.solve_abox()
-        consistent = kb.optimize(Expression(0.0)).is_consistent_kb()
-    except InconsistentOntologyException:
-        consistent = False
+        consistent = consistency(kb)
     except Timeout:
         outcome = "timeout"
     except ReasoningError:  # the limit of created individuals
