@@ -20,6 +20,11 @@ Families:
 5. Transitive chain: (i_k, i_k+1) : r with degree 0.9, r transitive, i0 : all r.A, Lukasiewicz;
    the question is the degree of i(n-1) : A. Every edge carries the restriction on once, and
    each time asks the record of those propagations whether it did already.
+6. Fillers meeting: f functional with inverse h, g inverse-functional, classical. For k < n,
+   a_k : some f.C, a_k : (f-value b_k) or D, b_k : (h-value a_k+1) or E (indices mod n), and
+   C isA g-value o: the created C-fillers of the a_k all reach o through g, so they meet
+   pairwise, as the named and created fillers of each a_k do. Its figures are the program's
+   variables and rows per individual, which should grow at most with the pairs that meet.
 
 ``--family 2 --sizes 2 5 40`` runs chosen sizes; ``--repeat 5`` gives the medians of five runs
 per size; ``--json file`` stores the rows, and ``--compare before.json`` prints them beside the
@@ -46,6 +51,7 @@ DEFAULT_SIZES = {
     3: [1_000, 3_000, 10_000],
     4: [100, 200, 400],
     5: [1_000, 3_000, 10_000],
+    6: [2, 4, 8],
 }
 OUT = Path(__file__).resolve().parent / "out"
 COLUMNS = ("solve_kb", "solve_abox", "optimize", "solver", "ratio", "created", "peak_mb")
@@ -162,13 +168,49 @@ def transitive_chain(n: int) -> tuple[Any, Any]:
     return kb, Expression(Term(1.0, kb.milp.get_variable(inds[-1], big_a)))
 
 
-FAMILIES = {1: ring, 2: cyclic_tbox, 3: classical_chain, 4: tbox_heavy, 5: transitive_chain}
+def fillers_meeting(n: int) -> tuple[Any, Any]:
+    from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+    from quorvant.vellix.concept.atomic_concept import AtomicConcept
+    from quorvant.vellix.concept.has_value_concept import HasValueConcept
+    from quorvant.vellix.concept.operator_concept import OperatorConcept
+    from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+    from quorvant.vellix.knowledge_base import KnowledgeBase
+    from quorvant.vellix.milp.expression import Expression
+    from quorvant.vellix.milp.term import Term
+    from quorvant.vellix.util.constants import FuzzyLogic
+
+    c, d, e = (AtomicConcept(x) for x in "CDE")
+    one = DegreeNumeric.get_degree(1.0)
+    kb = KnowledgeBase()
+    kb.set_logic(FuzzyLogic.CLASSICAL)
+    kb.role_is_functional("f")
+    kb.add_inverse_roles("f", "h")
+    kb.role_is_inverse_functional("g")
+    kb.implies(c, HasValueConcept("g", "o"), one)
+    a = [kb.get_individual(f"a{k}") for k in range(n)]
+    for k in range(n):
+        b = kb.get_individual(f"b{k}")
+        kb.add_assertion(a[k], AllSomeConcept.some("f", c), one)
+        kb.add_assertion(a[k], OperatorConcept.or_(HasValueConcept("f", f"b{k}"), d), one)
+        kb.add_assertion(b, OperatorConcept.or_(HasValueConcept("h", f"a{(k + 1) % n}"), e), one)
+    return kb, Expression(Term(1.0, kb.milp.get_variable(a[0], d)))
+
+
+FAMILIES = {
+    1: ring,
+    2: cyclic_tbox,
+    3: classical_chain,
+    4: tbox_heavy,
+    5: transitive_chain,
+    6: fillers_meeting,
+}
 TITLES = {
     1: "ABox ring",
     2: "cyclic TBox ring",
     3: "classical chain",
     4: "TBox-heavy",
     5: "transitive chain",
+    6: "fillers meeting",
 }
 
 
@@ -208,6 +250,7 @@ def measure_one(family: int, n: int) -> dict[str, float]:
     solve_kb, solve_abox, optimize, solution = timed_calls(kb, objective)
     total = solve_kb + solve_abox + optimize
     created = sum(isinstance(ind, CreatedIndividual) for ind in kb.individuals.values())
+    individuals = len({id(ind) for ind in kb.individuals.values()})
     return {
         "family": family,
         "n": n,
@@ -218,6 +261,8 @@ def measure_one(family: int, n: int) -> dict[str, float]:
         "ratio": (total - spent[0]) / spent[0] if spent[0] > 0 else float("inf"),
         "created": created,
         "peak_mb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0,
+        "variables_per_ind": len(kb.milp.variables) / individuals,
+        "rows_per_ind": len(kb.milp.constraints) / individuals,
         "answer": solution.get_solution(),
     }
 
@@ -253,7 +298,7 @@ def run_in_child(family: int, n: int) -> dict[str, float]:
 def header() -> str:
     return (
         f"{'fam':>3} {'n':>7} {'solve_kb':>9} {'solve_abox':>10} {'optimize':>9} {'solver':>8}"
-        f" {'ratio':>6} {'created':>8} {'peak MB':>8}"
+        f" {'ratio':>6} {'created':>8} {'peak MB':>8} {'vars/ind':>8} {'rows/ind':>8}"
     )
 
 
@@ -261,7 +306,8 @@ def row_text(r: dict[str, float]) -> str:
     return (
         f"{r['family']:>3} {r['n']:>7} {r['solve_kb']:>8.3f}s {r['solve_abox']:>9.3f}s"
         f" {r['optimize']:>8.3f}s {r['solver']:>7.3f}s {r['ratio']:>6.2f} {r['created']:>8}"
-        f" {r['peak_mb']:>8.1f}"
+        f" {r['peak_mb']:>8.1f} {r.get('variables_per_ind', 0):>8.1f}"
+        f" {r.get('rows_per_ind', 0):>8.1f}"
     )
 
 

@@ -666,3 +666,42 @@ def test_a_merge_cut_short_leaves_labels_and_parked_assertions_as_they_were(
         go()
     assert [state()] == before and unraisable == []
     assert not set(taken_back) & set(kb.individuals)
+
+
+# ---- fillers that met once meet again for nothing ----------------------------------------------
+
+
+def two_named_fillers_in_disjunctions(kb):
+    """r functional: a's edges to b and to c may each be 0, so they exclude each other."""
+    kb.role_is_functional("r")
+    (a,) = individuals(kb, "a")
+    kb.add_assertion(a, OperatorConcept.or_(HasValueConcept("r", "b"), D), d(0.7))
+    kb.add_assertion(a, OperatorConcept.or_(HasValueConcept("r", "c"), E), d(0.7))
+
+
+@pytest.mark.parametrize("logic", [LUK, ZAD, CLA])
+@pytest.mark.parametrize(
+    "fill",
+    [
+        two_named_fillers_in_disjunctions,
+        fillers_met_through_two_subjects,
+        successors_of_a_conditional_filler,
+        filler_back_to_its_creator,
+    ],
+)
+def test_fillers_that_met_meet_again_for_nothing(kbm, logic, fill):
+    # once expanded, every pair of fillers of a functional role has its exclusion or its
+    # identity, its edge ties and its handed concepts: making them meet again (as a later edge
+    # or a merge's survivor does) adds no variable and no row
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    fill(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    sizes = len(kb.milp.variables), len(kb.milp.constraints)
+    distinct = {id(ind): ind for ind in kb.individuals.values()}.values()
+    for _ in range(2):
+        for ind in list(distinct):
+            for role in sorted(kb.functional_roles):
+                kb.merge_fillers(ind, role)
+    assert (len(kb.milp.variables), len(kb.milp.constraints)) == sizes

@@ -31,6 +31,9 @@ def test_label_passes_the_concepts_of_its_individual_once(kb, rows, added, trace
 
     kb.add_labels_with_nodes("o", "b")
     assert len(kb.milp.constraints) == 1 and len(kb.assertions) == 1
+    # nor does the concept handed again, as the nodes of b hand it back
+    kb.rule_ass_nom(kb.get_individual("o"), A, "b")
+    assert len(kb.milp.constraints) == 1 and len(kb.assertions) == 1
 
 
 def test_carrier_has_the_labels_degree_only_as_far_as_it_is_the_label(kb):

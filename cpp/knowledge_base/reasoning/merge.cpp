@@ -392,11 +392,19 @@ std::ptrdiff_t hub_of(const std::vector<Filler>& fillers) {
 
 // Two named fillers never denote one individual, so a functional role has at most one of them
 // to a degree above 0: where an edge may be 0 the two edges exclude each other (the minimum of
-// their degrees is 0, in every logic), and neither individual is merged into the other.
+// their degrees is 0, in every logic), and neither individual is merged into the other. Once for
+// each pair of edges, whichever comes first (a mark of its own kind, made last).
 void exclude_named(P self, const Filler& f, const Filler& g) {
   Ref m = milp::of(self);
-  call(global_attr(n::ZadehSolver, n::and_equation).get(), milp::get_variable(m.get(), f.rel),
-       milp::get_variable(m.get(), g.rel), m);
+  Ref e_f = milp::get_variable(m.get(), f.rel);
+  Ref e_g = milp::get_variable(m.get(), g.rel);
+  Ref first = str(e_f.get());
+  Ref second = str(e_g.get());
+  if (check(PyObject_RichCompareBool(second.get(), first.get(), Py_LT))) std::swap(first, second);
+  Ref excluded = new_str("excluded edges");
+  if (milp::has_mark(m.get(), excluded, first, second)) return;
+  call(global_attr(n::ZadehSolver, n::and_equation).get(), e_f, e_g, m);
+  milp::set_mark(m.get(), excluded, first, second);
 }
 
 // The edges y_rel to y and f_rel to f, of one subject through one functional role: the binary
@@ -405,8 +413,14 @@ void exclude_named(P self, const Filler& f, const Filler& g) {
 // identity of the two is one variable for all of them. A mark keyed by the pair, the subject
 // and the role (a key of its own kind, which no variable's name reaches), made last, marks the
 // rows as made, so that the fillers meeting again (a later edge, a new preparation) make them
-// once, and a making cut short is made again.
+// once, and a making cut short is made again. The pair is taken in the order of the names, so
+// that it is tied once whichever of the two meets the other (x(f is y) and x(y is f) are equal
+// once the two are identified).
 void tie_edges(P self, P y_name, P y_rel, P f_name, P f_rel) {
+  if (check(PyObject_RichCompareBool(f_name, y_name, Py_LT))) {
+    std::swap(y_name, f_name);
+    std::swap(y_rel, f_rel);
+  }
   Ref m = milp::of(self);
   Ref subject = str(call_method(y_rel, n::get_subject_individual).get());
   Ref role = str(call_method(y_rel, n::get_role_name).get());

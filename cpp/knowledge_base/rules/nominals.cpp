@@ -36,11 +36,16 @@ Ref add_labels_with_nodes(P self, P node, P ind_name) {
   return {};
 }
 
-// As far as the individual named v is a, it has at least a's degree in c.
+// As far as the individual named v is a, it has at least a's degree in c. Once for each a, c and
+// v: a's degree in c is one variable whatever a is asserted to, and the nodes of v hand c back to
+// a (a mark made last, so that a handing cut short is made again).
 Ref rule_ass_nom(P self, P a, P c, P v) {
   Ref a_name = str(a);
-  Ref i = call_method(self, n::get_individual, v);
   Ref m = milp::of(self);
+  Ref handed = new_str("handed concept");
+  Ref c_text = str(c);
+  if (milp::has_mark(m.get(), handed, a_name, c_text, v)) return {};
+  Ref i = call_method(self, n::get_individual, v);
   Ref a_is_c = x(self, a, c);
   Ref v_is_a = nominal(m.get(), v, a_name.get());
   Ref v_is_c = x(self, i, c);
@@ -51,6 +56,7 @@ Ref rule_ass_nom(P self, P a, P c, P v) {
             .get());
   }
   call(static_of(n::ZadehSolver, n::zadeh_implies_leq_equation).get(), a_is_c, v_is_a, v_is_c, m);
+  milp::set_mark(m.get(), handed, a_name, c_text, v);
   return {};
 }
 
