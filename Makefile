@@ -22,7 +22,7 @@ $(VENV)/.tools:
 	@test -n "$(PYTHON313)" || { echo "no Python 3.13 interpreter found" >&2; exit 1; }
 	$(PYTHON313) -m venv $(VENV)
 	$(PY) -m pip install --quiet --upgrade pip
-	$(PY) -m pip install --quiet "scikit-build-core>=0.10" "cmake>=3.26" ninja pytest sortedcontainers "highspy>=1.15.1,<1.16"
+	$(PY) -m pip install --quiet "scikit-build-core>=0.10" "cmake>=3.26" ninja pytest sortedcontainers "highspy>=1.16.1,<1.17"
 	touch $@
 
 $(VENV)/.installed: $(VENV)/.tools $(SOURCES)

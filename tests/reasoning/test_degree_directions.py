@@ -309,6 +309,25 @@ def weighted_min_of_a_name_and_its_complement_defined(kb):
     facts(kb, ("b", B, 0.2))
 
 
+def goedel_conjunction_below_a_weighted_maximum(kb):
+    # min(C, A) <= the weighted maximum of C and A at 0.5 each (a Zadeh inclusion), with
+    # weighted and modified has-values on a and b. The solver (HiGHS 1.15.1, under the options
+    # of the solver path) reported 0.6 as the optimum of the question below for some seeds
+    kb.add_assertion(kb.get_individual("b"), WeightedMaxConcept([1.0, 0.6], [D, B]), d(1.0))
+    kb.add_assertion(
+        kb.get_individual("a"),
+        WeightedSumConcept([0.5, 0.25], [HasValueConcept("s", "o"), D]),
+        d(0.6),
+    )
+    kb.add_assertion(
+        kb.get_individual("b"),
+        LinearlyModifiedConcept(HasValueConcept("s", "o"), LinearModifier("m", 0.5, 0.8)),
+        d(0.5),
+    )
+    kb.add_assertion(kb.get_individual("b"), OperatorConcept.goedel_and(D, C), d(0.8))
+    kb.zadeh_implies(OperatorConcept.goedel_and(C, A), WeightedMaxConcept([0.5, 0.5], [C, A]))
+
+
 # quasi-Sugeno over D, not B, C with weights 0.3 each: mu = 0.3, 0.6, 0.9 for the top one, two
 # and three members, and the integral the greatest of y(k) (x) mu(k) (Lukasiewicz)
 QUASI_SUGENO = QsugenoIntegral([0.3, 0.3, 0.3], [D, -B, C])
@@ -475,6 +494,13 @@ TABLE = [
         members_of_a_quasi_sugeno_pinned,
         ("greatest", "a", WeightedSumZeroConcept([0.5, 0.5], [QUASI_SUGENO, D])),
         every(0.3, (LUK, ZAD)),
+    ),
+    # C(a) = 1 and A(a) = 0 meet every statement (min(C, A) = 0 at a; D(b) = 1, C(b) >= 0.8,
+    # A(b) = 0, s(a, o) = s(b, o) = 1 and D(a) = 0.4), and make max(1 - D(a), C(a)) = 1
+    (
+        goedel_conjunction_below_a_weighted_maximum,
+        ("greatest", "a", ImpliesConcept.kleene_dienes_implies(D, C)),
+        every(1.0, (LUK, ZAD)),
     ),
 ]
 
