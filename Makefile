@@ -43,8 +43,16 @@ $(VENV)/.bench: $(VENV)/.installed pyproject.toml
 	  print(' '.join(tomllib.load(open('pyproject.toml', 'rb'))['project']['optional-dependencies']['bench']))")
 	touch $@
 
+# The programs of the test suite and of random knowledge bases, solved again by SCIP.
+DIFFERENTIAL := build/milp-differential
+
 bench: install $(VENV)/.bench
 	@for script in bench/*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
+	@echo "== tools/milp_differential.py"
+	rm -rf $(DIFFERENTIAL)
+	$(PY) tools/milp_differential.py collect-tests $(DIFFERENTIAL) > /dev/null || true
+	$(PY) tools/milp_differential.py collect-random $(DIFFERENTIAL) --count 200
+	$(PY) tools/milp_differential.py check $(DIFFERENTIAL)
 
 # The extension built with AddressSanitizer and UndefinedBehaviorSanitizer, staged beside a
 # copy of the Python package and run under the sanitizer runtime.
