@@ -626,10 +626,13 @@ _OPTIONS = (
     # every number below the solver's infinity is taken where it is given, so the solver takes
     # it in the matrix too (by default it refuses entries from 1e15 on)
     ("large_matrix_value", SOLVER_INFINITY),
-    # Three presolve reductions reported a worse optimum as optimal on programs of the tableau
-    # under this tolerance: the aggregator (bit 12 of the rule mask), parallel rows and columns
-    # (bit 13) and probing (bit 15). They stay off.
-    ("presolve_rule_off", (1 << 12) | (1 << 13) | (1 << 15)),
+    # Two presolve reductions report a worse optimum as optimal on programs of the tableau under
+    # this tolerance: the aggregator (bit 12 of the rule mask) and parallel rows and columns
+    # (bit 13), each alone on the program of definitions through a weighted sum and a recursive
+    # conjunction (tests/reasoning/test_degree_directions.py). They stay off. Probing (bit 15),
+    # which did so under HiGHS 1.15, finds the optimum under 1.16 on every program of the test
+    # suite and of the differential check (tools/milp_differential.py).
+    ("presolve_rule_off", (1 << 12) | (1 << 13)),
 )
 
 
