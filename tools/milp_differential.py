@@ -149,15 +149,13 @@ def collect_random(directory: Path, max_rows: int, count: int, seed: int, kinds:
 # Solving again with SCIP
 
 
-def column(record: dict, name: str, type_name: str, lower: float, upper: float):
-    """(lower, upper, integral) of a variable, as the program's contract reads it."""
+def column(record: dict, crisp: dict, name: str, type_name: str, lower: float, upper: float):
+    """(lower, upper, integral) of a variable, as the program's contract reads it; `crisp` holds
+    the names declared crisp by owner kind ("concept", "role")."""
     owner = record["owners"].get(name)
-    crisp = owner is not None and (
-        (owner[0] == "concept" and owner[1] in record["crisp"][0])
-        or (owner[0] == "role" and owner[1] in record["crisp"][1])
-    )
+    declared = owner is not None and owner[1] in crisp.get(owner[0], ())
     if (
-        crisp
+        declared
         or type_name == "BINARY"
         or (type_name == "SEMI_CONTINUOUS" and record["binary"] and owner is not None)
     ):
@@ -167,10 +165,19 @@ def column(record: dict, name: str, type_name: str, lower: float, upper: float):
     return lower, upper, type_name == "INTEGER"
 
 
+def holds(kind: str, constant: float) -> bool:
+    """Whether `constant` (kind) 0 holds, within the solvers' tolerance."""
+    if kind == "EQUAL":
+        return abs(constant) <= 1e-9
+    if kind == "GREATER_THAN":
+        return constant >= -1e-9
+    return constant <= 1e-9
+
+
 def scip_answer(record: dict, time_limit: float) -> dict:
     from pyscipopt import Model, quicksum
 
-    record["crisp"] = (set(record["crisp_concepts"]), set(record["crisp_roles"]))
+    crisp = {"concept": set(record["crisp_concepts"]), "role": set(record["crisp_roles"])}
     model = Model()
     model.hideOutput()
     model.setParam("limits/time", time_limit)
@@ -179,7 +186,7 @@ def scip_answer(record: dict, time_limit: float) -> dict:
 
     def var(name, type_name, lower, upper):
         if name not in xs:
-            lo, up, integral = column(record, name, type_name, lower, upper)
+            lo, up, integral = column(record, crisp, name, type_name, lower, upper)
             xs[name] = model.addVar(
                 name=f"x{len(xs)}",
                 lb=None if math.isinf(lo) else lo,
@@ -192,9 +199,8 @@ def scip_answer(record: dict, time_limit: float) -> dict:
         var(name, type_name, lower, upper)
     for constant, names, coefficients, kind in record["rows"]:
         expr = quicksum(c * xs[n] for n, c in zip(names, coefficients))
-        if not names:
-            holds = {"EQUAL": abs(constant) <= 1e-9, "GREATER_THAN": constant >= -1e-9}
-            if not holds.get(kind, constant <= 1e-9):
+        if not names:  # a constant row either holds or makes the program infeasible
+            if not holds(kind, constant):
                 return {"status": "infeasible"}
             continue
         if kind == "EQUAL":

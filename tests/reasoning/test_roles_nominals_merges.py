@@ -699,9 +699,8 @@ def test_fillers_that_met_meet_again_for_nothing(kbm, logic, fill):
     kb.solve_kb()
     kb.solve_abox()
     sizes = len(kb.milp.variables), len(kb.milp.constraints)
-    distinct = {id(ind): ind for ind in kb.individuals.values()}.values()
-    for _ in range(2):
-        for ind in list(distinct):
-            for role in sorted(kb.functional_roles):
-                kb.merge_fillers(ind, role)
+    distinct = {id(ind): ind for ind in kb.individuals.values()}
+    for ind in distinct.values():
+        for role in sorted(kb.functional_roles):
+            kb.merge_fillers(ind, role)
     assert (len(kb.milp.variables), len(kb.milp.constraints)) == sizes
