@@ -15,7 +15,7 @@ from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.truth_concept import TruthConcept
 from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
-A, B, C, D, E, H = (AtomicConcept(n) for n in "ABCDEH")
+A, B, C, D, E, F, G, H = (AtomicConcept(n) for n in "ABCDEFGH")
 and_, or_ = OperatorConcept.and_, OperatorConcept.or_
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
 I = "inconsistent"
@@ -234,6 +234,21 @@ def weightless_inclusion_between_roles_with_inverses(kb):
     facts(kb, ("a", all_("s", D), 1.0), relations=[("a", "r", "b", 0.7)])
 
 
+def symmetric_functional_fillers(kb):
+    # every individual may be F, so every individual may be g's v-neighbour: all of them meet
+    kb.role_domain("v", B)
+    kb.role_range("v", or_(A, F))
+    kb.role_is_functional("v")
+    kb.role_is_symmetric("v")
+    kb.add_inverse_roles("v", "r")
+    kb.implies(G, some("v", C), d(1.0))
+    kb.implies(F, HasValueConcept("v", "g"), d(1.0))
+    kb.implies(C, all_("r", A), d(1.0))
+    kb.add_equivalent_concepts([and_(C, A), and_(all_("r", G), all_("v", E))])
+    facts(kb, ("a", F, 1.0), ("a", some("v", E), 1.0), ("d", -G, 1.0), ("f", C, 1.0))
+    facts(kb, ("h", G, 1.0), ("h", some("v", H), 1.0), relations=[("a", "r", "g", 1.0)])
+
+
 TABLE = [
     # the loop (a, a) of q is one of s: all s.B puts a in B
     (reflexive_under_a_parent, ("least", "a", B), every(1.0)),
@@ -340,3 +355,37 @@ TABLE = [
 def test_answer(kbm, answer, matches, monkeypatch, fill, question, logic, expected, optimizations):
     got = asked(kbm, answer, monkeypatch, fill, question, logic, optimizations)
     assert got == matches(expected)
+
+
+# h's one v-neighbour y (h is G, so y is C) has h as its one r-successor (v is symmetric, r its
+# inverse), which C's all r.A makes an A: h is in all v.(all r.A) and in some v.(some r.A).
+# Nothing makes h its own neighbour, nor a an A: a's one neighbour is g, which is A (g is not F:
+# g's own neighbour would be g beside a), not C and not G, and then a is in neither side of the
+# equivalence. Every individual meets every other here, so the program is large: with
+# optimisations only.
+@pytest.mark.parametrize(
+    "question, expected",
+    [
+        (("least", "h", SelfConcept("v")), 0.0),
+        (("least", "h", all_("v", all_("r", A))), 1.0),
+        (("least", "h", some("v", some("r", A))), 1.0),
+        (("least", "a", A), 0.0),
+    ],
+)
+def test_fillers_of_a_symmetric_functional_role(
+    kbm, answer, matches, monkeypatch, question, expected
+):
+    got = asked(kbm, answer, monkeypatch, symmetric_functional_fillers, question, CLA, 1)
+    assert got == matches(expected)
+
+
+def test_fillers_meeting_everywhere_keep_the_program_small(kbm):
+    # every pair of the 19 individuals meets at g and hands its edges over: each pair of edges
+    # is tied through a binary per edge, not one per pair, and each universal restriction bounds
+    # a filler once however many relations carry its edge
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(CLA)
+    symmetric_functional_fillers(kb)
+    kb.solve_kb()
+    kb.solve_abox()
+    assert len(kb.milp.variables) <= 5000

@@ -447,7 +447,7 @@ def test_negated_has_value_restriction(Z, kb, edge):
     assert extent(kb.milp, kb.milp.get_nominal_variable("b", "o")) == (0.0, 0.0)
 
 
-def test_transitive_role_propagates_once(Z, kb, edge):
+def test_universal_rule_and_transitive_propagation_post_once(Z, kb, edge):
     kb.transitive_roles.add("R")
     kb.roles_with_trans_children["R"] = ["S"]  # its own propagation covers S
     rel = edge("R", 0.7)
@@ -458,7 +458,7 @@ def test_transitive_role_propagates_once(Z, kb, edge):
     Z.solve_all(rel, restrict, kb)
     for_all = AllSomeConcept.all("R", A)
     assert queued(kb) == [("b", "A"), ("b", str(for_all)), ("b", "A")]
-    assert len(kb.milp.constraints) == posted + 2  # only the rule's own bound again
+    assert len(kb.milp.constraints) == posted  # the same rows: nothing is posted again
     assert lowest(kb, x(kb, "b", for_all)) == 0.6
 
 

@@ -32,12 +32,17 @@ bool indirectly_blocked(P self, P ind) {
 
 // x_c >= the conjunction of x_rel and the inclusion degree, in the logic of the knowledge base;
 // once for the two variables, the degree and the logic's solver, however often the preparation
-// walks the edge again.
+// walks the edge again. Under degree 1 the conjunction is x_rel itself in every logic: one row,
+// without the binary that chooses the lesser of two.
 void post_at_least_conjunction(P m, const Ref& x_c, const Ref& x_rel, const Ref& degree) {
   P solver = logic_is(n::LUKASIEWICZ) ? n::LukasiewiczSolver : n::ZadehSolver;
   const Ref parts[] = {str(x_c.get()), str(x_rel.get()), str(degree.get())};
   if (milp::has_mark(m, n::and_geq_equation, parts[0], parts[1], parts[2], solver)) return;
-  call(global_attr(solver, n::and_geq_equation).get(), x_c, x_rel, degree, m);
+  if (num::as_double(degree.get()) >= 1.0) {
+    milp::post_terms(m, n::GREATER_THAN, {{1.0, x_c}, {-1.0, x_rel}});
+  } else {
+    call(global_attr(solver, n::and_geq_equation).get(), x_c, x_rel, degree, m);
+  }
   milp::set_mark(m, n::and_geq_equation, parts[0], parts[1], parts[2], solver);
 }
 

@@ -390,10 +390,25 @@ std::ptrdiff_t hub_of(const std::vector<Filler>& fillers) {
   return tied != fillers.end() ? tied - fillers.begin() : -1;
 }
 
+// The binary that is 1 wherever the edge variable `e` is above 0 (and free where it is 0): one
+// for each edge variable, registered under a name made from the edge's, so that every pair of
+// fillers an edge meets reads the same one. The row is marked as made, after it is made.
+Ref edge_up(P m, P e) {
+  Ref e_name = str(e);
+  Ref name = check(PyUnicode_FromFormat("%U>0", e_name.get()));
+  Ref u = milp::get_variable(m, name, milp::variable_type(n::BINARY));
+  Ref up = new_str("edge up");
+  if (!milp::has_mark(m, up, e_name)) {
+    milp::post_terms(m, n::GREATER_THAN, {{1.0, u}, {-1.0, e}});
+    milp::set_mark(m, up, e_name);
+  }
+  return u;
+}
+
 // Two named fillers never denote one individual, so a functional role has at most one of them
-// to a degree above 0: where an edge may be 0 the two edges exclude each other (the minimum of
-// their degrees is 0, in every logic), and neither individual is merged into the other. Once for
-// each pair of edges, whichever comes first (a mark of its own kind, made last).
+// to a degree above 0: where an edge may be 0 the two edges exclude each other (at most one of
+// them is up, in every logic), and neither individual is merged into the other. Once for each
+// pair of edges, whichever comes first (a mark of its own kind, made last).
 void exclude_named(P self, const Filler& f, const Filler& g) {
   Ref m = milp::of(self);
   Ref e_f = milp::get_variable(m.get(), f.rel);
@@ -403,12 +418,15 @@ void exclude_named(P self, const Filler& f, const Filler& g) {
   if (check(PyObject_RichCompareBool(second.get(), first.get(), Py_LT))) std::swap(first, second);
   Ref excluded = new_str("excluded edges");
   if (milp::has_mark(m.get(), excluded, first, second)) return;
-  call(global_attr(n::ZadehSolver, n::and_equation).get(), e_f, e_g, m);
+  Ref u_f = edge_up(m.get(), e_f.get());
+  Ref u_g = edge_up(m.get(), e_g.get());
+  milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{-1.0, u_f}, {-1.0, u_g}});
   milp::set_mark(m.get(), excluded, first, second);
 }
 
 // The edges y_rel to y and f_rel to f, of one subject through one functional role: the binary
-// x(f is y) is 1 wherever the lesser edge is above 0, and the two edges are then equal. Made for
+// x(f is y) is 1 wherever both edges are up (see edge_up: a binary per edge, not per pair, so
+// that the rows of a subject's fillers add no variable), and the two edges are then equal. Made for
 // every such pair of edges: y and f may be fillers of several individuals or roles, and the
 // identity of the two is one variable for all of them. A mark keyed by the pair, the subject
 // and the role (a key of its own kind, which no variable's name reaches), made last, marks the
@@ -429,7 +447,9 @@ void tie_edges(P self, P y_name, P y_rel, P f_name, P f_rel) {
   Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
   Ref e_y = milp::get_variable(m.get(), y_rel);
   Ref e_f = milp::get_variable(m.get(), f_rel);
-  call(global_attr(n::ZadehSolver, n::and_geq_equation).get(), z, e_y, e_f, m);
+  Ref u_y = edge_up(m.get(), e_y.get());
+  Ref u_f = edge_up(m.get(), e_f.get());
+  milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, z}, {-1.0, u_y}, {-1.0, u_f}});
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_f}, {-1.0, e_y}, {-1.0, z}});
   milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e_y}, {-1.0, e_f}, {-1.0, z}});
   milp::set_mark(m.get(), tied, y_name, f_name, subject, role);
@@ -503,40 +523,55 @@ void hand_over_functional_edges(P self, P y, P f) {
 }
 
 // Each one's edges to the other are loops as far as the two are one: the not-self restrictions
-// of either reach them.
+// of either reach them. Only the edges between the two are looked at (each is denied once, by a
+// mark): the pair meets again at every subject whose fillers the two are.
 void deny_loops_between(P self, P y, P f) {
-  for (P ind : {y, f}) {
-    for_each(check(PySequence_List(getattr(ind, n::not_self_roles).get())).get(),
-             [&](P role) { individuals::deny_loops_to_partners(ind, role, self); });
+  for (auto [ind, other] : {std::pair{y, f}, std::pair{f, y}}) {
+    Ref relations = getattr(ind, n::role_relations);
+    for_each(check(PySequence_List(getattr(ind, n::not_self_roles).get())).get(), [&](P role) {
+      Ref rels = get_or_none(relations.get(), role);
+      if (is_none(rels)) return;
+      for_each(check(PySequence_List(rels.get())).get(), [&](P rel) {
+        if (call_method(rel, n::get_object_individual).get() != other) return;
+        individuals::deny_loop_to_partner(ind, rel, self);
+      });
+    });
   }
 }
 
 // A created filler y and another filler f of a functional role are one individual as far as
 // both edges are up: the edges are tied to x(f is y) (above), and each takes the other's
 // concepts (now, and as it receives them), so that f's restrictions reach y's edges and y's
-// reach f's. The concepts are handed once per pair: made when each carries the other's name
-// (the second label is the last step, so a step cut short is made again).
+// reach f's. The concepts are handed once per pair: made when each carries the other's name.
+// What the labels start (the edges handed over, the loops denied) is marked as made for the pair
+// once it is made, so that a step cut short is made again when the two meet again, and only then:
+// an edge or a not-self restriction that comes later meets the identity where it is added.
 void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
   Ref y_name = str(y);
   Ref f_name = str(f);
   const bool known = individuals::identified(self, y_name.get(), f_name.get());
   tie_edges(self, y_name.get(), y_rel, f_name.get(), f_rel);
-  if (known) {
-    deny_loops_between(self, y, f);
-    return;
-  }
   Ref m = milp::of(self);
-  Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
-  Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);
-  milp::post_terms(m.get(), n::EQUAL, {{1.0, z}, {-1.0, z_back}});
-  if (util::debug_print()) {
-    util::debug(
-        util::text("%U is %U as far as both edges are up", y_name.get(), f_name.get()).get());
+  Ref met = new_str("identified pair");
+  const bool ordered = check(PyObject_RichCompareBool(y_name.get(), f_name.get(), Py_LT));
+  P first = ordered ? y_name.get() : f_name.get();
+  P second = ordered ? f_name.get() : y_name.get();
+  if (known) {
+    if (milp::has_mark(m.get(), met, first, second)) return;
+  } else {
+    Ref z = call_method(m.get(), n::get_nominal_variable, f_name, y_name);
+    Ref z_back = call_method(m.get(), n::get_nominal_variable, y_name, f_name);
+    milp::post_terms(m.get(), n::EQUAL, {{1.0, z}, {-1.0, z_back}});
+    if (util::debug_print()) {
+      util::debug(
+          util::text("%U is %U as far as both edges are up", y_name.get(), f_name.get()).get());
+    }
+    call_method(self, n::add_labels_with_nodes, y_name, f_name);
+    call_method(self, n::add_labels_with_nodes, f_name, y_name);
   }
-  call_method(self, n::add_labels_with_nodes, y_name, f_name);
-  call_method(self, n::add_labels_with_nodes, f_name, y_name);
   hand_over_functional_edges(self, y, f);
   deny_loops_between(self, y, f);
+  milp::set_mark(m.get(), met, first, second);
 }
 
 // What a merge of two individuals changes in place, kept so that a merge cut short by any

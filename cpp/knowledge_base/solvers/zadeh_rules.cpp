@@ -170,7 +170,14 @@ Ref solve_all(P rel, P restrict, P kb) {
   Ref x_rel = x(kb, rel);
   Ref a = call_method(rel, n::get_subject_individual);
   Ref x_for_all = x(kb, a, restrict);
-  call(solver(n::kleene_dienes_implies_equation).get(), x_for_all, x_rel, x_B_in_C, milp::of(kb));
+  // once for the three variables: an edge that two relations carry (asserted, then copied by a
+  // role inclusion or handed over by an identity) and a restriction met again bound one filler
+  Ref m = milp::of(kb);
+  const Ref parts[] = {str(x_for_all.get()), str(x_rel.get()), str(x_B_in_C.get())};
+  P kd = n::kleene_dienes_implies_equation;
+  if (milp::has_mark(m.get(), kd, parts[0], parts[1], parts[2])) return {};
+  call(solver(kd).get(), x_for_all, x_rel, x_B_in_C, m);
+  milp::set_mark(m.get(), kd, parts[0], parts[1], parts[2]);
   return {};
 }
 
