@@ -251,6 +251,8 @@ def measure_one(family: int, n: int) -> dict[str, float]:
     total = solve_kb + solve_abox + optimize
     created = sum(isinstance(ind, CreatedIndividual) for ind in kb.individuals.values())
     individuals = len({id(ind) for ind in kb.individuals.values()})
+    # pairs of edges of one subject and one functional role that met: tied or excluded
+    met = sum(m[0] in ("tied edges", "excluded edges") for m in kb.milp.marks)
     return {
         "family": family,
         "n": n,
@@ -263,6 +265,7 @@ def measure_one(family: int, n: int) -> dict[str, float]:
         "peak_mb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0,
         "variables_per_ind": len(kb.milp.variables) / individuals,
         "rows_per_ind": len(kb.milp.constraints) / individuals,
+        "rows_per_met": len(kb.milp.constraints) / met if met else 0.0,
         "answer": solution.get_solution(),
     }
 
@@ -299,6 +302,7 @@ def header() -> str:
     return (
         f"{'fam':>3} {'n':>7} {'solve_kb':>9} {'solve_abox':>10} {'optimize':>9} {'solver':>8}"
         f" {'ratio':>6} {'created':>8} {'peak MB':>8} {'vars/ind':>8} {'rows/ind':>8}"
+        f" {'rows/met':>8}"
     )
 
 
@@ -307,7 +311,7 @@ def row_text(r: dict[str, float]) -> str:
         f"{r['family']:>3} {r['n']:>7} {r['solve_kb']:>8.3f}s {r['solve_abox']:>9.3f}s"
         f" {r['optimize']:>8.3f}s {r['solver']:>7.3f}s {r['ratio']:>6.2f} {r['created']:>8}"
         f" {r['peak_mb']:>8.1f} {r.get('variables_per_ind', 0):>8.1f}"
-        f" {r.get('rows_per_ind', 0):>8.1f}"
+        f" {r.get('rows_per_ind', 0):>8.1f} {r.get('rows_per_met', 0):>8.1f}"
     )
 
 
