@@ -1054,13 +1054,9 @@ SOLVER_FAULTS = [
         (error, lambda presolve, seed: presolve, 7.0, [True, False])
         for error in ("kSolveError", "kPresolveError", "kPostsolveError")
     ),
-    # presolve calls some feasible models infeasible
-    ("kInfeasible", lambda presolve, seed: presolve, 7.0, [True, False]),
-    # the cuts at the root call a feasible model infeasible under some seeds: the first run
-    # without presolve that finds the optimum answers
-    ("kInfeasible", lambda presolve, seed: presolve or seed < 2, 7.0, [True, False, False, False]),
-    # infeasible stands only when every confirming seed says so
-    ("kInfeasible", lambda presolve, seed: True, None, [True, False, False, False]),
+    # infeasible is the answer of the one run (HiGHS 1.16 under these options: no program of
+    # the test suite or of the differential check is called infeasible that SCIP solves)
+    ("kInfeasible", lambda presolve, seed: presolve, None, [True]),
 ]
 
 
@@ -1071,9 +1067,7 @@ SOLVER_FAULTS = [
         "solve error",
         "presolve error",
         "postsolve error",
-        "infeasible in presolve",
-        "infeasible under seeds 0 and 1",
-        "infeasible under every seed",
+        "infeasible",
     ],
 )
 def test_a_solve_the_solver_fails_is_solved_again_without_presolve(

@@ -615,8 +615,6 @@ def _describe(values: tuple[Any, ...]) -> str:
 # The solver model: built from arrays in one pass, solved, and dropped.
 
 _TOLERANCE = 1e-9
-# The random seeds of the solver's runs without presolve that must all find a model infeasible.
-_CONFIRMING_SEEDS = (0, 1, 2)
 _OPTIONS = (
     ("output_flag", False),
     ("mip_rel_gap", 0.0),
@@ -813,35 +811,18 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
     _run(highs)
     codes = highspy.HighsModelStatus
     status = highs.getModelStatus()
-    if status in (
-        codes.kSolveError,
-        codes.kPresolveError,
-        codes.kPostsolveError,
-        codes.kInfeasible,
-    ):
-        # The solver's presolve fails on some models that it solves without it, and calls some
-        # infeasible that are not: the same model, solved once more without presolve, decides.
-        # Its cuts at the root have called feasible models infeasible too, under some random
-        # seeds and not others: infeasible stands only when every seed of _CONFIRMING_SEEDS says
-        # so. An infeasible model (an inconsistent knowledge base) is the rare answer, so these
-        # runs cost little on the whole.
+    if status in (codes.kSolveError, codes.kPresolveError, codes.kPostsolveError):
+        # The solver's presolve has failed on models that it solves without it: the same model,
+        # solved once more without presolve, decides.
         del highs
-        for seed in _CONFIRMING_SEEDS:
-            model = build_model(helper, objective)
-            if isinstance(model, Solution):
-                return model
-            names, columns, fill = model.names, model.columns, model.fill
-            highs = load_model(model, presolve=False)
-            del model
-            if seed:
-                _set_option(highs, "random_seed", seed)
-            _run(highs)
-            status = highs.getModelStatus()
-            if status != codes.kInfeasible:
-                break
-            del highs
-        else:
-            return Solution(False)
+        model = build_model(helper, objective)
+        if isinstance(model, Solution):
+            return model
+        names, columns, fill = model.names, model.columns, model.fill
+        highs = load_model(model, presolve=False)
+        del model
+        _run(highs)
+        status = highs.getModelStatus()
     if status in (codes.kOptimal, codes.kModelEmpty):
         optimum = float(highs.getInfo().objective_function_value)
         col_value = highs.getSolution().col_value
