@@ -80,3 +80,49 @@ def test_cycles_dropped_by_steps_that_made_many_objects_are_freed_by_the_collect
         del made
     # 20 steps dropped 1.2 million cycles: at most those of the last step may still wait
     assert len(gc.get_objects()) - before < 150000
+
+
+DROPPED_NAMES = """
+import gc
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.knowledge_base import KnowledgeBase
+
+def resident():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * 4096
+
+def one(k):
+    kb = KnowledgeBase()
+    name = f"{k:06d}" + "x" * 100_000
+    kb.add_assertion(kb.get_individual("a"), AtomicConcept(name), DegreeNumeric.get_degree(0.5))
+    kb.solve_kb()
+    kb.solve_abox()
+
+for k in range(100):
+    one(k)
+gc.collect()
+start = resident()
+for k in range(100, 2100):
+    one(k)
+gc.collect()
+print(resident() - start)
+"""
+
+
+def test_dropped_knowledge_bases_leave_their_names_behind_nowhere():
+    # each knowledge base names one concept by a distinct 100 kB text: the program store's
+    # caches of keys and numbers must let go of them with the knowledge base (2,000 of them
+    # held would be 200 MB)
+    import os
+    import subprocess
+
+    env = dict(os.environ)
+    if "libasan" in env.get("LD_PRELOAD", ""):
+        # the sanitizer keeps freed blocks out of use for a while: not here, where the process's
+        # size is the measure
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=1"
+    done = subprocess.run(
+        [sys.executable, "-c", DROPPED_NAMES], capture_output=True, text=True, check=True, env=env
+    )
+    assert int(done.stdout.split()[-1]) < 20 * 2**20

@@ -36,6 +36,7 @@ struct KnownNumber {
 // larger one kept the first ask too, but each look-up then missed the cache, and so did each
 // slot taken over, whose texts are let go of; that cost more than the digests it saved.
 constexpr std::size_t kKnownNumbers = 8192;
+constexpr Py_ssize_t kKnownTextLength = 256;
 KnownNumber known_numbers[kKnownNumbers];
 
 bool same_text(PyObject* held, PyObject* given) {
@@ -61,6 +62,11 @@ unsigned long long digest(PyObject* a, PyObject* c) {
 
 Ref assertion_number(PyObject* a, PyObject* c) {
   if (!PyUnicode_CheckExact(a) || !PyUnicode_CheckExact(c)) {
+    return check(PyLong_FromUnsignedLongLong(digest(a, c)));
+  }
+  // long texts are not kept (a slot holds a few hundred characters of each text at most): the
+  // table outlives the knowledge bases whose texts it holds
+  if (PyUnicode_GET_LENGTH(a) > kKnownTextLength || PyUnicode_GET_LENGTH(c) > kKnownTextLength) {
     return check(PyLong_FromUnsignedLongLong(digest(a, c)));
   }
   // plain texts hash and compare without running Python code

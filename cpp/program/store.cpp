@@ -757,9 +757,12 @@ void release_columns(Store& s) {
   }
 }
 
+void forget_known_keys(const Store& s) noexcept;
+
 int store_clear(PyObject* self) {
   StoreObject* st = as_store(self);
   if (st->s) {
+    forget_known_keys(*st->s);
     // emptied, not dropped: a store that comes back after the collector cleared it is empty
     Store& s = *st->s;
     release_columns(s);
@@ -1457,6 +1460,9 @@ struct KnownKey {
 constexpr unsigned kKnownKeyBits = 12;
 KnownKey known_keys[std::size_t{1} << kKnownKeyBits];
 
+// Longer texts are not kept: a slot then holds at most a few hundred characters of each text.
+constexpr Py_ssize_t kKnownTextLength = 256;
+
 KnownKey& known_slot(PyObject* a, PyObject* b, PyObject* c) {
   const std::size_t slot =
       kb::first_slot<kKnownKeyBits>(a, b) ^ (c ? kb::first_slot<kKnownKeyBits>(c) : 0);
@@ -1478,6 +1484,10 @@ void keep_key(StoreObject* st, PyObject* kind, PyObject* a, PyObject* b, PyObjec
   if (!PyUnicode_CheckExact(a) || !PyUnicode_CheckExact(b) || (c && !PyUnicode_CheckExact(c))) {
     return;
   }
+  if (PyUnicode_GET_LENGTH(a) > kKnownTextLength || PyUnicode_GET_LENGTH(b) > kKnownTextLength ||
+      (c && PyUnicode_GET_LENGTH(c) > kKnownTextLength)) {
+    return;
+  }
   KnownKey& k = known_slot(a, b, c);
   k.store = &of(st);
   k.version = of(st).keys_version;
@@ -1487,6 +1497,17 @@ void keep_key(StoreObject* st, PyObject* kind, PyObject* a, PyObject* b, PyObjec
   Py_XSETREF(k.texts[1], Py_NewRef(b));
   Py_XSETREF(k.texts[2], Py_XNewRef(c));
   k.v = v;
+}
+
+// A store cleared or let go of leaves no slot behind: its texts are let go of with it (plain
+// str, so that letting go of them runs no Python code).
+void forget_known_keys(const Store& s) noexcept {
+  for (KnownKey& k : known_keys) {
+    if (k.store != &s) continue;
+    k.store = nullptr;
+    k.v = nullptr;
+    for (PyObject*& text : k.texts) Py_CLEAR(text);
+  }
 }
 
 Ref known_or(StoreObject* st, PyObject* kind, PyObject* a, PyObject* b, PyObject* c, Ref found) {
