@@ -308,3 +308,10 @@ def test_a_string_feature_is_written_as_one_after_preparation(kb, capsys):
             "(instance a (= name b) )",
         ]
     )
+    # a restriction made afterwards on a ranked string holds its rank (c is the third) and is
+    # written with the string, not as the string "3"
+    late = kb.add_datatype_restriction(R.EXACT_VALUE, "c", "name")
+    assert late.value == 3
+    kb.add_assertion(kb.get_individual("x"), late, d(1.0))
+    kb.save_to_file("")
+    assert capsys.readouterr().out.splitlines()[-1] == "(instance x (= name c) )"

@@ -104,12 +104,15 @@ Ref bottom() {
 
 // The restriction on a string `text` given after the ranking of strings: its rank, which the
 // program learns. A string that the ranking never saw has no place among the ranks (its
-// neighbours hold no room for it): refused.
+// neighbours hold no room for it): refused. Made with the string, which its text keeps (and a
+// written knowledge base writes), and then given the rank, as the ranking does.
 Ref ranked_string(P self, P restriction_type, P f_name, P text) {
   Ref rank = get_or_none(getattr(self, n::order).get(), text);
   if (is_none(rank)) refuse_unranked(text, f_name);
   learn_string(milp::of(self).get(), text, rank.get());
-  return value_concept(restriction_type, f_name, rank.get());
+  Ref made = value_concept(restriction_type, f_name, text);
+  setattr(made.get(), n::value, rank);
+  return made;
 }
 
 }  // namespace
