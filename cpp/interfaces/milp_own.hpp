@@ -268,6 +268,10 @@ inline Ref names_read_on_road(HelperFunctions& h) {
   return names_read(h.globals, h.functions, starts, h.bodies);
 }
 
+// Thrown where the interpreter gives no watcher: a class, namespace or function the road
+// depends on could then change untold.
+struct NoWatcher {};
+
 // What the __init__ of a captured class runs and reads, taken as it is now; its module's
 // namespace and builtins are watched from here on, so that a change moves the epoch.
 inline void capture_reads(Captured& c, PyObject* absent) {
@@ -289,10 +293,7 @@ inline void capture_reads(Captured& c, PyObject* absent) {
     }
   }
   for (PyObject* space : {c.globals, c.builtins}) {
-    if (space && !watch_dict(space)) {
-      PyErr_SetString(PyExc_RuntimeError, "no dictionary watcher is to be had");
-      throw_error();
-    }
+    if (space && !watch_dict(space)) throw NoWatcher{};
   }
 }
 
@@ -342,12 +343,20 @@ inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyOb
                     PyObject* degree_variable);
 
 // Takes the package's classes as the module namespace holds them now, and the program store's
-// entry points: called once, when the knowledge base module is made.
+// entry points: called once, when the knowledge base module is made. Where the interpreter has no
+// watcher left to give (another extension took them), nothing could tell of a change to what the
+// direct road stands in for: the road is not taken, and every request goes through the helper's
+// methods. The store's own entry points (a snapshot of the tables, say) stay.
 inline void capture_own_classes(PyObject* helper, PyObject* term, PyObject* expression,
                                 PyObject* assertion, PyObject* degree_variable) {
   if (captured()[0].cls) return;
   try {
     capture(helper, term, expression, assertion, degree_variable);
+  } catch (const NoWatcher&) {
+    PyErr_Clear();
+    const program_api::Api* api = store_api();
+    forget_capture();
+    store_api() = api;
   } catch (...) {
     PyObject* raised = PyErr_GetRaisedException();
     forget_capture();
@@ -403,15 +412,14 @@ inline void capture(PyObject* helper, PyObject* term, PyObject* expression, PyOb
   h.read = found_now(h.globals, h.builtins, h.absent, names.get()).release();
   h.read_names = check(PyFrozenSet_New(names.get())).release();
   h.type_watcher = PyType_AddWatcher(on_helper_class_change);
-  if (h.type_watcher < 0) throw_error();
-  if (PyType_Watch(h.type_watcher, helper) < 0) throw_error();
+  if (h.type_watcher < 0 || PyType_Watch(h.type_watcher, helper) < 0) throw NoWatcher{};
   h.dict_watcher = PyDict_AddWatcher(on_helper_dict_change);
-  if (h.dict_watcher < 0) throw_error();
+  if (h.dict_watcher < 0) throw NoWatcher{};
   for (PyObject* space : {h.globals, h.builtins}) {
-    if (space && PyDict_Watch(h.dict_watcher, space) < 0) throw_error();
+    if (space && PyDict_Watch(h.dict_watcher, space) < 0) throw NoWatcher{};
   }
   h.function_watcher = PyFunction_AddWatcher(on_function_change);
-  if (h.function_watcher < 0) throw_error();
+  if (h.function_watcher < 0) throw NoWatcher{};
 }
 
 // Whether `current` is the captured class `which` with the __init__ and __new__ it had, running

@@ -207,3 +207,41 @@ def test_the_program_store_is_refused_in_subinterpreters(python):
         f"{config} ImportError module {store} does not support loading in subinterpreters"
         for config in ("legacy", "isolated")
     ]
+
+
+WITHOUT_WATCHERS = """
+import sys
+import _testcapi
+
+add = {
+    "dict": lambda: _testcapi.add_dict_watcher(0),
+    "type": lambda: _testcapi.add_type_watcher(0),
+    "function": lambda: _testcapi.add_func_watcher(lambda *args: None),
+}[sys.argv[1]]
+while True:
+    try:
+        add()
+    except Exception:  # the last refusal of the test module is not always a RuntimeError
+        break
+import quorvant.vellix.knowledge_base as kbm
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.milp.expression import Expression
+from quorvant.vellix.milp.term import Term
+
+kb = kbm.KnowledgeBase()
+a, b = AtomicConcept("A"), AtomicConcept("B")
+kb.implies(a, b, DegreeNumeric.get_degree(1.0))
+x = kb.get_individual("x")
+kb.add_assertion(x, a, DegreeNumeric.get_degree(0.5))
+kb.solve_kb()
+kb.solve_abox()
+print(kb.optimize(Expression(Term(1.0, kb.milp.get_variable(x, b)))).get_solution())
+"""
+
+
+@pytest.mark.parametrize("kind", ["dict", "type", "function"])
+def test_without_a_watcher_to_be_had_every_request_takes_the_helpers_methods(python, kind):
+    pytest.importorskip("_testcapi")
+    # x is A to 0.5 and A is below B: the least B of x is 0.5
+    assert float(python(WITHOUT_WATCHERS.replace("sys.argv[1]", repr(kind)))) == 0.5
