@@ -410,7 +410,7 @@ def test_what_a_caller_attaches_to_variables_and_rows_is_collected(kbm):
     assert gone() is None
 
 
-REFUSED_FIRST = """
+WITHOUT_A_FUNCTION_WATCHER = """
 import ctypes, sys
 sys.path.insert(0, {tests!r})
 Callback = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -424,13 +424,10 @@ try:
         taken.append(add(quiet))
 except RuntimeError:
     pass
-try:
-    import quorvant.vellix.knowledge_base
-except RuntimeError:
-    print("refused")
+import quorvant.vellix.knowledge_base as kbm
+
 for watcher in taken:
     clear(watcher)
-import quorvant.vellix.knowledge_base as kbm
 from reasoning.test_program_roads import MILPHelper, in_place, lukasiewicz_ring, milp_helper, program
 
 program(kbm, MILPHelper, lukasiewicz_ring)
@@ -443,9 +440,11 @@ print(calls.get("_make", 0) > 0)
 """
 
 
-def test_a_module_refused_once_for_want_of_a_watcher_is_whole_when_imported_again(python):
+def test_a_module_imported_without_a_function_watcher_takes_the_helpers_methods(python):
+    # nothing could tell of a function's code replaced: the direct road is never taken, even
+    # once watchers are to be had again, and the helper's own _make makes every variable
     tests = str(pathlib.Path(__file__).resolve().parent.parent)
-    assert python(REFUSED_FIRST.format(tests=tests)).split() == ["refused", "True"]
+    assert python(WITHOUT_A_FUNCTION_WATCHER.format(tests=tests)).split() == ["True"]
 
 
 def constructed_by_the_knowledge_base(kbm, helper_class, cls):
