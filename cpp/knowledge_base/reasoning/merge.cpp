@@ -524,15 +524,19 @@ void hand_over_functional_edges(P self, P y, P f) {
 
 // Each one's edges to the other are loops as far as the two are one: the not-self restrictions
 // of either reach them. Only the edges between the two are looked at (each is denied once, by a
-// mark): the pair meets again at every subject whose fillers the two are.
+// mark): the pair meets again at every subject whose fillers the two are. An edge's object is
+// known by its name, as the registry knows it (a relation made before a merge or a clone holds
+// an object that the registry no longer does).
 void deny_loops_between(P self, P y, P f) {
   for (auto [ind, other] : {std::pair{y, f}, std::pair{f, y}}) {
     Ref relations = getattr(ind, n::role_relations);
+    Ref other_name = str(other);
     for_each(check(PySequence_List(getattr(ind, n::not_self_roles).get())).get(), [&](P role) {
       Ref rels = get_or_none(relations.get(), role);
       if (is_none(rels)) return;
       for_each(check(PySequence_List(rels.get())).get(), [&](P rel) {
-        if (call_method(rel, n::get_object_individual).get() != other) return;
+        Ref object = call_method(rel, n::get_object_individual);
+        if (!equal(str(object.get()).get(), other_name.get())) return;
         individuals::deny_loop_to_partner(ind, rel, self);
       });
     });
