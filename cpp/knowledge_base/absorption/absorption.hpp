@@ -19,8 +19,6 @@ using P = PyObject*;
 
 // The preprocessing driver
 Ref preprocess_tbox(P self);
-// The individual named by every has-value concept and negated nominal inside c, registered.
-void register_nominals_of(P self, P c);
 Ref is_lazy_unfoldable(P self);
 
 // One pass of the transformation loop

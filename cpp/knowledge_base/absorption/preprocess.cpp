@@ -8,6 +8,7 @@
 
 #include "absorption/absorption.hpp"
 #include "absorption/reapplication.hpp"
+#include "core/core.hpp"
 #include "interfaces/util.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
@@ -437,18 +438,6 @@ Ref uncarried_definitions(P self, P defined) {
   return uncarried;
 }
 
-// The individual named by every has-value concept and negated nominal inside c.
-void register_nominals_of(P self, P c) {
-  const Deeper level(" while looking for the nominals of a concept");
-  if (!truth(call_method(c, n::has_nominals).get())) return;
-  if (is_a(c, n::HasValueInterface)) {
-    call_method(self, n::get_individual, str(getattr(c, n::value).get()));
-  } else if (is_a(c, n::NegatedNominal)) {
-    call_method(self, n::get_individual, getattr(c, n::ind_name));
-  }
-  for_each(call_method(c, n::sub_concepts).get(), [&](P sub) { register_nominals_of(self, sub); });
-}
-
 namespace {
 
 void register_new_nominals(P self);
@@ -476,12 +465,12 @@ void register_tbox_nominals(P self) {
 void register_new_nominals(P self) {
   auto concepts_of = [&](P axiom) {
     if (is_instance(axiom, global(n::GeneralConceptInclusion).get())) {
-      register_nominals_of(self, call_method(axiom, n::get_subsumed).get());
-      register_nominals_of(self, call_method(axiom, n::get_subsumer).get());
+      core::register_nominals_of(self, call_method(axiom, n::get_subsumed).get());
+      core::register_nominals_of(self, call_method(axiom, n::get_subsumer).get());
     } else if (is_instance(axiom, global(n::PrimitiveConceptDefinition).get())) {
-      register_nominals_of(self, call_method(axiom, n::get_definition).get());
+      core::register_nominals_of(self, call_method(axiom, n::get_definition).get());
     } else if (is_a(axiom, n::Concept)) {
-      register_nominals_of(self, axiom);
+      core::register_nominals_of(self, axiom);
     }
   };
   for (P map : {n::axioms_A_is_a_C, n::axioms_C_is_a_A, n::axioms_C_is_a_D, n::axioms_A_equiv_C,
@@ -489,8 +478,8 @@ void register_new_nominals(P self) {
     for_each_axiom(getattr(self, map).get(), [&](P, P axiom) { concepts_of(axiom); });
   }
   for_each(getattr(self, n::axioms_C_equiv_D).get(), [&](P ce) {
-    register_nominals_of(self, call_method(ce, n::get_c1).get());
-    register_nominals_of(self, call_method(ce, n::get_c2).get());
+    core::register_nominals_of(self, call_method(ce, n::get_c1).get());
+    core::register_nominals_of(self, call_method(ce, n::get_c2).get());
   });
 }
 

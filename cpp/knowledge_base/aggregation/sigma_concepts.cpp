@@ -1,7 +1,7 @@
 // Sigma-count concepts: a fuzzy count of successors, mapped to a degree by a fuzzy concrete
 // concept. The count itself is encoded when the program is solved.
-#include "absorption/absorption.hpp"
 #include "aggregation/aggregation.hpp"
+#include "core/core.hpp"
 #include "core/counters.hpp"
 
 namespace kb::aggregation {
@@ -30,7 +30,7 @@ void register_waiting_nominals(P self) {
     Ref items = check(PySequence_List(queue));
     for_each(items.get(), [&](P ass) {
       if (!is_instance(ass, assertion_class.get())) return;
-      absorption::register_nominals_of(self, call_method(ass, n::get_concept).get());
+      core::register_nominals_of(self, call_method(ass, n::get_concept).get());
     });
   };
   for (P name : {n::assertions, n::exist_assertions}) of_queue(getattr(self, name).get());

@@ -2,12 +2,10 @@
 // down to the containers that reasoning writes in place; their elements are shared with the
 // source.
 #include "core/core.hpp"
-#include "individuals/individuals.hpp"
 #include "interfaces/milp.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/globals.hpp"
 #include "runtime/ops.hpp"
-#include "tbox/tbox.hpp"
 
 namespace kb::core {
 
@@ -222,8 +220,8 @@ void relink_relations(P copy) {
         Ref object = call_method(r, n::get_object_individual);
         Ref role = call_method(r, n::get_role_name);
         Ref degree = call_method(r, n::get_degree);
-        Ref rel = call(relation_class.get(), role, ind,
-                       individuals::registered(individuals.get(), object.get()), degree);
+        Ref rel = call(relation_class.get(), role, ind, registered(individuals.get(), object.get()),
+                       degree);
         append(relinked.get(), rel.get());
       });
       set_item(role_relations.get(), item_at(pair, 0).get(), relinked.get());
@@ -245,7 +243,7 @@ void relink_pending_assertions(P copy) {
       Ref ass = item_at(queue, i);
       if (!is_instance(ass.get(), assertion_class.get())) continue;
       Ref ind = call_method(ass.get(), n::get_individual);
-      Ref in_copy = individuals::registered(individuals.get(), ind.get());
+      Ref in_copy = registered(individuals.get(), ind.get());
       if (in_copy.get() == ind.get()) continue;
       Ref own = call(copy_of.get(), ass);
       call_method(own.get(), n::set_individual, in_copy);
@@ -283,7 +281,7 @@ void relink_pending_assertions(P copy) {
 void relink_individuals(P copy) {
   Ref individuals = getattr(copy, n::individuals);
   Ref created = global(n::CreatedIndividual);
-  auto in_copy = [&](P ind) { return individuals::registered(individuals.get(), ind); };
+  auto in_copy = [&](P ind) { return registered(individuals.get(), ind); };
   Ref copy_of = shallow_copy_function();
   Ref values = check(PySequence_List(call_method(individuals.get(), n::values).get()));
   for_each(values.get(), [&](P ind) {
@@ -328,14 +326,56 @@ void declare_crisp_again(P self, P copy) {
   }
 }
 
+// The knowledge bases that share inclusion objects with another (a source and its copies), for
+// the process: a weak reference to each, under the number of its identity, since a knowledge
+// base may compare and hash as it likes (or not at all). An entry leaves with its knowledge base;
+// the registry is held for the process, as the import system holds its class.
+PyObject* sharing_registry() {
+  static PyObject* registry = nullptr;
+  if (!registry) registry = check(PyDict_New()).release();
+  return registry;
+}
+
+// The weak reference's callback, bound to the key of its entry.
+PyObject* forget_sharing(PyObject* key, PyObject* weak) {
+  PyObject* held = PyDict_GetItemWithError(sharing_registry(), key);
+  if (held == weak && PyDict_DelItem(sharing_registry(), key) < 0) return nullptr;
+  if (!held && PyErr_Occurred()) return nullptr;
+  Py_RETURN_NONE;
+}
+
+PyMethodDef g_forget_sharing = {"forget_sharing", forget_sharing, METH_O,
+                                "forget_sharing(ref): the entry of a knowledge base gone."};
+
 }  // namespace
+
+bool shares_inclusions(P kb) {
+  Ref key = check(PyLong_FromVoidPtr(kb));
+  PyObject* held = PyDict_GetItemWithError(sharing_registry(), key.get());
+  if (!held) {
+    if (PyErr_Occurred()) throw_error();
+    return false;
+  }
+  PyObject* raw = nullptr;
+  check(PyWeakref_GetRef(held, &raw));
+  const Ref referent = Ref::steal(raw);
+  return referent.get() == kb;
+}
+
+void mark_sharing(P kb) {
+  if (shares_inclusions(kb)) return;
+  Ref key = check(PyLong_FromVoidPtr(kb));
+  Ref callback = check(PyCFunction_New(&g_forget_sharing, key.get()));
+  Ref weak = check(PyWeakref_NewRef(kb, callback.get()));
+  check(PyDict_SetItem(sharing_registry(), key.get(), weak.get()));
+}
 
 Ref clone_without_abox(P self) {
   Ref copy = call(global(n::KnowledgeBase).get());
   copy_steps(self, copy.get(), kWithoutABox);
   declare_crisp_again(self, copy.get());
-  tbox::axioms::mark_sharing(self);
-  tbox::axioms::mark_sharing(copy.get());
+  mark_sharing(self);
+  mark_sharing(copy.get());
   return copy;
 }
 

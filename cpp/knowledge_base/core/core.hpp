@@ -14,6 +14,10 @@ Ref init(Function& fn, std::span<PyObject* const> args);
 // Cloning
 Ref clone(P self);
 Ref clone_without_abox(P self);
+// A copy files the very inclusion objects of its source: from the copy on, both of them give an
+// inclusion a copy of its own before raising its degree, in a preparation as well.
+void mark_sharing(P kb);
+bool shares_inclusions(P kb);
 
 // Registries
 Ref get_individuals(P self);
@@ -25,6 +29,12 @@ Ref get_truth_constants(P self, P s);
 Ref add_individual(P self, P ind_name, P ind);
 Ref add_created_individual(P self, P ind_name, P ind);
 Ref get_individual(P self, P ind_name);
+// The individual named by every has-value concept and negated nominal inside c, registered.
+void register_nominals_of(P self, P c);
+// The individual registered in `individuals` under the name of `ind` (an individual, or a name);
+// `ind` itself where none is. A record made before a merge or a clone names an individual that
+// the registry no longer holds under its name.
+Ref registered(P individuals, P ind);
 Ref check_individual_exists(P self, P ind_name);
 Ref add_concept(P self, P concept_name, P conc);
 Ref concept_exists(P self, P name);

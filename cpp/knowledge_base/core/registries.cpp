@@ -121,6 +121,25 @@ Ref get_individual(P self, P ind_name) {
   return ind;
 }
 
+// The individual named by every has-value concept and negated nominal inside c.
+void register_nominals_of(P self, P c) {
+  const Deeper level(" while looking for the nominals of a concept");
+  if (!truth(call_method(c, n::has_nominals).get())) return;
+  if (is_a(c, n::HasValueInterface)) {
+    call_method(self, n::get_individual, str(getattr(c, n::value).get()));
+  } else if (is_a(c, n::NegatedNominal)) {
+    call_method(self, n::get_individual, getattr(c, n::ind_name));
+  }
+  for_each(call_method(c, n::sub_concepts).get(), [&](P sub) { register_nominals_of(self, sub); });
+}
+
+Ref registered(P individuals, P ind) {
+  Ref name = PyUnicode_Check(ind) ? Ref::borrow(ind) : str(ind);
+  Ref found = get_or_none(individuals, name.get());
+  if (is_none(found)) return Ref::borrow(ind);
+  return found;
+}
+
 Ref add_concept(P self, P concept_name, P conc) {
   warn_if_role_name(self, concept_name);
   set_item(getattr(self, n::concrete_concepts).get(), concept_name, conc);

@@ -45,16 +45,6 @@ inline Ref list_of(P map, P role) {
   return is_none(found) ? new_list() : std::move(found);
 }
 
-// The individual registered in `individuals` under the name of `ind` (an individual, or a name);
-// `ind` itself where none is. A record made before a merge or a clone names an individual that
-// the registry no longer holds under its name.
-inline Ref registered(P individuals, P ind) {
-  Ref name = PyUnicode_Check(ind) ? Ref::borrow(ind) : str(ind);
-  Ref found = get_or_none(individuals, name.get());
-  if (is_none(found)) return Ref::borrow(ind);
-  return found;
-}
-
 // IndividualHandler.<name>, read from the module at every call.
 template <class... A>
 Ref call_handler(P name, const A&... a) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "individuals/individuals.hpp"
+#include "core/core.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
@@ -28,10 +28,10 @@ Ref solve_cardinality_list(P self) {
   Ref individuals = getattr(self, n::individuals);
   for_each(getattr(m.get(), n::cardinalities).get(), [&](P sc) {
     Ref x_sigma = call_method(sc, n::get_variable);
-    Ref i1 = individuals::registered(individuals.get(), call_method(sc, n::get_individual).get());
+    Ref i1 = core::registered(individuals.get(), call_method(sc, n::get_individual).get());
     Ref candidates = new_list();
     for_each(call_method(sc, n::get_individuals).get(), [&](P candidate) {
-      list_append(candidates.get(), individuals::registered(individuals.get(), candidate).get());
+      list_append(candidates.get(), core::registered(individuals.get(), candidate).get());
     });
     Ref r = call_method(sc, n::get_role);
     Ref c = call_method(sc, n::get_concept);

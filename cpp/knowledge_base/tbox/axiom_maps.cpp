@@ -3,6 +3,7 @@
 // raises the stored degree. Inclusions of one definition under two types are two axioms, neither
 // implied by the other, and both are kept.
 #include "absorption/reapplication.hpp"
+#include "core/core.hpp"
 #include "rules/rules.hpp"
 #include "tbox/tbox.hpp"
 
@@ -47,59 +48,13 @@ PyObject* const* const kInclusionMaps[] = {
     &n::axioms_to_do_A_is_a_B, &n::axioms_to_do_A_is_a_C, &n::axioms_to_do_tmp_A_is_a_C,
 };
 
-namespace {
-
-// The knowledge bases that share inclusion objects with another (a source and its copies), for
-// the process: a weak reference to each, under the number of its identity, since a knowledge
-// base may compare and hash as it likes (or not at all). An entry leaves with its knowledge base;
-// the registry is held for the process, as the import system holds its class.
-PyObject* sharing_registry() {
-  static PyObject* registry = nullptr;
-  if (!registry) registry = check(PyDict_New()).release();
-  return registry;
-}
-
-// The weak reference's callback, bound to the key of its entry.
-PyObject* forget_sharing(PyObject* key, PyObject* weak) {
-  PyObject* held = PyDict_GetItemWithError(sharing_registry(), key);
-  if (held == weak && PyDict_DelItem(sharing_registry(), key) < 0) return nullptr;
-  if (!held && PyErr_Occurred()) return nullptr;
-  Py_RETURN_NONE;
-}
-
-PyMethodDef g_forget_sharing = {"forget_sharing", forget_sharing, METH_O,
-                                "forget_sharing(ref): the entry of a knowledge base gone."};
-
-}  // namespace
-
-bool shares_inclusions(P kb) {
-  Ref key = check(PyLong_FromVoidPtr(kb));
-  PyObject* held = PyDict_GetItemWithError(sharing_registry(), key.get());
-  if (!held) {
-    if (PyErr_Occurred()) throw_error();
-    return false;
-  }
-  PyObject* raw = nullptr;
-  check(PyWeakref_GetRef(held, &raw));
-  const Ref referent = Ref::steal(raw);
-  return referent.get() == kb;
-}
-
-void mark_sharing(P kb) {
-  if (shares_inclusions(kb)) return;
-  Ref key = check(PyLong_FromVoidPtr(kb));
-  Ref callback = check(PyCFunction_New(&g_forget_sharing, key.get()));
-  Ref weak = check(PyWeakref_NewRef(kb, callback.get()));
-  check(PyDict_SetItem(sharing_registry(), key.get(), weak.get()));
-}
-
 // A copy of a knowledge base files the very inclusions of its source: before a repeat stated on
 // it raises the degree of one, that one is replaced by a copy of its own under `key` in each map
 // of `self` that holds it, so that the source keeps its degree. A preparation walks these maps as
 // it files into them, and a member it meets later may then be the one replaced (equal to its
 // copy, so that taking it out takes the copy out): there only where the objects may be shared.
 void own_raised_inclusion(P self, P map, P key, P pcd) {
-  if (absorption::preparing(self) && !shares_inclusions(self)) return;
+  if (absorption::preparing(self) && !core::shares_inclusions(self)) return;
   Ref pcds = get_or_none(map, key);
   if (is_none(pcds)) return;
   Ref c = call_method(pcd, n::get_definition);
@@ -128,7 +83,7 @@ void own_raised_inclusion(P self, P map, P key, P pcd) {
 // that the labels holding `key` were unfolded with: the inclusion is unfolded again there, as a
 // new preparation takes the raised one for an inclusion it held before.
 void add_inclusion_under(P self, P map, P key, P pcd) {
-  if (shares_inclusions(self)) own_raised_inclusion(self, map, key, pcd);
+  if (core::shares_inclusions(self)) own_raised_inclusion(self, map, key, pcd);
   Ref pcds = get_or_none(map, key);
   if (is_none(pcds)) {
     add_under(map, key, pcd);

@@ -1,5 +1,6 @@
 // General concept inclusions, keyed by the printed form of the subsumed concept and filed by
 // the shape of the subsumer: axioms_C_is_a_A for an atomic one, axioms_C_is_a_D otherwise.
+#include "core/core.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/logic.hpp"
 #include "interfaces/util.hpp"
@@ -119,7 +120,7 @@ Ref add_axiom_to_C_is_a_A(P self, P conc1, P conc2, P degree, P given_type) {
     if (greater(value.get(), degree_value_of(curr).get())) raised = Ref::borrow(curr);
     return true;
   });
-  if (raised && axioms::shares_inclusions(self)) {
+  if (raised && core::shares_inclusions(self)) {
     // the stored inclusion may be a source's or a copy's too: this one gets its own
     Ref own = call_method(raised.get(), n::clone);
     call_method(own.get(), n::set_degree, degree);

@@ -137,9 +137,4 @@ void add_inclusion_under(PyObject* self, PyObject* map, PyObject* key, PyObject*
 // own in this knowledge base's maps, and the repeat raises that one.
 void own_raised_inclusion(PyObject* self, PyObject* map, PyObject* key, PyObject* pcd);
 
-// A copy files the very inclusion objects of its source: from the copy on, both of them give an
-// inclusion a copy of its own before raising its degree, in a preparation as well.
-void mark_sharing(PyObject* kb);
-bool shares_inclusions(PyObject* kb);
-
 }  // namespace kb::tbox::axioms
