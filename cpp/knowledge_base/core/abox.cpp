@@ -1,59 +1,12 @@
-// ABox entry: concept assertions, the labels of created individuals, and role assertions.
+// ABox entry: concept assertions and the index of created individuals by concept.
 #include "core/core.hpp"
-#include "core/counters.hpp"
-#include "individuals/blocking.hpp"
 #include "interfaces/concepts.hpp"
 #include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
-#include "roles/roles.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 
 namespace kb::core {
-
-// The one place where a concept assertion is accepted: dropped (numeric zero degree), posted
-// again (already processed) or queued, keeping the created individual's label in step.
-Ref add_assertion_1(P self, P new_ass) {
-  Ref degree = call_method(new_ass, n::get_lower_limit);
-  if (truth(call_method(degree.get(), n::is_numeric).get()) &&
-      truth(call_method(degree.get(), n::is_number_zero).get())) {
-    return {};
-  }
-  if (truth(call_method(self, n::is_assertion_processed, new_ass).get())) {
-    if (util::debug_print()) {
-      util::debug(
-          util::text("Assertion (without the degree): %S already processed", new_ass).get());
-    }
-    milp::add_new_constraint(milp::of(self).get(), new_ass);
-    return {};
-  }
-  if (util::debug_print()) util::debug(util::text("Adding assertion: %S", new_ass).get());
-  raise_counter(self, n::num_assertions, 1);
-  append(getattr(self, n::assertions).get(), new_ass);
-
-  Ref c = call_method(new_ass, n::get_concept);
-  Ref ind = call_method(new_ass, n::get_individual);
-  Ref type = getattr(c.get(), n::type);
-  if (!check(PyObject_RichCompareBool(type.get(), concepts::concept_type(n::TOP).get(), Py_NE)) ||
-      !truth(call_method(ind.get(), n::is_blockable).get())) {
-    return {};
-  }
-  Ref number = call_method(self, n::get_number_from_concept, str(c.get()));
-  Ref label = getattr(ind.get(), n::concept_list);
-  const bool grows = !has(label.get(), number.get());
-  const bool was_blocked =
-      grows && individuals::blocking::state_is(ind.get(), n::directly_blocked, n::BLOCKED);
-  add(label.get(), number.get());
-  setattr(ind.get(), n::directly_blocked,
-          global_attr(n::CreatedIndividualBlockingType, n::UNCHECKED));
-  if (util::debug_print()) {
-    Ref name = getattr(ind.get(), n::name);
-    util::debug(util::text("Mark node.directly_blocked = %S as unchecked", name.get()).get());
-  }
-  call_method(self, n::add_individual_to_concept, number, ind);
-  if (grows) individuals::label_grew(ind.get(), self, was_blocked);
-  return {};
-}
 
 Ref add_assertion_2(P self, P a, P c, P n) {
   Ref cls = global(n::Assertion);
@@ -105,30 +58,6 @@ Ref add_individual_to_concept(P self, P concept_id, P ind) {
                     .get());
   }
   return {};
-}
-
-Ref add_relation(P self, P ind_A, P role, P ind_B, P degree) {
-  // refused before the role is taken for an abstract one: a plain number is no degree
-  if (!is_a(degree, n::Degree)) {
-    PyErr_Format(PyExc_TypeError, "the degree of a relation must be a Degree, got %R", degree);
-    throw_error();
-  }
-  add(getattr(self, n::abstract_roles).get(), role);
-  Ref handler = global_attr(n::IndividualHandler, n::add_relation);
-  Ref rel = call(handler.get(), ind_A, role, ind_B, degree, self);
-  if (!truth(call_method(self, n::is_loaded).get())) return rel;
-  if (has(getattr(self, n::functional_roles).get(), role)) {
-    call_method(self, n::merge_fillers, ind_A, role);
-  }
-  // Stated once the knowledge base is prepared, the edge meets the role box now, as the edges
-  // there at the preparation met it then: its copies under the role's parents and its inverses
-  // (a symmetric role is its own inverse). Without them a : all s.A, with s the inverse of r,
-  // never reached b of a later (b, a):r. An override that records no relation leaves no edge to
-  // carry on.
-  if (is_none(rel)) return rel;
-  call_method(self, n::solve_role_inclusion_axioms, ind_A, rel);
-  roles::add_inverse_edges(self, rel.get());
-  return rel;
 }
 
 }  // namespace kb::core

@@ -45,11 +45,9 @@ Ref add_modifier(P self, P mod_name, P mod);
 
 // ABox entry
 Ref add_assertions(P self, P list_of_assertions);
-Ref add_assertion_1(P self, P new_ass);
 Ref add_assertion_2(P self, P a, P c, P n);
 Ref add_assertion_3(P self, P a, P restrict);
 Ref add_individual_to_concept(P self, P concept_id, P ind);
-Ref add_relation(P self, P ind_A, P role, P ind_B, P degree);
 
 // Logic, role kinds, degree texts, concrete features
 Ref is_loaded(P self);

@@ -35,6 +35,9 @@ Ref add_restriction_2(P ind, P role_name, P ind_name, P degree, P kb);
 Ref common_part_add_restriction(P ind, P role_name, P restrict, P kb);
 Ref add_not_self_restriction(P ind, P role, P kb);
 
+// Concept assertions, a method of the knowledge base (instance first)
+Ref add_assertion_1(P self, P new_ass);
+
 // Created individuals
 Ref update_role_successors(P name, P role_name, P kb);
 Ref get_representative(P current_individual, P type, P f_name, P f, P kb);

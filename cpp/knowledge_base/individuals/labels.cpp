@@ -1,8 +1,13 @@
 // Label services of the blocking tests: whether two labels match under the blocking type, and the
 // search for the earlier individuals anywhere in the forest whose labels cover an individual's.
+// A created individual's label is kept in step where a concept assertion is accepted.
 #include <vector>
 
+#include "core/counters.hpp"
 #include "individuals/blocking.hpp"
+#include "individuals/individuals.hpp"
+#include "interfaces/concepts.hpp"
+#include "interfaces/milp.hpp"
 #include "interfaces/util.hpp"
 
 namespace kb::individuals {
@@ -207,6 +212,49 @@ Ref matching_individual(P current_individual, P kb) {
     return size(candidate_set.get()) == 0;
   });
   return candidate_set;
+}
+
+// The one place where a concept assertion is accepted: dropped (numeric zero degree), posted
+// again (already processed) or queued, keeping the created individual's label in step.
+Ref add_assertion_1(P self, P new_ass) {
+  Ref degree = call_method(new_ass, n::get_lower_limit);
+  if (truth(call_method(degree.get(), n::is_numeric).get()) &&
+      truth(call_method(degree.get(), n::is_number_zero).get())) {
+    return {};
+  }
+  if (truth(call_method(self, n::is_assertion_processed, new_ass).get())) {
+    if (util::debug_print()) {
+      util::debug(
+          util::text("Assertion (without the degree): %S already processed", new_ass).get());
+    }
+    milp::add_new_constraint(milp::of(self).get(), new_ass);
+    return {};
+  }
+  if (util::debug_print()) util::debug(util::text("Adding assertion: %S", new_ass).get());
+  core::raise_counter(self, n::num_assertions, 1);
+  append(getattr(self, n::assertions).get(), new_ass);
+
+  Ref c = call_method(new_ass, n::get_concept);
+  Ref ind = call_method(new_ass, n::get_individual);
+  Ref type = getattr(c.get(), n::type);
+  if (!check(PyObject_RichCompareBool(type.get(), concepts::concept_type(n::TOP).get(), Py_NE)) ||
+      !truth(call_method(ind.get(), n::is_blockable).get())) {
+    return {};
+  }
+  Ref number = call_method(self, n::get_number_from_concept, str(c.get()));
+  Ref label = getattr(ind.get(), n::concept_list);
+  const bool grows = !has(label.get(), number.get());
+  const bool was_blocked = grows && state_is(ind.get(), n::directly_blocked, n::BLOCKED);
+  add(label.get(), number.get());
+  setattr(ind.get(), n::directly_blocked,
+          global_attr(n::CreatedIndividualBlockingType, n::UNCHECKED));
+  if (util::debug_print()) {
+    Ref name = getattr(ind.get(), n::name);
+    util::debug(util::text("Mark node.directly_blocked = %S as unchecked", name.get()).get());
+  }
+  call_method(self, n::add_individual_to_concept, number, ind);
+  if (grows) label_grew(ind.get(), self, was_blocked);
+  return {};
 }
 
 }  // namespace kb::individuals

@@ -5,6 +5,7 @@
 #include "core/core.hpp"
 #include "datatypes/datatypes.hpp"
 #include "individuals/blocking.hpp"
+#include "individuals/individuals.hpp"
 #include "module/families.hpp"
 #include "module/table.hpp"
 #include "persistence/persistence.hpp"
@@ -53,11 +54,11 @@ const Row kRows[] = {
     {Stub, "add_assertion", "self; a: Individual; c: Concept; n: Degree", "None", nullptr},
     {Stub, "add_assertion", "self; a: Individual; restrict: Restriction", "None", nullptr},
     {Dispatcher, "add_assertion", "self; *args", "None", families::add_assertion},
-    {Private, "__add_assertion_1", "self; new_ass: Assertion", "None", body<core::add_assertion_1>},
+    {Private, "__add_assertion_1", "self; new_ass: Assertion", "None", body<individuals::add_assertion_1>},
     {Private, "__add_assertion_2", "self; a: Individual; c: Concept; n: Degree", "None", body<core::add_assertion_2>},
     {Private, "__add_assertion_3", "self; a: Individual; restrict: Restriction", "None", body<core::add_assertion_3>},
     {Instance, "add_individual_to_concept", "self; concept_id: int; ind: Individual", "None", body<core::add_individual_to_concept>},
-    {Instance, "add_relation", "self; ind_A: Individual; role: str; ind_B: Individual; degree: Degree", "Relation", body<core::add_relation>},
+    {Instance, "add_relation", "self; ind_A: Individual; role: str; ind_B: Individual; degree: Degree", "Relation", body<roles::add_relation>},
     {Instance, "define_synonym", "self; concept_name_1: str; concept_name_2: str", "None", body<tbox::define_synonym>},
     {Instance, "define_synonyms", "self; concept_name_1: str; concept_name_2: str", "None", body<tbox::define_synonyms>},
     {Instance, "define_concept", "self; concept_name: str; conc: Concept", "None", body<tbox::define_concept>},

@@ -1,5 +1,5 @@
-// Propagation of role assertions to the ancestor roles of their role. Under Lukasiewicz logic
-// an inclusion of degree n turns an edge of degree d into one of degree max(0, n + d - 1).
+// Role assertions, and their propagation to the ancestor roles of their role. Under Lukasiewicz
+// logic an inclusion of degree n turns an edge of degree d into one of degree max(0, n + d - 1).
 #include <algorithm>
 #include <cmath>
 
@@ -123,6 +123,30 @@ void add_inverse_edges(P self, P rel) {
     call_method(self, n::solve_role_inclusion_axioms, b, inverse);
     meet_other_fillers(self, b.get(), inv_role);
   });
+}
+
+Ref add_relation(P self, P ind_A, P role, P ind_B, P degree) {
+  // refused before the role is taken for an abstract one: a plain number is no degree
+  if (!is_a(degree, n::Degree)) {
+    PyErr_Format(PyExc_TypeError, "the degree of a relation must be a Degree, got %R", degree);
+    throw_error();
+  }
+  add(getattr(self, n::abstract_roles).get(), role);
+  Ref handler = global_attr(n::IndividualHandler, n::add_relation);
+  Ref rel = call(handler.get(), ind_A, role, ind_B, degree, self);
+  if (!truth(call_method(self, n::is_loaded).get())) return rel;
+  if (has(getattr(self, n::functional_roles).get(), role)) {
+    call_method(self, n::merge_fillers, ind_A, role);
+  }
+  // Stated once the knowledge base is prepared, the edge meets the role box now, as the edges
+  // there at the preparation met it then: its copies under the role's parents and its inverses
+  // (a symmetric role is its own inverse). Without them a : all s.A, with s the inverse of r,
+  // never reached b of a later (b, a):r. An override that records no relation leaves no edge to
+  // carry on.
+  if (is_none(rel)) return rel;
+  call_method(self, n::solve_role_inclusion_axioms, ind_A, rel);
+  add_inverse_edges(self, rel.get());
+  return rel;
 }
 
 Ref solve_role_inclusion_axioms_1(P self) {

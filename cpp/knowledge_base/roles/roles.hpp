@@ -58,6 +58,7 @@ Ref create_roles_with_trans_children(P self);
 Ref get_inclusion_degree(P self, P subsumed, P subsumer);
 
 // Propagation of role assertions to parent roles
+Ref add_relation(P self, P ind_A, P role, P ind_B, P degree);
 Ref solve_role_inclusion_axioms_1(P self);
 Ref solve_role_inclusion_axioms_2(P self, P ind, P r);
 Ref add_relation_with_role_parent(P self, P ind, P role_c, P role_p, P n);
