@@ -2,7 +2,6 @@
 // filler tied to the assertion's degree, then the filler's value is compared with the function.
 #include "datatypes/datatypes.hpp"
 #include "interfaces/degrees.hpp"
-#include "reasoning/services.hpp"
 #include "runtime/containers.hpp"
 
 namespace kb::datatypes {

@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "datatypes/datatypes.hpp"
+#include "individuals/individuals.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/util.hpp"
-#include "reasoning/services.hpp"
 #include "runtime/containers.hpp"
 
 namespace kb::datatypes {
@@ -50,7 +50,7 @@ void new_concrete_filler(P kb, P ind, P role, P f_name, P range, Ref& b, Ref& x_
                          const std::function<Ref()>& value_variable) {
   // made whole, its edge and range with it, or taken back: the rule run again finds no filler
   // and makes it anew, rather than finding one without its range
-  const reasoning::BeforeNewIndividual before(kb);
+  const individuals::BeforeNewIndividual before(kb);
   Ref m = milp::of(kb);
   undone_on_failure(
       [&] {
@@ -64,7 +64,7 @@ void new_concrete_filler(P kb, P ind, P role, P f_name, P range, Ref& b, Ref& x_
         }
       },
       [&] {
-        if (b) reasoning::take_back_new_individual(kb, b.get(), f_name, before, ind);
+        if (b) individuals::take_back_new_individual(kb, b.get(), f_name, before, ind);
       });
 }
 

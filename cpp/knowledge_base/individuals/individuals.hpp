@@ -41,6 +41,28 @@ Ref add_assertion_1(P self, P new_ass);
 // Created individuals
 Ref update_role_successors(P name, P role_name, P kb);
 Ref get_representative(P current_individual, P type, P f_name, P f, P kb);
+// The name last listed among the successors of the role, taken off a new list (a reader that
+// took the old one keeps its contents).
+void drop_successor(P self, P role, P name);
+
+// What the knowledge base counts before an individual is created, so that a creation cut short
+// by any exception leaves nothing of the individual behind.
+struct BeforeNewIndividual {
+  explicit BeforeNewIndividual(P self);
+  Ref count;
+  Ref max_depth;
+  Ref num_assertions;
+  Py_ssize_t assertions;
+  Py_ssize_t trans_role_rules;
+};
+
+// Takes back the individual b made since `before` (through `role`, from `subject` when given):
+// its registration, the counters, its place among the role's successors, the assertions queued
+// about it, its entries in the index of concepts, the edges of `subject` to it and the records of
+// propagations along its edges. Its name is free again, so that the rule run again makes the same
+// individual under the same name; what the program learnt of that name holds of it again. An
+// individual merged into another one meanwhile is left as it is.
+void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject);
 
 // The list stored under `role` in one of an individual's maps, or a new empty list.
 inline Ref list_of(P map, P role) {

@@ -1,5 +1,6 @@
 // Expansion of queued existential and has-value assertions, one per call, and the individuals
 // that reasoning creates.
+#include "individuals/individuals.hpp"
 #include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
 #include "reasoning/services.hpp"
@@ -28,27 +29,6 @@ bool limit_reached(P self) {
   if (!check(PyObject_RichCompareBool(count.get(), limit.get(), Py_GE))) return false;
   util::error(util::text("Error: Maximal number of individuals created: %S", count.get()).get());
   return true;
-}
-
-// The name last listed among the successors of the role, taken off a new list (a reader that
-// took the old one keeps its contents).
-void drop_successor(P self, P role, P name) {
-  if (role == Py_None) return;
-  Ref successors = getattr(self, n::r_successors);
-  Ref names = get_or_none(successors.get(), role);
-  if (is_none(names) || size(names.get()) == 0) return;
-  const Py_ssize_t last = size(names.get()) - 1;
-  if (!equal(item_at(names.get(), last).get(), name)) return;
-  Ref kept = check(PySequence_GetSlice(names.get(), 0, last));
-  set_item(successors.get(), role, check(PySequence_List(kept.get())).get());
-}
-
-// The assertions of the list from `from` on that are not about b, in their order.
-void drop_assertions_about(P list, Py_ssize_t from, P b) {
-  for (Py_ssize_t i = size(list) - 1; i >= from; --i) {
-    Ref ass = item_at(list, i);
-    if (call_method(ass.get(), n::get_individual).get() == b) check(PySequence_DelItem(list, i));
-  }
 }
 
 // "i" + a number not below the count of created individuals; names the user already gave are
@@ -112,22 +92,23 @@ Ref get_new_individual_1(P self) {
 }
 
 Ref get_new_individual_2(P self, P parent, P f_name) {
-  const BeforeNewIndividual before(self);
+  const individuals::BeforeNewIndividual before(self);
   Ref b = call_method(self, n::get_new_individual_common_code, parent, f_name);
-  undone_on_failure([&] { call_method(self, n::add_individual, str(b.get()), b); },
-                    [&] { take_back_new_individual(self, b.get(), f_name, before, nullptr); });
+  undone_on_failure(
+      [&] { call_method(self, n::add_individual, str(b.get()), b); },
+      [&] { individuals::take_back_new_individual(self, b.get(), f_name, before, nullptr); });
   return b;
 }
 
 Ref get_new_concrete_individual(P self, P parent, P f_name) {
-  const BeforeNewIndividual before(self);
+  const individuals::BeforeNewIndividual before(self);
   Ref b = call_method(self, n::get_new_individual_common_code, parent, f_name);
   undone_on_failure(
       [&] {
         call_method(b.get(), n::set_concrete_individual);
         call_method(self, n::add_created_individual, str(b.get()), b);
       },
-      [&] { take_back_new_individual(self, b.get(), f_name, before, nullptr); });
+      [&] { individuals::take_back_new_individual(self, b.get(), f_name, before, nullptr); });
   return b;
 }
 
@@ -151,7 +132,7 @@ Ref get_new_individual_common_code(P self, P parent, P f_name) {
       [&] {
         setattr(self, n::num_defined_individuals, count_before);
         setattr(self, n::max_depth, depth_before);
-        if (ind_name) drop_successor(self, f_name, ind_name.get());
+        if (ind_name) individuals::drop_successor(self, f_name, ind_name.get());
       });
   return b;
 }
@@ -192,58 +173,6 @@ void forget_trans_role_applied(P self, P rel, P restrict) {
       return;
     }
   }
-}
-
-BeforeNewIndividual::BeforeNewIndividual(P self)
-    : count(getattr(self, n::num_defined_individuals)),
-      max_depth(getattr(self, n::max_depth)),
-      num_assertions(getattr(self, n::num_assertions)),
-      assertions(size(getattr(self, n::assertions).get())),
-      trans_role_rules(size(getattr(self, n::applied_trans_role_rules).get())) {}
-
-void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject) {
-  Ref name = str(b);
-  Ref individuals = getattr(self, n::individuals);
-  Ref registered = get_or_none(individuals.get(), name.get());
-  if (registered.get() == b) {
-    check(PyObject_DelItem(individuals.get(), name.get()));
-  } else if (!is_none(registered)) {
-    return;  // merged into the one registered under its name
-  }
-  Ref rules = getattr(self, n::applied_trans_role_rules);
-  if (size(rules.get()) > before.trans_role_rules) {
-    check(PySequence_DelSlice(rules.get(), before.trans_role_rules, size(rules.get())));
-  }
-  setattr(self, n::num_defined_individuals, before.count);
-  setattr(self, n::max_depth, before.max_depth);
-  setattr(self, n::num_assertions, before.num_assertions);
-  driver::drop_successor(self, role, name.get());
-  driver::drop_assertions_about(getattr(self, n::assertions).get(), before.assertions, b);
-  driver::drop_assertions_about(getattr(self, n::exist_assertions).get(), 0, b);
-  for_each(call_method(getattr(self, n::concept_individual_list).get(), n::values).get(),
-           [&](P members) {
-             if (has(members, b)) discard(members, b);
-           });
-  for (P parked : {n::blocked_assertions, n::blocked_exist_assertions}) {
-    Ref held = getattr(self, parked);
-    if (has(held.get(), name.get())) check(PyObject_DelItem(held.get(), name.get()));
-  }
-  if (!subject) return;
-  // a role whose only edges led to b goes with them: its key alone says that the subject has a
-  // filler of it
-  Ref relations = getattr(subject, n::role_relations);
-  for_each(check(PySequence_List(relations.get())).get(), [&](P role_name) {
-    Ref edges = get_item(relations.get(), role_name);
-    bool dropped = false;
-    for (Py_ssize_t i = size(edges.get()) - 1; i >= 0; --i) {
-      Ref edge = item_at(edges.get(), i);
-      if (call_method(edge.get(), n::get_object_individual).get() == b) {
-        check(PySequence_DelItem(edges.get(), i));
-        dropped = true;
-      }
-    }
-    if (dropped && size(edges.get()) == 0) check(PyObject_DelItem(relations.get(), role_name));
-  });
 }
 
 }  // namespace kb::reasoning

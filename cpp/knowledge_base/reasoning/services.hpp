@@ -15,25 +15,6 @@ using P = PyObject*;
 // along `rel`, when the propagation itself failed.
 void forget_trans_role_applied(P self, P rel, P restrict);
 
-// What the knowledge base counts before an individual is created, so that a creation cut short
-// by any exception leaves nothing of the individual behind.
-struct BeforeNewIndividual {
-  explicit BeforeNewIndividual(P self);
-  Ref count;
-  Ref max_depth;
-  Ref num_assertions;
-  Py_ssize_t assertions;
-  Py_ssize_t trans_role_rules;
-};
-
-// Takes back the individual b made since `before` (through `role`, from `subject` when given):
-// its registration, the counters, its place among the role's successors, the assertions queued
-// about it, its entries in the index of concepts, the edges of `subject` to it and the records of
-// propagations along its edges. Its name is free again, so that the rule run again makes the same
-// individual under the same name; what the program learnt of that name holds of it again. An
-// individual merged into another one meanwhile is left as it is.
-void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject);
-
 // Sigma-count cardinalities
 Ref solve_cardinality_list(P self);
 Ref solve_cardinality(P self, P x_sigma, P i1, P O, P r, P C);

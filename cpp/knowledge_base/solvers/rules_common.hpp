@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/counters.hpp"
+#include "individuals/individuals.hpp"
 #include "interfaces/concepts.hpp"
 #include "interfaces/degrees.hpp"
 #include "interfaces/milp.hpp"
@@ -82,14 +83,14 @@ inline void filler_for(PyObject* kb, PyObject* a, PyObject* role, PyObject* c, b
 template <class Edge>
 inline void filler_with_edge(PyObject* kb, PyObject* a, PyObject* role, PyObject* c, bool& made,
                              Ref& b, Edge&& edge) {
-  const reasoning::BeforeNewIndividual before(kb);
+  const individuals::BeforeNewIndividual before(kb);
   undone_on_failure(
       [&] {
         filler_for(kb, a, role, c, made, b);
         edge();
       },
       [&] {
-        if (made && b) reasoning::take_back_new_individual(kb, b.get(), role, before, a);
+        if (made && b) individuals::take_back_new_individual(kb, b.get(), role, before, a);
       });
 }
 
