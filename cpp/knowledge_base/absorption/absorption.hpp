@@ -1,6 +1,6 @@
 // Absorption and TBox preprocessing: the stored concept axioms turned into lazily unfolded
 // definitions and inclusions, domain, range and synonym entries, and the general concept
-// inclusions left over.
+// inclusions left over; and the preparation of a knowledge base that runs it.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ namespace kb::absorption {
 
 using P = PyObject*;
 
-// The preprocessing driver
+// The preparation of a filled knowledge base, and its TBox preprocessing driver
+Ref solve_kb(P self);
 Ref preprocess_tbox(P self);
 Ref is_lazy_unfoldable(P self);
 

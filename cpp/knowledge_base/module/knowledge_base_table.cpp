@@ -201,7 +201,7 @@ const Row kRows[] = {
     {Instance, "get_new_individual_common_code", "self; parent: typing.Optional[Individual]; f_name: typing.Optional[str]", "CreatedIndividual", body<reasoning::driver::get_new_individual_common_code>},
     {Instance, "get_new_concrete_individual", "self; parent: Individual; f_name: str", "CreatedIndividual", body<reasoning::driver::get_new_concrete_individual>},
     {Instance, "solve_one_exist_assertion", "self", "None", body<reasoning::driver::solve_one_exist_assertion>},
-    {Instance, "solve_kb", "self", "None", body<reasoning::driver::solve_kb>},
+    {Instance, "solve_kb", "self", "None", body<absorption::solve_kb>},
     {Instance, "solve_domain_and_range_axioms", "self", "None", body<reasoning::solve_domain_and_range_axioms>},
     {Instance, "rule_domain_lazy_unfolding", "self; domain_role: str; rel: Relation", "None", body<reasoning::rule_domain_lazy_unfolding>},
     {Instance, "rule_range_lazy_unfolding", "self; range_role: str; rel: Relation", "None", body<reasoning::rule_range_lazy_unfolding>},

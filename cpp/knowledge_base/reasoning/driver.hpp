@@ -1,5 +1,5 @@
-// The reasoning driver: preparation of a filled knowledge base, the main loop over its ABox, the
-// deferred expansion of existential assertions into new individuals, and the final solve.
+// The reasoning driver: the main loop over the ABox of a prepared knowledge base, the deferred
+// expansion of existential assertions into new individuals, and the final solve.
 #pragma once
 
 #include "interfaces/util.hpp"
@@ -11,8 +11,7 @@ namespace kb::reasoning::driver {
 
 using P = PyObject*;
 
-// Preparation and the main loop
-Ref solve_kb(P self);
+// The main loop
 Ref solve_abox(P self);
 Ref solve_assertions(P self);
 

@@ -1,6 +1,7 @@
 // The main loop: pass after pass over the live list of assertions, each visited assertion posting
 // its own constraint and going to the rule of its concept type; existential assertions are
-// expanded one per pass, after everything else of that pass.
+// expanded one per pass, after everything else of that pass. A knowledge base's ABox is expanded
+// once.
 #include "interfaces/milp.hpp"
 #include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
@@ -149,6 +150,13 @@ Ref solve_assertions(P self) {
     expand();
     call_method(self, n::solve_concrete_value_assertions);
   }
+  return {};
+}
+
+Ref solve_abox(P self) {
+  if (truth(getattr(self, n::ABOX_EXPANDED).get())) return {};
+  call_method(self, n::solve_assertions);
+  setattr(self, n::ABOX_EXPANDED, Py_True);
   return {};
 }
 

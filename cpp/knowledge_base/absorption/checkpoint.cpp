@@ -1,11 +1,11 @@
-#include "reasoning/checkpoint.hpp"
+#include "absorption/checkpoint.hpp"
 
 #include "interfaces/milp.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/ops.hpp"
 #include "runtime/vectors.hpp"
 
-namespace kb::reasoning {
+namespace kb::absorption {
 
 namespace {
 
@@ -220,4 +220,4 @@ void Checkpoint::restore() noexcept {
   PyErr_SetRaisedException(raised);
 }
 
-}  // namespace kb::reasoning
+}  // namespace kb::absorption

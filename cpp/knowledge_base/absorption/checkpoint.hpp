@@ -8,7 +8,7 @@
 
 #include "runtime/function.hpp"
 
-namespace kb::reasoning {
+namespace kb::absorption {
 
 class Checkpoint {
  public:
@@ -61,4 +61,4 @@ class Checkpoint {
   void restore_relations();
 };
 
-}  // namespace kb::reasoning
+}  // namespace kb::absorption

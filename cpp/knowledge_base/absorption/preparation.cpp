@@ -1,16 +1,18 @@
-// Preparation of a filled knowledge base, and the one expansion of its ABox.
+// Preparation of a filled knowledge base: the role box closed, the TBox preprocessed, and what
+// is new to the individuals of a knowledge base prepared before applied to them.
+#include "absorption/absorption.hpp"
+#include "absorption/checkpoint.hpp"
 #include "absorption/reapplication.hpp"
-#include "reasoning/checkpoint.hpp"
-#include "reasoning/driver.hpp"
 #include "runtime/collector.hpp"
+#include "runtime/hot_object.hpp"
 #include "runtime/step_memo.hpp"
 
-namespace kb::reasoning::driver {
+namespace kb::absorption {
 
 namespace {
 
 void prepare(P self) {
-  const absorption::Reapplication reapplication(self);
+  const Reapplication reapplication(self);
   Ref logic = global_attr(n::constants, n::KNOWLEDGE_BASE_SEMANTICS);
   if (is_none(logic)) call_method(self, n::set_logic, global_attr(n::FuzzyLogic, n::LUKASIEWICZ));
   // Solved again, the knowledge base is prepared as a new one is: unloaded, so that the closure
@@ -23,7 +25,7 @@ void prepare(P self) {
   call_method(self, n::solve_reflexive_roles);
   call_method(self, n::solve_functional_roles);
   call_method(self, n::preprocess_tbox);
-  absorption::propagate_restrictions_again(self);
+  propagate_restrictions_again(self);
   if (util::debug_print()) call_method(self, n::print_tbox);
   call_method(self, n::compute_blocking_type);
   setattr(self, n::KB_LOADED, Py_True);
@@ -47,11 +49,4 @@ Ref solve_kb(P self) {
   return {};
 }
 
-Ref solve_abox(P self) {
-  if (truth(getattr(self, n::ABOX_EXPANDED).get())) return {};
-  call_method(self, n::solve_assertions);
-  setattr(self, n::ABOX_EXPANDED, Py_True);
-  return {};
-}
-
-}  // namespace kb::reasoning::driver
+}  // namespace kb::absorption
