@@ -31,7 +31,9 @@ $(VENV)/.installed: $(VENV)/.tools $(SOURCES)
 
 install: $(VENV)/.installed
 
+# The subsystems of cpp/knowledge_base include one another without a cycle, then the suite.
 test: install
+	$(PY) tools/include_layers.py
 	cd tests && ../$(PY) -m pytest
 
 demo: install
