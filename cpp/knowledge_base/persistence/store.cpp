@@ -20,6 +20,10 @@ namespace {
   throw_error();
 }
 
+Ref attr(P o, const char* name) {
+  return check(PyObject_GetAttrString(o, name));
+}
+
 void dump(P self, P file) {
   Ref pickle = global(n::pickle);
   Ref dump = getattr(pickle.get(), n::dump);
@@ -28,10 +32,6 @@ void dump(P self, P file) {
   PyObject* args[] = {nullptr, self, file, protocol.get()};
   check(PyObject_Vectorcall(dump.get(), args + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET,
                             keywords.get()));
-}
-
-Ref attr(P o, const char* name) {
-  return check(PyObject_GetAttrString(o, name));
 }
 
 // The individuals of the registry, and every one that their relations, or the assertions, reach
@@ -164,16 +164,81 @@ void refuse_shadowed_methods(P loaded) {
   });
 }
 
-}  // namespace
-
-Ref write_object_to_file(P self, P file_path) {
+// The store of the knowledge base, as bytes: the default writer's, or, where that runs out of
+// depth, the one that writes the individuals first.
+Ref stored_bytes(P self) {
+  Ref io = check(PyImport_ImportModule("io"));
+  Ref buffer = check(PyObject_CallMethod(io.get(), "BytesIO", nullptr));
   try {
-    write_replacing(file_path, "wb", [&](P file) { dump(self, file); });
+    dump(self, buffer.get());
   } catch (const PyError&) {
     if (!PyErr_ExceptionMatches(PyExc_RecursionError)) throw;
     PyErr_Clear();
-    write_replacing(file_path, "wb", [&](P file) { dump_individuals_first(self, file); });
+    buffer = check(PyObject_CallMethod(io.get(), "BytesIO", nullptr));
+    dump_individuals_first(self, buffer.get());
   }
+  return check(PyObject_CallMethod(buffer.get(), "getvalue", nullptr));
+}
+
+// A PicklingError that the knowledge base cannot be stored so that it reads back, for `reason`
+// (a text), caused by `cause`: the reader's own error.
+[[noreturn]] void refuse_to_store(P reason, Ref cause) {
+  Ref message = check(PyUnicode_FromFormat(
+      "the knowledge base cannot be stored so that it reads back: %U", reason));
+  Ref error = call(global_attr(n::pickle, n::PicklingError).get(), message);
+  PyException_SetCause(error.get(), cause.release());
+  PyErr_SetRaisedException(error.release());
+  throw_error();
+}
+
+// What the reader would refuse of the store `data`, refused before it is written: a class that
+// its allow-list does not admit (one of a test or of the main script, a subclass made on the
+// fly), or an object that it would make by a call and then give attributes (a functools.partial
+// kept on a part of the knowledge base). The classes are looked up by the reader's own
+// find_class, so that both go by one rule.
+void refuse_what_reads_back_refuses(P data) {
+  std::vector<StoredClass> named;
+  Ref refused;  // the walk's refusal, told after the classes named up to it
+  try {
+    walk_stored_classes(data, named);
+  } catch (const PyError&) {
+    if (!PyErr_ExceptionMatches(global_attr(n::pickle, n::UnpicklingError).get())) throw;
+    refused = Ref::steal(PyErr_GetRaisedException());
+  }
+  Ref io = check(PyImport_ImportModule("io"));
+  Ref empty = check(PyObject_CallMethod(io.get(), "BytesIO", nullptr));
+  Ref unpickler = call(global(n::_RestrictedKBUnpickler).get(), empty);
+  for (const StoredClass& c : named) {
+    Ref module = check(PyUnicode_DecodeUTF8(
+        c.module.data(), static_cast<Py_ssize_t>(c.module.size()), "surrogatepass"));
+    Ref name = check(PyUnicode_DecodeUTF8(c.name.data(), static_cast<Py_ssize_t>(c.name.size()),
+                                          "surrogatepass"));
+    Ref found = Ref::steal(PyObject_CallMethodObjArgs(unpickler.get(), n::find_class, module.get(),
+                                                      name.get(), nullptr));
+    if (found) continue;
+    // an interrupt passes on; any error of the look-up is one the read would meet
+    if (!PyErr_ExceptionMatches(PyExc_Exception)) throw_error();
+    Ref cause = Ref::steal(PyErr_GetRaisedException());
+    Ref reason = check(PyUnicode_FromFormat("it holds %U.%U, a class that the reader refuses",
+                                            module.get(), name.get()));
+    refuse_to_store(reason.get(), std::move(cause));
+  }
+  if (refused) {
+    Ref reason = str(refused.get());
+    refuse_to_store(reason.get(), std::move(refused));
+  }
+}
+
+}  // namespace
+
+// The store is made and checked in memory before a byte of it is written: one the reader would
+// refuse is never written, and the file keeps what it held.
+Ref write_object_to_file(P self, P file_path) {
+  write_replacing(file_path, [&] {
+    Ref data = stored_bytes(self);
+    refuse_what_reads_back_refuses(data.get());
+    return data;
+  });
   return {};
 }
 
