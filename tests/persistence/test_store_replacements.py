@@ -7,11 +7,13 @@ import pickle
 import re
 import sys
 import types
+from unittest import mock
 
 import pytest
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.degree.degree_numeric import DegreeNumeric
+from quorvant.vellix.individual.individual import Individual
 from quorvant.vellix.milp import milp_helper
 from quorvant.vellix.milp.expression import Expression
 from quorvant.vellix.milp.milp_helper import MILPHelper
@@ -90,6 +92,14 @@ class Tagged(set):
     """A set with attributes of its own: pickle makes it by calling its class, then sets them."""
 
 
+class Masquerading(Individual):
+    """An individual that gives its base as its class."""
+
+    @property
+    def __class__(self):
+        return Individual
+
+
 @pytest.fixture
 def probe(monkeypatch):
     """A module of the admitted prefix, holding the test classes the store may name."""
@@ -137,12 +147,28 @@ def a_set_with_attributes(kb, m, probe):
     kb.milp.notes.by = "a test"
 
 
+def a_stand_in_helper(kb, m, probe):
+    kb.milp = mock.Mock(spec=MILPHelper, wraps=kb.milp)
+
+
+def a_long_chain_whose_end_gives_another_class(kb, m, probe):
+    # the default writer runs out of depth down the chain: the one that writes the individuals
+    # first meets the last one
+    inds = [kb.get_individual(f"i{k}") for k in range(1500)]
+    for k in range(len(inds) - 1):
+        kb.add_relation(inds[k], "r", inds[k + 1], DegreeNumeric.get_degree(1.0))
+    inds[-1].__class__ = Masquerading
+
+
 def named(cls):
     return re.escape(f"{cls.__module__}.{cls.__qualname__}")
 
 
 READS_BACK = "^the knowledge base cannot be stored so that it reads back: "
 REFUSED = READS_BACK + "it holds {}, a class that the reader refuses$"
+# pickle's own refusal of an object that gives another class says only that "args[0] from
+# __newobj__ args has the wrong class"
+GIVES = "^{} cannot be stored: it gives <class '{}'> as its class, but is of <class '{}'>$"
 UNSTORABLE = [
     # (what is done to the solved knowledge base, what the refusal says, whether it pickles)
     (a_helper_of_another_class, REFUSED.format(named(Helper)), True),
@@ -152,6 +178,16 @@ UNSTORABLE = [
         a_set_with_attributes,
         READS_BACK + r"the store sets attributes of what a call of quorvant\.probe\.Tagged gave$",
         True,
+    ),
+    (
+        a_stand_in_helper,
+        GIVES.format(r"<Mock spec='MILPHelper' id='\d+'>", named(MILPHelper), named(mock.Mock)),
+        False,
+    ),
+    (
+        a_long_chain_whose_end_gives_another_class,
+        GIVES.format("<Masquerading i1499>", named(Individual), named(Masquerading)),
+        False,
     ),
 ]
 

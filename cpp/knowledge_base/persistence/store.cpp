@@ -24,14 +24,75 @@ Ref attr(P o, const char* name) {
   return check(PyObject_GetAttrString(o, name));
 }
 
+// Whether `o` gives its own type as its __class__. One that gives another (a mock made to a
+// class's spec, a subclass whose __class__ names its base) is written by its reduction, whose
+// common form names the object's own type; pickle checks that against __class__ and refuses it.
+bool gives_its_own_class(P o) {
+  Ref given = getattr(o, n::dunder_class);
+  return given.get() == reinterpret_cast<P>(Py_TYPE(o));
+}
+
+// The store writers' reducer_override, bound to the protocol: pickle asks it first of every
+// object it is about to reduce. An object that gives another class than its own, and whose
+// reduction is the common form, is refused by name; pickle's own refusal of it ("args[0] from
+// __newobj__ args has the wrong class") names neither the object nor its classes. Everything
+// else is left to pickle.
+PyObject* refuse_another_class(PyObject* protocol, PyObject* o) {
+  try {
+    if (PyType_Check(o) || gives_its_own_class(o)) Py_RETURN_NOTIMPLEMENTED;
+    // a reduction registered for the type is pickle's to use
+    Ref copyreg = check(PyImport_ImportModule("copyreg"));
+    if (has(attr(copyreg.get(), "dispatch_table").get(), reinterpret_cast<P>(Py_TYPE(o)))) {
+      Py_RETURN_NOTIMPLEMENTED;
+    }
+    Ref reduced = check(PyObject_CallMethod(o, "__reduce_ex__", "O", protocol));
+    if (!PyTuple_Check(reduced.get()) || PyTuple_GET_SIZE(reduced.get()) < 2) {
+      Py_RETURN_NOTIMPLEMENTED;
+    }
+    PyObject* name = nullptr;
+    if (PyObject_GetOptionalAttr(PyTuple_GET_ITEM(reduced.get(), 0), n::dunder_name, &name) < 0) {
+      throw_error();
+    }
+    Ref held = Ref::steal(name);
+    const bool common = held && PyUnicode_Check(held.get()) &&
+                        (PyUnicode_CompareWithASCIIString(held.get(), "__newobj__") == 0 ||
+                         PyUnicode_CompareWithASCIIString(held.get(), "__newobj_ex__") == 0);
+    if (!common) Py_RETURN_NOTIMPLEMENTED;
+    Ref given = getattr(o, n::dunder_class);
+    Ref message =
+        check(PyUnicode_FromFormat("%R cannot be stored: it gives %R as its class, but is of %R", o,
+                                   given.get(), reinterpret_cast<P>(Py_TYPE(o))));
+    PyErr_SetObject(global_attr(n::pickle, n::PicklingError).get(), message.get());
+    return nullptr;
+  } catch (const PyError&) {
+    return nullptr;
+  }
+}
+
+PyMethodDef g_refuse_another_class = {
+    "reducer_override", refuse_another_class, METH_O,
+    "reducer_override(obj): refuses an object that gives another class than its own."};
+
+// The check above, for the protocol `protocol`.
+Ref class_check(P protocol) {
+  return check(PyCFunction_New(&g_refuse_another_class, protocol));
+}
+
+// pickle.Pickler with the check as its reducer_override: a function in the class's namespace that
+// is no method, so the pickler calls it with the object alone.
+Ref checking_pickler(P file, P protocol) {
+  Ref base = global_attr(n::pickle, n::Pickler);
+  Ref bases = check(PyTuple_Pack(1, base.get()));
+  Ref space = check(PyDict_New());
+  check(PyDict_SetItemString(space.get(), "reducer_override", class_check(protocol).get()));
+  Ref name = new_str("StorePickler");
+  Ref cls = call(reinterpret_cast<P>(Py_TYPE(base.get())), name, bases, space);
+  return call(cls.get(), file, protocol);
+}
+
 void dump(P self, P file) {
-  Ref pickle = global(n::pickle);
-  Ref dump = getattr(pickle.get(), n::dump);
-  Ref protocol = getattr(pickle.get(), n::HIGHEST_PROTOCOL);
-  Ref keywords = check(PyTuple_Pack(1, n::protocol));
-  PyObject* args[] = {nullptr, self, file, protocol.get()};
-  check(PyObject_Vectorcall(dump.get(), args + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                            keywords.get()));
+  Ref protocol = global_attr(n::pickle, n::HIGHEST_PROTOCOL);
+  call_method(checking_pickler(file, protocol.get()).get(), n::dump, self);
 }
 
 // The individuals of the registry, and every one that their relations, or the assertions, reach
@@ -84,6 +145,8 @@ void dump_individuals_first(P self, P file) {
   if (proto == -1 && PyErr_Occurred()) throw_error();
   // the writer written in Python: only it lets opcodes be written between the objects
   Ref pickler = call(attr(pickle.get(), "_Pickler").get(), file, protocol);
+  check(
+      PyObject_SetAttrString(pickler.get(), "reducer_override", class_check(protocol.get()).get()));
   Ref copyreg = check(PyImport_ImportModule("copyreg"));
   Ref newobj = attr(copyreg.get(), "__newobj__");
   Ref dispatch_table = attr(copyreg.get(), "dispatch_table");
@@ -122,8 +185,11 @@ void dump_individuals_first(P self, P file) {
     for (Py_ssize_t k = 3; k < PyTuple_GET_SIZE(reduced.get()); ++k) {
       if (PyTuple_GET_ITEM(reduced.get(), k) != Py_None) return;
     }
+    // pickle holds the class named against the one the object gives (one that gives another
+    // is left to the writer in C, whose check refuses it by name)
     if (func != newobj.get() || !PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1 ||
-        PyTuple_GET_ITEM(args, 0) != reinterpret_cast<P>(Py_TYPE(ind)) || state == Py_None) {
+        PyTuple_GET_ITEM(args, 0) != reinterpret_cast<P>(Py_TYPE(ind)) || state == Py_None ||
+        !gives_its_own_class(ind)) {
       return;
     }
     PyObject* call_args[] = {func, args, Py_None, ind};
@@ -143,7 +209,7 @@ void dump_individuals_first(P self, P file) {
   call(attr(framer.get(), "end_framing").get());
   // the knowledge base through the writer in C, which goes on from the memo above: a stream may
   // name its protocol again, and the objects of the memo are fetched by their numbers
-  Ref rest = call(attr(pickle.get(), "Pickler").get(), file, protocol);
+  Ref rest = checking_pickler(file, protocol.get());
   check(PyObject_SetAttrString(rest.get(), "memo", memo.get()));
   call_method(rest.get(), n::dump, self);
 }
