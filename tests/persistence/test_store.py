@@ -119,8 +119,8 @@ def test_every_link_of_a_store_sees_the_new_one(kbm, kb, tmp_path):
 
 
 class Watch:
-    """Pickles as an empty text, noting on the way the mode and owner of each file beside
-    `path`: what the store is written into while it is written."""
+    """Pickles as an empty set (a class the reader admits), noting on the way the mode and owner
+    of each file beside `path`: what the store is written into while it is written."""
 
     def __init__(self, path):
         self.path, self.seen = path, []
@@ -130,7 +130,7 @@ class Watch:
             if entry != self.path:
                 st = entry.lstat()
                 self.seen.append((stat.S_IMODE(st.st_mode), st.st_uid, st.st_gid))
-        return str, ()
+        return set, ()
 
 
 @pytest.fixture

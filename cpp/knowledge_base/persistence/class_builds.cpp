@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +30,7 @@ enum class Entry : unsigned char { Other, Class, Called, Mark };
 
 enum class Kind : unsigned char {
   Plain,
+  Text,
   Global,
   Get,
   Put,
@@ -58,6 +60,10 @@ struct Effect {
 }
 
 Kind kind_of(const std::string& name) {
+  // a text given by its length, in UTF-8: what a name of a class is written as
+  if (name == "SHORT_BINUNICODE" || name == "BINUNICODE" || name == "BINUNICODE8") {
+    return Kind::Text;
+  }
   if (name == "GLOBAL" || name == "STACK_GLOBAL" || name == "EXT1" || name == "EXT2" ||
       name == "EXT4") {
     return Kind::Global;
@@ -212,12 +218,22 @@ long long memo_key(const Opcode& op, const unsigned char* arg, std::size_t lengt
 constexpr std::uint64_t kTupleEntriesPerByte = 8;
 constexpr std::uint64_t kTupleEntriesFree = std::uint64_t{1} << 16;
 
+// The argument of an opcode as the walk reads it: the text of a text opcode, the two lines of
+// GLOBAL and INST; empty for the others.
+struct Argument {
+  const unsigned char* at = nullptr;
+  std::size_t size = 0;
+  bool lines = false;
+};
+
 class Walk {
  public:
-  explicit Walk(std::size_t bytes)
-      : most_in_tuples_(kTupleEntriesFree + kTupleEntriesPerByte * bytes) {}
+  // `named`, where given, receives every class that the store names, each once, and a refusal
+  // names the class it is about where the store names it.
+  Walk(std::size_t bytes, std::vector<StoredClass>* named)
+      : most_in_tuples_(kTupleEntriesFree + kTupleEntriesPerByte * bytes), named_(named) {}
 
-  void step(const Effect& e, long long key) {
+  void step(const Effect& e, long long key, const Argument& arg) {
     switch (e.kind) {
       case Kind::Get: {
         auto found = memo_.find(key);
@@ -236,9 +252,15 @@ class Walk {
       case Kind::Build: {
         // a store builds the objects it makes (NEWOBJ): a class, or what a call gave, may be
         // shared by the whole process
-        const Entry target = stack_.size() >= 2 ? stack_[stack_.size() - 2].entry : Entry::Other;
-        if (target == Entry::Class) refuse("the store sets attributes of a class");
-        if (target == Entry::Called) refuse("the store sets attributes of what a call gave");
+        const Slot target = stack_.size() >= 2 ? stack_[stack_.size() - 2] : Slot{};
+        if (target.entry == Entry::Class) {
+          refuse_about("the store sets attributes of a class", "the store sets attributes of %s",
+                       target.label);
+        }
+        if (target.entry == Entry::Called) {
+          refuse_about("the store sets attributes of what a call gave",
+                       "the store sets attributes of what a call of %s gave", target.label);
+        }
         break;
       }
       case Kind::Fill: {
@@ -250,7 +272,9 @@ class Walk {
           above.taken = e.taken - 1;
         }
         take(above);
-        if (top().entry == Entry::Class) refuse("the store fills a class");
+        if (top().entry == Entry::Class) {
+          refuse_about("the store fills a class", "the store fills %s", top().label);
+        }
         if (!stack_.empty()) hold(stack_.back().node);
         return;
       }
@@ -263,18 +287,30 @@ class Walk {
         stack_.push_back(Slot{Entry::Other, size, made()});
         return;
       }
+      case Kind::Text:
+        stack_.push_back(Slot{Entry::Other, 1, 0, named_ ? text(arg) : 0});
+        return;
       default:
         break;
     }
+    // the class a global names (in its lines, or in the two texts it takes) or a call calls (one
+    // a global named before, or the one INST names)
+    std::uint32_t label = 0;
+    if (named_ && e.kind == Kind::Global) {
+      label = arg.lines ? class_in_lines(arg) : e.taken == 2 ? class_of_texts() : 0;
+    } else if (named_ && e.kind == Kind::Reduce) {
+      const Slot callable = called(e);
+      label = arg.lines ? class_in_lines(arg) : callable.entry == Entry::Class ? callable.label : 0;
+    }
     const std::uint64_t taken = take(e);
     if (e.kind == Kind::Global) {
-      stack_.push_back(Slot{Entry::Class, 1});
+      stack_.push_back(Slot{Entry::Class, 1, 0, label});
       return;
     }
     if (e.kind == Kind::Reduce) {
       // what a call makes is hashed and compared through what it was given, as a tuple is
       // through its entries (a slice of two slices, each of two slices, ...)
-      stack_.push_back(Slot{Entry::Called, std::max<std::uint64_t>(taken, 1), made()});
+      stack_.push_back(Slot{Entry::Called, std::max<std::uint64_t>(taken, 1), made(), label});
       return;
     }
     const std::uint32_t node = e.makes ? made() : 0;
@@ -332,7 +368,75 @@ class Walk {
     Entry entry = Entry::Other;
     std::uint64_t size = 1;
     std::uint32_t node = 0;  // the container it is, among nodes_; 0 for one that holds nothing
+    // Where classes are named: a class's (or the class a call called) place in named_, or a
+    // text's in texts_, counted from 1; 0 for anything else
+    std::uint32_t label = 0;
   };
+
+  // A text of the store: where it starts in the store's bytes, and its length.
+  struct Span {
+    const unsigned char* at;
+    std::size_t size;
+  };
+
+  std::uint32_t text(const Argument& arg) {
+    if (texts_.size() >= 0xffffffffu) return 0;
+    texts_.push_back(Span{arg.at, arg.size});
+    return static_cast<std::uint32_t>(texts_.size());
+  }
+
+  // The class of `module` and `name`, added to named_ where it is new; its place, from 1.
+  std::uint32_t class_named(std::string module, std::string name) {
+    auto key = std::make_pair(std::move(module), std::move(name));
+    auto [at, added] = places_.try_emplace(key, static_cast<std::uint32_t>(named_->size() + 1));
+    if (added) named_->push_back(StoredClass{key.first, key.second});
+    return at->second;
+  }
+
+  // The class that GLOBAL or INST names: a module and a name, a line each.
+  std::uint32_t class_in_lines(const Argument& arg) {
+    const auto* end = arg.at + arg.size;
+    const auto* first = static_cast<const unsigned char*>(std::memchr(arg.at, '\n', arg.size));
+    if (!first) return 0;
+    const auto* second = static_cast<const unsigned char*>(
+        std::memchr(first + 1, '\n', static_cast<std::size_t>(end - first - 1)));
+    if (!second) return 0;
+    return class_named(std::string(arg.at, first), std::string(first + 1, second));
+  }
+
+  // The class that STACK_GLOBAL names by the two texts on top of the stack.
+  std::uint32_t class_of_texts() {
+    if (stack_.size() < 2) return 0;
+    const Slot& module = stack_[stack_.size() - 2];
+    const Slot& name = stack_.back();
+    if (module.entry != Entry::Other || name.entry != Entry::Other || module.label == 0 ||
+        name.label == 0) {
+      return 0;
+    }
+    const Span& m = texts_[module.label - 1];
+    const Span& n = texts_[name.label - 1];
+    return class_named(std::string(m.at, m.at + m.size), std::string(n.at, n.at + n.size));
+  }
+
+  // What REDUCE or OBJ calls: the entry under REDUCE's argument tuple, or the first one above
+  // OBJ's mark.
+  Slot called(const Effect& e) const {
+    if (!e.to_mark) return stack_.size() >= 2 ? stack_[stack_.size() - 2] : Slot{};
+    std::size_t above = stack_.size();
+    while (above > 0 && stack_[above - 1].entry != Entry::Mark) --above;
+    return above < stack_.size() ? stack_[above] : Slot{};
+  }
+
+  // Refuses with `plain`, or, where the store names the class concerned and the walk names
+  // classes, with `about` and that class's name in place of its %s.
+  [[noreturn]] void refuse_about(const char* plain, const char* about, std::uint32_t label) {
+    if (!named_ || label == 0 || label > named_->size()) refuse(plain);
+    const StoredClass& c = (*named_)[label - 1];
+    const std::string name = c.module + "." + c.name;
+    std::string message(about);
+    message.replace(message.find("%s"), 2, name);
+    refuse(message.c_str());
+  }
 
   // A container (or what a call made): how many entries it holds that hold nothing, and the
   // containers it holds, once for each time.
@@ -393,18 +497,19 @@ class Walk {
   std::vector<std::uint32_t> taken_;                // what the last opcode took
   const std::uint64_t most_in_tuples_;
   std::uint64_t in_tuples_ = 0;  // the entries of the tuples made so far
+  std::vector<StoredClass>* named_;
+  std::vector<Span> texts_;
+  std::map<std::pair<std::string, std::string>, std::uint32_t> places_;
 };
 
-}  // namespace
-
-void refuse_class_builds(P data) {
+void walk_store(P data, std::vector<StoredClass>* named) {
   if (!PyBytes_Check(data)) refuse("the store cannot be read: its file gave no bytes");
   // nothing to walk: the unpickler tells of an empty store as it always did
   if (PyBytes_GET_SIZE(data) == 0) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(data));
   const std::size_t size = static_cast<std::size_t>(PyBytes_GET_SIZE(data));
   const std::array<Opcode, 256> opcodes = opcode_table();
-  Walk walk(size);
+  Walk walk(size, named);
   std::size_t pos = 0;
   while (true) {
     if (pos >= size) refuse("the store cannot be read: it ends before its last opcode");
@@ -425,7 +530,26 @@ void refuse_class_builds(P data) {
         refuse("the store cannot be read: a memo position lies past its end");
       }
     }
-    walk.step(op.effect, key);
+    Argument argument;
+    if (op.two_lines) {
+      argument = Argument{bytes + arg, pos - arg, true};
+    } else if (op.effect.kind == Kind::Text) {
+      // the text follows its length
+      const std::size_t prefix = op.length == -2 ? 1 : op.length == -5 ? 8 : 4;
+      argument = Argument{bytes + arg + prefix, pos - arg - prefix, false};
+    }
+    walk.step(op.effect, key, argument);
   }
 }
+
+}  // namespace
+
+void refuse_class_builds(P data) {
+  walk_store(data, nullptr);
+}
+
+void walk_stored_classes(P data, std::vector<StoredClass>& named) {
+  walk_store(data, &named);
+}
+
 }  // namespace kb::persistence

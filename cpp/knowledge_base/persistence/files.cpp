@@ -57,7 +57,7 @@ OpenFile::~OpenFile() {
 
 namespace {
 
-using Writer = std::function<void(P)>;
+using Content = std::function<Ref()>;
 
 // The name the system knows a path by, from a text, bytes or a path-like object.
 std::string system_name(P path) {
@@ -86,10 +86,17 @@ bool refused(int error) {
   return error == EACCES || error == EPERM;
 }
 
-void write_in_place(P path, const char* mode, const Writer& write) {
-  OpenFile file(path, mode);
-  write(file.get());
+// Writes `data` (bytes) to the file `file` opened for writing, and closes it.
+void write_bytes(OpenFile& file, const Ref& data) {
+  call_method(file.get(), n::write, data);
   file.close();
+}
+
+// The file itself is opened (and emptied) only once its content is made.
+void write_in_place(P path, const Content& content) {
+  Ref data = content();
+  OpenFile file(path, "wb");
+  write_bytes(file, data);
 }
 
 // A new file beside `target` under a name that no other writer picks: the target's name and a
@@ -164,16 +171,16 @@ class Temporary {
 // the old file as it was. A link is followed to the file it names. Where a new file would not
 // be what the path named (a device, a pipe, a file of several links, one whose owner this
 // process cannot give away) or where the directory takes no new file, the file is written in
-// place as open() writes it. Errors name the path as given.
-void write_replacing(P path, const char* mode, const Writer& write) {
+// place as open() writes it, once its content is made. Errors name the path as given.
+void write_replacing(P path, const Content& content) {
   Ref real = call(import_from(n::os_path, n::realpath).get(), path);
   const std::string target = system_name(real.get());
   struct stat old{};
   const bool exists = unlocked([&] { return ::stat(target.c_str(), &old); }) == 0;
   // What keeps the path from being looked at keeps it from being opened too, and open() says so.
-  if (!exists && errno != ENOENT) return write_in_place(path, mode, write);
+  if (!exists && errno != ENOENT) return write_in_place(path, content);
   if (exists && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) {
-    return write_in_place(path, mode, write);
+    return write_in_place(path, content);
   }
   // A file that may not be written refuses here, as opening it would, before anything is made.
   if (exists) {
@@ -184,26 +191,28 @@ void write_replacing(P path, const char* mode, const Writer& write) {
   const int fd = temporary.create(exists ? old.st_mode : 0666, exists ? &old : nullptr);
   if (fd < 0) {
     temporary.discard();
-    if (refused(errno)) return write_in_place(path, mode, write);
+    if (refused(errno)) return write_in_place(path, content);
     raise_errno(path);
   }
+  // made while the new file stands beside the target, as its first content
+  Ref data;
   {
     // A descriptor that open() refused is still ours to close, as tempfile closes it.
     std::optional<OpenFile> file;
     try {
-      file.emplace(new_int(fd).get(), mode);
+      file.emplace(new_int(fd).get(), "wb");
     } catch (const PyError&) {
       ::close(fd);
       throw;
     }
-    write(file->get());
-    file->close();
+    data = content();
+    write_bytes(*file, data);
   }
   if (temporary.replace(target)) return;
   temporary.discard();
   // A file mounted in its place, or one a sticky directory keeps for its owner, may be written
   // but not replaced: the content is written again, in place.
-  if (errno == EBUSY || refused(errno)) return write_in_place(path, mode, write);
+  if (errno == EBUSY || refused(errno)) return write_in_place(path, [&] { return data.copy(); });
   raise_errno(path);
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "runtime/function.hpp"
 
@@ -35,14 +37,26 @@ bool names_a_method(PyTypeObject* type, P name);
 // walked as a pickle.
 void refuse_class_builds(P data);
 
+// A class that a pickle names, by its module and its (qualified) name.
+struct StoredClass {
+  std::string module;
+  std::string name;
+};
+
+// refuse_class_builds as the writer asks it of what it is about to store: every class the pickle
+// names goes to `named`, each once, as far as the walk gets, and a refusal names the class it is
+// about (the class given attributes, the class whose call gave what is).
+void walk_stored_classes(P data, std::vector<StoredClass>& named);
+
 // A built-in of the interpreter (open, print), read at use.
 Ref builtin(PyObject* name);
 
-// Writes `path` through `write`, handed a file opened with `mode` ("w" or "wb"): a new one beside
-// it that replaces `path` only when `write` and closing it succeed, or, where replacing would
-// change what the path names, the file itself. `write` may be called a second time, on the file
-// itself, when the system refuses the replacement after the new file is written.
-void write_replacing(P path, const char* mode, const std::function<void(P)>& write);
+// Writes the bytes that `content` makes to `path`: to a new file beside it that replaces `path`
+// only once they are written whole, or, where replacing would change what the path names, to
+// the file itself. `content` runs once, before anything is written: after the new file is made
+// (empty, with the mode and owner it keeps), or before the file itself is opened. Where it fails,
+// `path` is left as it was.
+void write_replacing(P path, const std::function<Ref()>& content);
 
 // A file opened through the built-in open(). close() ends it on the normal path, and its error
 // reaches the caller; a scope left by an error closes it on the way out, as a with-statement does.

@@ -20,18 +20,79 @@ namespace {
   throw_error();
 }
 
-void dump(P self, P file) {
-  Ref pickle = global(n::pickle);
-  Ref dump = getattr(pickle.get(), n::dump);
-  Ref protocol = getattr(pickle.get(), n::HIGHEST_PROTOCOL);
-  Ref keywords = check(PyTuple_Pack(1, n::protocol));
-  PyObject* args[] = {nullptr, self, file, protocol.get()};
-  check(PyObject_Vectorcall(dump.get(), args + 1, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                            keywords.get()));
-}
-
 Ref attr(P o, const char* name) {
   return check(PyObject_GetAttrString(o, name));
+}
+
+// Whether `o` gives its own type as its __class__. One that gives another (a mock made to a
+// class's spec, a subclass whose __class__ names its base) is written by its reduction, whose
+// common form names the object's own type; pickle checks that against __class__ and refuses it.
+bool gives_its_own_class(P o) {
+  Ref given = getattr(o, n::dunder_class);
+  return given.get() == reinterpret_cast<P>(Py_TYPE(o));
+}
+
+// The store writers' reducer_override, bound to the protocol: pickle asks it first of every
+// object it is about to reduce. An object that gives another class than its own, and whose
+// reduction is the common form, is refused by name; pickle's own refusal of it ("args[0] from
+// __newobj__ args has the wrong class") names neither the object nor its classes. Everything
+// else is left to pickle.
+PyObject* refuse_another_class(PyObject* protocol, PyObject* o) {
+  try {
+    if (PyType_Check(o) || gives_its_own_class(o)) Py_RETURN_NOTIMPLEMENTED;
+    // a reduction registered for the type is pickle's to use
+    Ref copyreg = check(PyImport_ImportModule("copyreg"));
+    if (has(attr(copyreg.get(), "dispatch_table").get(), reinterpret_cast<P>(Py_TYPE(o)))) {
+      Py_RETURN_NOTIMPLEMENTED;
+    }
+    Ref reduced = check(PyObject_CallMethod(o, "__reduce_ex__", "O", protocol));
+    if (!PyTuple_Check(reduced.get()) || PyTuple_GET_SIZE(reduced.get()) < 2) {
+      Py_RETURN_NOTIMPLEMENTED;
+    }
+    PyObject* name = nullptr;
+    if (PyObject_GetOptionalAttr(PyTuple_GET_ITEM(reduced.get(), 0), n::dunder_name, &name) < 0) {
+      throw_error();
+    }
+    Ref held = Ref::steal(name);
+    const bool common = held && PyUnicode_Check(held.get()) &&
+                        (PyUnicode_CompareWithASCIIString(held.get(), "__newobj__") == 0 ||
+                         PyUnicode_CompareWithASCIIString(held.get(), "__newobj_ex__") == 0);
+    if (!common) Py_RETURN_NOTIMPLEMENTED;
+    Ref given = getattr(o, n::dunder_class);
+    Ref message =
+        check(PyUnicode_FromFormat("%R cannot be stored: it gives %R as its class, but is of %R", o,
+                                   given.get(), reinterpret_cast<P>(Py_TYPE(o))));
+    PyErr_SetObject(global_attr(n::pickle, n::PicklingError).get(), message.get());
+    return nullptr;
+  } catch (const PyError&) {
+    return nullptr;
+  }
+}
+
+PyMethodDef g_refuse_another_class = {
+    "reducer_override", refuse_another_class, METH_O,
+    "reducer_override(obj): refuses an object that gives another class than its own."};
+
+// The check above, for the protocol `protocol`.
+Ref class_check(P protocol) {
+  return check(PyCFunction_New(&g_refuse_another_class, protocol));
+}
+
+// pickle.Pickler with the check as its reducer_override: a function in the class's namespace that
+// is no method, so the pickler calls it with the object alone.
+Ref checking_pickler(P file, P protocol) {
+  Ref base = global_attr(n::pickle, n::Pickler);
+  Ref bases = check(PyTuple_Pack(1, base.get()));
+  Ref space = check(PyDict_New());
+  check(PyDict_SetItemString(space.get(), "reducer_override", class_check(protocol).get()));
+  Ref name = new_str("StorePickler");
+  Ref cls = call(reinterpret_cast<P>(Py_TYPE(base.get())), name, bases, space);
+  return call(cls.get(), file, protocol);
+}
+
+void dump(P self, P file) {
+  Ref protocol = global_attr(n::pickle, n::HIGHEST_PROTOCOL);
+  call_method(checking_pickler(file, protocol.get()).get(), n::dump, self);
 }
 
 // The individuals of the registry, and every one that their relations, or the assertions, reach
@@ -84,6 +145,8 @@ void dump_individuals_first(P self, P file) {
   if (proto == -1 && PyErr_Occurred()) throw_error();
   // the writer written in Python: only it lets opcodes be written between the objects
   Ref pickler = call(attr(pickle.get(), "_Pickler").get(), file, protocol);
+  check(
+      PyObject_SetAttrString(pickler.get(), "reducer_override", class_check(protocol.get()).get()));
   Ref copyreg = check(PyImport_ImportModule("copyreg"));
   Ref newobj = attr(copyreg.get(), "__newobj__");
   Ref dispatch_table = attr(copyreg.get(), "dispatch_table");
@@ -122,8 +185,11 @@ void dump_individuals_first(P self, P file) {
     for (Py_ssize_t k = 3; k < PyTuple_GET_SIZE(reduced.get()); ++k) {
       if (PyTuple_GET_ITEM(reduced.get(), k) != Py_None) return;
     }
+    // pickle holds the class named against the one the object gives (one that gives another
+    // is left to the writer in C, whose check refuses it by name)
     if (func != newobj.get() || !PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1 ||
-        PyTuple_GET_ITEM(args, 0) != reinterpret_cast<P>(Py_TYPE(ind)) || state == Py_None) {
+        PyTuple_GET_ITEM(args, 0) != reinterpret_cast<P>(Py_TYPE(ind)) || state == Py_None ||
+        !gives_its_own_class(ind)) {
       return;
     }
     PyObject* call_args[] = {func, args, Py_None, ind};
@@ -143,7 +209,7 @@ void dump_individuals_first(P self, P file) {
   call(attr(framer.get(), "end_framing").get());
   // the knowledge base through the writer in C, which goes on from the memo above: a stream may
   // name its protocol again, and the objects of the memo are fetched by their numbers
-  Ref rest = call(attr(pickle.get(), "Pickler").get(), file, protocol);
+  Ref rest = checking_pickler(file, protocol.get());
   check(PyObject_SetAttrString(rest.get(), "memo", memo.get()));
   call_method(rest.get(), n::dump, self);
 }
@@ -164,16 +230,81 @@ void refuse_shadowed_methods(P loaded) {
   });
 }
 
-}  // namespace
-
-Ref write_object_to_file(P self, P file_path) {
+// The store of the knowledge base, as bytes: the default writer's, or, where that runs out of
+// depth, the one that writes the individuals first.
+Ref stored_bytes(P self) {
+  Ref io = check(PyImport_ImportModule("io"));
+  Ref buffer = check(PyObject_CallMethod(io.get(), "BytesIO", nullptr));
   try {
-    write_replacing(file_path, "wb", [&](P file) { dump(self, file); });
+    dump(self, buffer.get());
   } catch (const PyError&) {
     if (!PyErr_ExceptionMatches(PyExc_RecursionError)) throw;
     PyErr_Clear();
-    write_replacing(file_path, "wb", [&](P file) { dump_individuals_first(self, file); });
+    buffer = check(PyObject_CallMethod(io.get(), "BytesIO", nullptr));
+    dump_individuals_first(self, buffer.get());
   }
+  return check(PyObject_CallMethod(buffer.get(), "getvalue", nullptr));
+}
+
+// A PicklingError that the knowledge base cannot be stored so that it reads back, for `reason`
+// (a text), caused by `cause`: the reader's own error.
+[[noreturn]] void refuse_to_store(P reason, Ref cause) {
+  Ref message = check(PyUnicode_FromFormat(
+      "the knowledge base cannot be stored so that it reads back: %U", reason));
+  Ref error = call(global_attr(n::pickle, n::PicklingError).get(), message);
+  PyException_SetCause(error.get(), cause.release());
+  PyErr_SetRaisedException(error.release());
+  throw_error();
+}
+
+// What the reader would refuse of the store `data`, refused before it is written: a class that
+// its allow-list does not admit (one of a test or of the main script, a subclass made on the
+// fly), or an object that it would make by a call and then give attributes (a functools.partial
+// kept on a part of the knowledge base). The classes are looked up by the reader's own
+// find_class, so that both go by one rule.
+void refuse_what_reads_back_refuses(P data) {
+  std::vector<StoredClass> named;
+  Ref refused;  // the walk's refusal, told after the classes named up to it
+  try {
+    walk_stored_classes(data, named);
+  } catch (const PyError&) {
+    if (!PyErr_ExceptionMatches(global_attr(n::pickle, n::UnpicklingError).get())) throw;
+    refused = Ref::steal(PyErr_GetRaisedException());
+  }
+  Ref io = check(PyImport_ImportModule("io"));
+  Ref empty = check(PyObject_CallMethod(io.get(), "BytesIO", nullptr));
+  Ref unpickler = call(global(n::_RestrictedKBUnpickler).get(), empty);
+  for (const StoredClass& c : named) {
+    Ref module = check(PyUnicode_DecodeUTF8(
+        c.module.data(), static_cast<Py_ssize_t>(c.module.size()), "surrogatepass"));
+    Ref name = check(PyUnicode_DecodeUTF8(c.name.data(), static_cast<Py_ssize_t>(c.name.size()),
+                                          "surrogatepass"));
+    Ref found = Ref::steal(PyObject_CallMethodObjArgs(unpickler.get(), n::find_class, module.get(),
+                                                      name.get(), nullptr));
+    if (found) continue;
+    // an interrupt passes on; any error of the look-up is one the read would meet
+    if (!PyErr_ExceptionMatches(PyExc_Exception)) throw_error();
+    Ref cause = Ref::steal(PyErr_GetRaisedException());
+    Ref reason = check(PyUnicode_FromFormat("it holds %U.%U, a class that the reader refuses",
+                                            module.get(), name.get()));
+    refuse_to_store(reason.get(), std::move(cause));
+  }
+  if (refused) {
+    Ref reason = str(refused.get());
+    refuse_to_store(reason.get(), std::move(refused));
+  }
+}
+
+}  // namespace
+
+// The store is made and checked in memory before a byte of it is written: one the reader would
+// refuse is never written, and the file keeps what it held.
+Ref write_object_to_file(P self, P file_path) {
+  write_replacing(file_path, [&] {
+    Ref data = stored_bytes(self);
+    refuse_what_reads_back_refuses(data.get());
+    return data;
+  });
   return {};
 }
 
