@@ -4,6 +4,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "interfaces/milp.hpp"
 #include "runtime/containers.hpp"
@@ -63,6 +64,17 @@ struct BeforeNewIndividual {
 // individual under the same name; what the program learnt of that name holds of it again. An
 // individual merged into another one meanwhile is left as it is.
 void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject);
+
+// Blocks checked against a solution (a Solution of the knowledge base's program): the blocked
+// individuals whose block it does not support; the pairs of degree variables (their names) that
+// a supported block holds in order, x's at most its blocker's for each existential and universal
+// concept of x's label; the same pairs posted as rows; the blocks withdrawn, each for good; and
+// whether the block of x was withdrawn.
+std::vector<Ref> unsupported_blocks(P kb, P solution);
+std::vector<std::pair<Ref, Ref>> block_ties(P kb);
+void post_block_ties(P kb);
+void withdraw_blocks(P kb, const std::vector<Ref>& blocked);
+bool block_withdrawn(P x, P kb);
 
 // The list stored under `role` in one of an individual's maps, or a new empty list.
 inline Ref list_of(P map, P role) {

@@ -2,6 +2,7 @@
 // own. The simple test looks for the blocker among the ancestors, nearest first; the anywhere
 // test takes the latest earlier individual that the label search offers.
 #include "individuals/blocking.hpp"
+#include "individuals/individuals.hpp"
 #include "interfaces/util.hpp"
 
 namespace kb::individuals {
@@ -115,7 +116,12 @@ Ref is_directly_blocked(P current_individual, P kb) {
   P test = nullptr;
   if (type_is(n::NO_BLOCKING)) {
     return py_bool(false);
-  } else if (type_is(n::SUBSET_BLOCKING) || type_is(n::SET_BLOCKING)) {
+  }
+  if (block_withdrawn(current_individual, kb)) {
+    set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
+    return py_bool(false);
+  }
+  if (type_is(n::SUBSET_BLOCKING) || type_is(n::SET_BLOCKING)) {
     test = n::is_directly_simple_blocked;
   } else if (type_is(n::ANYWHERE_SUBSET_BLOCKING) || type_is(n::ANYWHERE_SET_BLOCKING)) {
     test = n::is_directly_anywhere_simple_blocked;

@@ -2,6 +2,9 @@
 // expansion of existential assertions into new individuals, and the final solve.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "interfaces/util.hpp"
 #include "runtime/containers.hpp"
 #include "runtime/function.hpp"
@@ -29,6 +32,13 @@ Ref check_trans_role_applied(P self, P rel, P restrict);
 
 // Solving
 Ref optimize(P self, P e);
+
+// Whether the program `m` has a solution near `solution` (consistent, for the objective `e`) with
+// the same values for e's variables in which x <= y for each pair of `ties` (variable names):
+// looked for by moving one column at a time from the solver's values, which take the values
+// found. False where none is found (which says nothing of whether there is one), or where the
+// program's rows are not all in its store between solves.
+bool supported_nearby(P m, P solution, P e, const std::vector<std::pair<Ref, Ref>>& ties);
 
 using util::banner;
 

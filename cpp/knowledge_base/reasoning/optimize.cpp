@@ -1,5 +1,11 @@
 // The last step: the program is completed (binary variables under classical semantics, the
 // nominal constraints, the sigma counts recorded during expansion) and solved for an objective.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "individuals/individuals.hpp"
 #include "interfaces/logic.hpp"
 #include "interfaces/milp.hpp"
 #include "reasoning/driver.hpp"
@@ -9,16 +15,15 @@ namespace kb::reasoning::driver {
 
 namespace {
 
-// The program's tables as they are, where the program keeps them in a store and records sigma
-// counts; empty otherwise.
+// The program's tables as they are, where the program keeps them in a store; empty otherwise.
 struct Tables {
   Ref store;
   Ref snapshot;
 };
 
-Tables before_sigma_counts(P m) {
+Tables tables_of(P m) {
   Tables t;
-  if (!milp::own::store_api() || size(getattr(m, n::cardinalities).get()) == 0) return t;
+  if (!milp::own::store_api()) return t;
   t.store = milp::own::store_of(m);
   if (t.store) t.snapshot = check(milp::own::store_api()->snapshot(t.store.get()));
   return t;
@@ -30,9 +35,9 @@ void put_back(const Tables& t) {
   }
 }
 
-}  // namespace
-
-Ref optimize(P self, P e) {
+// One solve of the program as it stands, with the rows `temporary` posts (none where it is
+// empty) for this solve only.
+Ref solve_once(P self, P e, const std::function<void()>& temporary = {}) {
   Ref m = milp::of(self);
   Tables tables;
   {
@@ -45,7 +50,8 @@ Ref optimize(P self, P e) {
     // A sigma count is the sum over the edges there are now: its equations are posted for this
     // solve and taken out after it, so that a solve after more expansion counts the new edges
     // too, rather than finding the old sum beside the new one.
-    tables = before_sigma_counts(m.get());
+    if (temporary || size(getattr(m.get(), n::cardinalities).get()) > 0)
+      tables = tables_of(m.get());
   }
   Ref sol;
   undone_on_failure(
@@ -53,15 +59,87 @@ Ref optimize(P self, P e) {
         {
           CollectorPause pause;
           call_method(self, n::solve_cardinality_list);
+          if (temporary) temporary();
         }
         // Not paused across the solve: the solver waits with the interpreter lock released, and
         // a thread that starts meanwhile is not to find the collector off.
         sol = call_method(m.get(), n::optimize, e);
-        call_method(self, n::show_statistics);
       },
       [&] { put_back(tables); });
   put_back(tables);
   return sol;
+}
+
+bool consistent(const Ref& sol) {
+  return truth(call_method(sol.get(), n::is_consistent_kb).get());
+}
+
+// The optimum of a consistent solution.
+double optimum(const Ref& sol) {
+  return num::as_double(call_method(sol.get(), n::get_solution).get());
+}
+
+// Whether the program with every block tied has a solution at the optimum of `sol`, the
+// optimum without the ties: the program without the ties holds in every model, the one with
+// them only in models, so such a solution makes the optimum exact. Asked as a question of
+// feasibility, with the objective bounded by the optimum: the solver may stop at the first
+// solution it finds. Empty where the program's rows cannot be posted for one solve only.
+// Posts e <= the optimum of `sol` (with the solver's tolerance).
+void bound_objective(P m, P e, const Ref& sol) {
+  if (e == Py_None) return;
+  const double bound = optimum(sol);
+  Ref objective;
+  if (PyObject_HasAttr(e, n::terms)) {
+    objective = milp::expression_from(e);
+  } else {
+    Ref single = new_list();
+    append(single.get(), e);
+    objective = milp::expression_from(single.get());
+  }
+  const double constant = num::as_double(call_method(objective.get(), n::get_constant).get());
+  milp::set_constant(objective.get(), constant - bound - 1e-6 * std::max(1.0, std::abs(bound)));
+  milp::le(m, objective);
+}
+
+Ref tied_solution(P self, P e, const Ref& sol) {
+  Ref m = milp::of(self);
+  if (!milp::own::store_api() || !milp::own::store_of(m.get())) return {};
+  return solve_once(self, Py_None, [&] {
+    individuals::post_block_ties(self);
+    bound_objective(m.get(), e, sol);
+  });
+}
+
+}  // namespace
+
+// The program is solved, and every block checked against the solution: a blocked individual
+// stands for a copy of its blocker's subtree only where the blocker carries at least its
+// degrees for its existential and universal concepts. Where the solution says otherwise, a
+// solution that does, at the same optimum, is looked for near it, and failing that the program
+// is solved once more with those degrees tied for every block: either makes the optimum the
+// answer (the program without the ties holds in every model, the one with them only in models).
+// Otherwise the blocks that the first solution does not support are withdrawn, the individuals
+// they held back are expanded, and the round starts again, until the blocks stand (or the
+// expansion reaches its limit). An inconsistent program is the answer at once: the blocked
+// individuals' successors left out only take rows away.
+Ref optimize(P self, P e) {
+  for (;;) {
+    Ref sol = solve_once(self, e);
+    if (consistent(sol)) {
+      const std::vector<Ref> failing = individuals::unsupported_blocks(self, sol.get());
+      if (!failing.empty() &&
+          !supported_nearby(milp::of(self).get(), sol.get(), e, individuals::block_ties(self))) {
+        Ref tied = tied_solution(self, e, sol);
+        if (!tied || !consistent(tied)) {
+          individuals::withdraw_blocks(self, failing);
+          call_method(self, n::solve_assertions);
+          continue;
+        }
+      }
+    }
+    call_method(self, n::show_statistics);
+    return sol;
+  }
 }
 
 }  // namespace kb::reasoning::driver
