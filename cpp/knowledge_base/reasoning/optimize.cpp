@@ -79,11 +79,6 @@ double optimum(const Ref& sol) {
   return num::as_double(call_method(sol.get(), n::get_solution).get());
 }
 
-// Whether the program with every block tied has a solution at the optimum of `sol`, the
-// optimum without the ties: the program without the ties holds in every model, the one with
-// them only in models, so such a solution makes the optimum exact. Asked as a question of
-// feasibility, with the objective bounded by the optimum: the solver may stop at the first
-// solution it finds. Empty where the program's rows cannot be posted for one solve only.
 // Posts e <= the optimum of `sol` (with the solver's tolerance).
 void bound_objective(P m, P e, const Ref& sol) {
   if (e == Py_None) return;
@@ -101,6 +96,11 @@ void bound_objective(P m, P e, const Ref& sol) {
   milp::le(m, objective);
 }
 
+// The program solved with every block tied, at the optimum of `sol`, the optimum without the
+// ties: the program without the ties holds in every model, the one with them only in models, so
+// a solution makes the optimum exact. Asked as a question of feasibility, with the objective
+// bounded by the optimum: the solver may stop at the first solution it finds. Empty where the
+// program's rows cannot be posted for one solve only.
 Ref tied_solution(P self, P e, const Ref& sol) {
   Ref m = milp::of(self);
   if (!milp::own::store_api() || !milp::own::store_of(m.get())) return {};
