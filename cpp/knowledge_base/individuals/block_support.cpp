@@ -1,12 +1,59 @@
 // Blocks checked against a solution. A label match decides a block while the tableau expands,
-// but labels hold concepts, not degrees: a blocked individual x stands for a copy of its
-// blocker y's subtree, and that copy meets x's existential and universal restrictions only where
-// y carries at least x's degree for each of them (for pairwise blocking, the same for the two
-// parents). The program may hold y's degrees lower than x's (y's branch may ask 0 where x's asks
-// 1), and then no interpretation extends the solution. Such a block is withdrawn: x is released
-// as the unblocking releases it (its parked assertions go back to the queues, its subtree is
-// tested again), and a mark in the program keeps it from being blocked again, so that every
-// round of checking expands at least one individual for good.
+// but labels hold concepts, not degrees. The model that a solution stands for takes the blocked
+// individual x as it is and hangs under it a copy of its blocker y's subtree in place of the
+// successors x's parked rules would have made; a block holds where that copy, with y's degrees,
+// meets every row that x's parked or skipped rules would have posted and every row the copy
+// posts about x. Worked out rule by rule:
+//
+// - A rule that reaches other individuals or values from x (an existential or has-value concept,
+//   parked while x is blocked; a universal, self or approximation concept, which the copy's
+//   edges meet; a datatype restriction, whose value x does not get while blocked) asks of the
+//   copy no more than it asked of y's subtree where x's degree is at most y's: y's witness (its
+//   successor, its named filler, its value) serves x to y's degree, and y's universals bounded
+//   each of y's successors at a degree at least x's. So for each such concept of x's label,
+//   x <= y. A sigma count is the count of the fillers, which x then shares with y: x = y.
+// - Where an inverse (or symmetric) role lets a successor reach its parent, a copy of y's
+//   successor sends back to x what it sends to y (an inverse universal, an existential met by the
+//   parent, a functional inverse's merge into the parent), and whatever x holds of a concept may
+//   enter the copy's rows the same way. So x's label equals y's and x's degree equals y's for
+//   every concept of it; a block whose labels differ cannot be carried by any solution.
+// - Pairwise blocking (chosen where inverse and functional roles meet): what y's parked rules met
+//   at y's parent (an existential over the inverse of the edge, or a functional role whose new
+//   filler merges into the parent) x's parked rules meet at x's parent, through the edge between
+//   them. x's parent is expanded, so it meets its own degrees; it serves x where it holds at
+//   least y's parent's degree of every concept of its label and its edge to x is at least y's
+//   parent's edge to y. Nothing of the copy reaches x's parent otherwise (x's own rules towards
+//   it are in the program), so the parents are compared one way. Where nothing reaches back, the
+//   parents' existential and universal degrees are compared as x's and y's are.
+// - A functional role without an inverse has at x only the copied fillers (x's own successors
+//   are parked), merged at y as the copy's are merged at x; a named filler reached by has-value is
+//   the same individual for both, and the universals it meets from x are at most y's.
+//
+// An individual that no edge of positive degree links to a named individual, nor to a blocker
+// of an individual so linked, is left out of the model: no individual kept needs it (an
+// existential it witnessed is met to degree 0 by an edge of degree 0, a universal over the edge
+// only loses an edge, a functional role a filler), so its block needs no support. The rows about
+// it stay in the program and only take solutions away. Where no role reaches back, an edge from
+// a left-out individual to a kept one is left out with it: the kept one's rules read only its
+// own edges, and the universals the left-out one sent along the edge only bounded it.
+//
+// Each comparison is a pair of program variables (a <= b), so the same list checks a solution,
+// guides the search for a solution near it, and ties the program in a solve. A block the
+// solution does not carry may be carried by another blocker the blocking type admits: every
+// candidate is checked against the same solution before the block is given up. A block given up
+// is withdrawn: x is released as the unblocking releases it (its parked assertions go back to
+// the queues, its subtree is tested again), and a mark in the program keeps it from being
+// blocked again.
+//
+// Why the rounds end: each round either returns or withdraws at least one block for good, and
+// a withdrawn individual is expanded, never blocked again. The individuals it then makes are
+// blocked in turn, by any earlier individual that matches, the withdrawn one and its expanded
+// descendants among them: where a chain repeats, a descendant whose degrees repeat its
+// ancestor's is carried by that ancestor, and the rounds stop once every block is carried. What
+// no finite pattern of degrees carries reaches the limit of created individuals, which ends the
+// expansion with its error.
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,30 +75,185 @@ Ref withdrawn_mark() {
   return new_str("withdrawn block");
 }
 
-bool restricts_successors(P text, P some, P all) {
-  return PyUnicode_Check(text) && (check(PyUnicode_Tailmatch(text, some, 0, PY_SSIZE_T_MAX, -1)) ||
-                                   check(PyUnicode_Tailmatch(text, all, 0, PY_SSIZE_T_MAX, -1)));
+// What a block compares of one concept of x's label where nothing reaches back.
+enum class Compare : unsigned char { None, AtMost, Equal };
+
+// The keyword of a concept's text, its complement's taken through "(not ...)".
+std::string_view head_of(std::string_view text) {
+  constexpr std::string_view kNot = "(not ";
+  while (text.substr(0, kNot.size()) == kNot) text.remove_prefix(kNot.size());
+  if (text.empty() || text.front() != '(') return {};
+  text.remove_prefix(1);
+  return text.substr(0, text.find(' '));
 }
 
-// The name of ind's degree variable for the concept written `text`.
-Ref variable_name(P ind, P text) {
-  return check(PyUnicode_FromFormat("%S:%U", ind, text));
+Compare compare_of(P text) {
+  Py_ssize_t length = 0;
+  const char* bytes = PyUnicode_AsUTF8AndSize(text, &length);
+  if (!bytes) throw_error();
+  const std::string_view head = head_of({bytes, static_cast<std::size_t>(length)});
+  static constexpr std::string_view kReaching[] = {
+      "some", "all", "b-some", "self", ">=", "<=", "=", "ua", "la", "tua", "tla", "lua", "lla"};
+  if (std::find(std::begin(kReaching), std::end(kReaching), head) != std::end(kReaching)) {
+    return Compare::AtMost;
+  }
+  return head == "sigma-count" ? Compare::Equal : Compare::None;
 }
 
-double value_of(P values, P ind, P text) {
-  Ref name = variable_name(ind, text);
-  Ref value = get_or_none(values, name.get());
+// The concepts by their numbers: their texts and what a block compares of them.
+struct Concepts {
+  std::vector<Ref> texts;
+  std::vector<Compare> compare;
+  // an inverse or symmetric role lets a successor reach its parent
+  bool back = false;
+
+  P text(P number) const {
+    const Py_ssize_t i = PyLong_AsSsize_t(number);
+    if (i == -1 && PyErr_Occurred()) throw_error();
+    return i >= 0 && static_cast<std::size_t>(i) < texts.size() && texts[i] ? texts[i].get()
+                                                                            : nullptr;
+  }
+  Compare of(P number) const {
+    const Py_ssize_t i = PyLong_AsSsize_t(number);
+    if (i == -1 && PyErr_Occurred()) throw_error();
+    return i >= 0 && static_cast<std::size_t>(i) < compare.size() ? compare[i] : Compare::None;
+  }
+};
+
+Concepts concepts_of(P kb) {
+  Concepts c;
+  for (P roles : {n::inverse_roles, n::symmetric_roles, n::inverse_functional_roles}) {
+    c.back = c.back || size(getattr(kb, roles).get()) > 0;
+  }
+  for_each(call_method(getattr(kb, n::number_of_concepts).get(), n::items).get(), [&](P pair) {
+    Ref text = item_at(pair, 0);
+    Ref number = item_at(pair, 1);
+    const Py_ssize_t i = PyLong_AsSsize_t(number.get());
+    if (i == -1 && PyErr_Occurred()) throw_error();
+    if (i < 0 || !PyUnicode_Check(text.get())) return;
+    if (static_cast<std::size_t>(i) >= c.texts.size()) {
+      c.texts.resize(i + 1);
+      c.compare.resize(i + 1, Compare::None);
+    }
+    c.compare[i] = compare_of(text.get());
+    c.texts[i] = std::move(text);
+  });
+  return c;
+}
+
+// A program variable: a's degree of a concept (b null), or the edge (a, b) of a role.
+struct Key {
+  Ref a, b, label;
+
+  Ref name() const {
+    return b ? check(PyUnicode_FromFormat("(%S,%S):%U", a.get(), b.get(), label.get()))
+             : check(PyUnicode_FromFormat("%S:%U", a.get(), label.get()));
+  }
+  Key copy() const {
+    return {Ref::borrow(a.get()), Ref::borrow(b.get()), Ref::borrow(label.get())};
+  }
+  Ref variable(P m) const {
+    return b ? milp::get_variable(m, a.get(), b.get(), label.get())
+             : milp::get_variable(m, a.get(), label.get());
+  }
+};
+
+// A block: x, its blocker y, and for pairwise blocking the two parents.
+struct Block {
+  Ref x, y, x_prime, y_prime;
+};
+
+// The comparisons of a block (each lower <= upper), and whether any solution can carry it.
+struct Comparisons {
+  std::vector<std::pair<Key, Key>> pairs;
+  bool possible = true;
+};
+
+Ref name_of(P ind) {
+  return getattr(ind, n::name);
+}
+
+// How a pair of individuals is compared: x with its blocker, or the parents of a pairwise block.
+enum class Pair : unsigned char { Blocked, Parents };
+
+void compare_labels(const Concepts& c, P x, P y, Pair pair, Comparisons& out) {
+  Ref x_label = getattr(x, n::concept_list);
+  if (c.back &&
+      !check(PyObject_RichCompareBool(x_label.get(), getattr(y, n::concept_list).get(), Py_EQ))) {
+    out.possible = false;
+    return;
+  }
+  Ref x_name = name_of(x), y_name = name_of(y);
+  for_each(x_label.get(), [&](P number) {
+    P text = c.text(number);
+    if (!text) return;
+    Key at_x{Ref::borrow(x_name.get()), {}, Ref::borrow(text)};
+    Key at_y{Ref::borrow(y_name.get()), {}, Ref::borrow(text)};
+    if (c.back && pair == Pair::Parents) {
+      // x's parent gives x at least what y's parent gives y
+      out.pairs.emplace_back(std::move(at_y), std::move(at_x));
+      return;
+    }
+    const Compare how = c.back ? Compare::Equal : c.of(number);
+    if (how == Compare::None) return;
+    if (how == Compare::Equal) out.pairs.emplace_back(at_y.copy(), at_x.copy());
+    out.pairs.emplace_back(std::move(at_x), std::move(at_y));
+  });
+}
+
+Comparisons comparisons_of(const Concepts& c, const Block& b) {
+  Comparisons out;
+  if (is_none(b.y)) {
+    out.possible = false;
+    return out;
+  }
+  compare_labels(c, b.x.get(), b.y.get(), Pair::Blocked, out);
+  if (is_none(b.x_prime) || is_none(b.y_prime) || !out.possible) return out;
+  compare_labels(c, b.x_prime.get(), b.y_prime.get(), Pair::Parents, out);
+  if (c.back) {
+    Key up_x{name_of(b.x_prime.get()), name_of(b.x.get()), getattr(b.x.get(), n::role_name)};
+    Key up_y{name_of(b.y_prime.get()), name_of(b.y.get()), getattr(b.y.get(), n::role_name)};
+    out.pairs.emplace_back(std::move(up_y), std::move(up_x));
+  }
+  return out;
+}
+
+double value_of(P values, const Key& key) {
+  Ref value = get_or_none(values, key.name().get());
   return is_none(value) ? 0.0 : num::as_double(value.get());
 }
 
-// Whether `blocker` carries, in the solution, at least the degree of `blocked` for each
-// existential and universal concept of blocked's label.
-bool carries(P blocked, P blocker, P values, P texts) {
-  return !any_of(getattr(blocked, n::concept_list).get(), [&](P number) {
-    Ref text = get_or_none(texts, number);
-    if (is_none(text)) return false;
-    return value_of(values, blocked, text.get()) > value_of(values, blocker, text.get()) + kSlack;
-  });
+bool carried(const Comparisons& comparisons, P values) {
+  return comparisons.possible &&
+         std::all_of(comparisons.pairs.begin(), comparisons.pairs.end(), [&](const auto& pair) {
+           return value_of(values, pair.first) <= value_of(values, pair.second) + kSlack;
+         });
+}
+
+// The trace of a block the solution does not carry: the first comparison that fails.
+void trace_failure(const Block& b, const Comparisons& comparisons, P values) {
+  Ref x = name_of(b.x.get());
+  if (!comparisons.possible) {
+    util::debug(util::text("The labels of %S and its blocker differ", x.get()).get());
+    return;
+  }
+  for (const auto& [lower, upper] : comparisons.pairs) {
+    const double low = value_of(values, lower), high = value_of(values, upper);
+    if (low <= high + kSlack) continue;
+    Ref low_text = check(PyFloat_FromDouble(low)), high_text = check(PyFloat_FromDouble(high));
+    util::debug(util::text("The block of %S fails: %S = %S above %S = %S", x.get(),
+                           lower.name().get(), low_text.get(), upper.name().get(), high_text.get())
+                    .get());
+    return;
+  }
+}
+
+bool type_is(P kb, P member) {
+  return is_member(getattr(kb, n::blocking_type).get(), n::BlockingDynamicType, member);
+}
+
+bool pairwise(P kb) {
+  return type_is(kb, n::DOUBLE_BLOCKING) || type_is(kb, n::ANYWHERE_DOUBLE_BLOCKING);
 }
 
 Ref individual_named(P kb, P name) {
@@ -59,103 +261,239 @@ Ref individual_named(P kb, P name) {
   return get_or_none(getattr(kb, n::individuals).get(), name);
 }
 
-// x's blocker, and for pairwise blocking the blocker's parent (none otherwise).
-std::pair<Ref, Ref> blocker_of(P x, P kb) {
-  Ref type = getattr(kb, n::blocking_type);
-  auto type_is = [&](P member) { return is_member(type.get(), n::BlockingDynamicType, member); };
-  if (type_is(n::ANYWHERE_DOUBLE_BLOCKING)) {
-    return {individual_named(kb, getattr(x, n::blocking_ancestor_y).get()),
-            individual_named(kb, getattr(x, n::blocking_ancestor_y_prime).get())};
-  }
-  Ref y = individual_named(kb, getattr(x, n::blocking_ancestor).get());
-  if (type_is(n::DOUBLE_BLOCKING) && !is_none(y)) {
-    Ref y_prime = call_method(y.get(), n::get_parent);
-    return {std::move(y), std::move(y_prime)};
-  }
-  return {std::move(y), Ref::none()};
+Ref parent_of(P ind) {
+  Ref parent = call_method(ind, n::get_parent);
+  return parent ? std::move(parent) : Ref::none();
 }
 
-// The texts of the existential and universal concepts by their numbers.
-Ref concept_texts(P kb) {
-  Ref texts = new_dict();
-  Ref some = new_str("(some "), all = new_str("(all ");
-  for_each(call_method(getattr(kb, n::number_of_concepts).get(), n::items).get(), [&](P pair) {
-    Ref text = item_at(pair, 0);
-    if (restricts_successors(text.get(), some.get(), all.get())) {
-      set_item(texts.get(), item_at(pair, 1).get(), text.get());
-    }
-  });
-  return texts;
+// x's blocker's name as the records of its blocking type keep it.
+Ref blocker_name(P x, P kb) {
+  return getattr(
+      x, type_is(kb, n::ANYWHERE_DOUBLE_BLOCKING) ? n::blocking_ancestor_y : n::blocking_ancestor);
 }
 
-// A block: x, its blocker y, and for pairwise blocking the two parents.
-struct Block {
-  Ref x, y, x_prime, y_prime;
-};
+Block block_of(P x, P kb) {
+  Ref y = individual_named(kb, blocker_name(x, kb).get());
+  if (!pairwise(kb) || is_none(y)) return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none()};
+  Ref y_prime = type_is(kb, n::ANYWHERE_DOUBLE_BLOCKING)
+                    ? individual_named(kb, getattr(x, n::blocking_ancestor_y_prime).get())
+                    : parent_of(y.get());
+  return {Ref::borrow(x), std::move(y), parent_of(x), std::move(y_prime)};
+}
+
+bool blocked_state(P ind) {
+  return state_is(ind, n::directly_blocked, n::BLOCKED) ||
+         state_is(ind, n::indirectly_blocked, n::BLOCKED);
+}
+
+// Whether an ancestor of x is directly blocked: x then lies in a subtree that a copy replaces.
+bool below_a_block(P x) {
+  for (Ref a = parent_of(x); blockable_ancestor(a); a = parent_of(a.get())) {
+    if (state_is(a.get(), n::directly_blocked, n::BLOCKED)) return true;
+  }
+  return false;
+}
 
 std::vector<Block> blocks_of(P kb) {
   std::vector<Block> out;
-  Ref seen = new_set();
   for_each(call_method(getattr(kb, n::individuals).get(), n::values).get(), [&](P ind) {
     if (!is_a(ind, n::CreatedIndividual) || !state_is(ind, n::directly_blocked, n::BLOCKED)) {
       return;
     }
-    if (has(seen.get(), ind)) return;
-    add(seen.get(), ind);
-    auto [y, y_prime] = blocker_of(ind, kb);
-    Ref x_prime = is_none(y_prime) ? Ref::none() : call_method(ind, n::get_parent);
-    out.push_back({Ref::borrow(ind), std::move(y), std::move(x_prime), std::move(y_prime)});
+    if (below_a_block(ind)) return;
+    out.push_back(block_of(ind, kb));
   });
   return out;
 }
 
-// Each pair (blocked, blocker) of a block: x and y, and the parents where they count.
-template <class F>
-void for_each_pair(const Block& b, F&& f) {
-  f(b.x.get(), b.y.get());
-  if (!is_none(b.x_prime) && !is_none(b.y_prime)) f(b.x_prime.get(), b.y_prime.get());
-}
-
-bool supported(const Block& b, P values, P texts) {
-  if (is_none(b.y)) return false;
-  bool all = true;
-  for_each_pair(b, [&](P x, P y) { all = all && carries(x, y, values, texts); });
-  return all;
-}
-
-// Calls f(x, y, text) for each existential and universal concept (its text) of a blocked
-// individual x's label, y being its blocker (and for the parents of a pairwise block).
-template <class F>
-void for_each_tie(P kb, F&& f) {
-  Ref texts = concept_texts(kb);
-  for (const Block& b : blocks_of(kb)) {
-    if (is_none(b.y)) continue;
-    for_each_pair(b, [&](P x, P y) {
-      for_each(getattr(x, n::concept_list).get(), [&](P number) {
-        Ref text = get_or_none(texts.get(), number);
-        if (!is_none(text)) f(x, y, text.get());
+// The names of the individuals the model keeps under the solution's values: the named ones,
+// and whatever an edge of positive degree or a block links to one kept. An edge links its
+// object to its subject as well only where a role reaches back: otherwise no rule of the object
+// reads the edges that end there. An edge the solution does not name counts as positive.
+Ref kept_individuals(P kb, P values, const std::vector<Block>& blocks, bool back) {
+  Ref links = new_dict();  // name -> list of linked names
+  auto link_to = [&](P from, P to) {
+    Ref listed = get_or_none(links.get(), from);
+    if (is_none(listed)) {
+      listed = new_list();
+      set_item(links.get(), from, listed.get());
+    }
+    append(listed.get(), to);
+  };
+  auto link = [&](P a, P b) {
+    link_to(a, b);
+    link_to(b, a);
+  };
+  Ref kept = new_set();
+  Ref queue = new_list();
+  for_each(call_method(getattr(kb, n::individuals).get(), n::values).get(), [&](P ind) {
+    Ref subject = name_of(ind);
+    if (!truth(call_method(ind, n::is_blockable).get()) && !has(kept.get(), subject.get())) {
+      add(kept.get(), subject.get());
+      append(queue.get(), subject.get());
+    }
+    Ref roles = getattr(ind, n::role_relations);
+    for_each(roles.get(), [&](P role) {
+      for_each(get_item(roles.get(), role).get(), [&](P rel) {
+        Ref object = str(call_method(rel, n::get_object_individual).get());
+        Ref value = get_or_none(
+            values, Key{Ref::borrow(subject.get()), Ref::borrow(object.get()), Ref::borrow(role)}
+                        .name()
+                        .get());
+        if (is_none(value) || num::as_double(value.get()) > kSlack) {
+          if (back) {
+            link(subject.get(), object.get());
+          } else {
+            link_to(subject.get(), object.get());
+          }
+        }
       });
     });
+  });
+  for (const Block& b : blocks) {
+    if (is_none(b.y)) continue;
+    // a kept blocked individual keeps the subtree copied from its blocker, not the other way
+    link_to(name_of(b.x.get()).get(), name_of(b.y.get()).get());
+    if (!is_none(b.x_prime) && !is_none(b.y_prime)) {
+      link_to(name_of(b.x.get()).get(), name_of(b.y_prime.get()).get());
+    }
+  }
+  for (Py_ssize_t i = 0; i < size(queue.get()); ++i) {
+    Ref at = item_at(queue.get(), i);
+    Ref linked = get_or_none(links.get(), at.get());
+    if (is_none(linked)) continue;
+    for_each(linked.get(), [&](P other) {
+      if (has(kept.get(), other)) return;
+      add(kept.get(), other);
+      append(queue.get(), other);
+    });
+  }
+  return kept;
+}
+
+// Removes `name` from the list stored under `key` in the knowledge base's map `dictionary`,
+// deleting the key where the list is left empty.
+void unrecord_name(P kb, P dictionary, P key, P name) {
+  if (key == Py_None) return;
+  Ref map = getattr(kb, dictionary);
+  Ref listed = get_or_none(map.get(), key);
+  if (is_none(listed)) return;
+  Ref rest = new_list();
+  for_each(listed.get(), [&](P other) {
+    if (!equal(other, name)) append(rest.get(), other);
+  });
+  if (size(rest.get()) == 0) {
+    check(PyObject_DelItem(map.get(), key));
+  } else {
+    set_item(map.get(), key, rest.get());
   }
 }
 
-void withdraw(P x, P kb) {
-  Ref name = getattr(x, n::name);
+Ref name_or_none(const Ref& ind) {
+  return is_none(ind) ? Ref::none() : name_of(ind.get());
+}
+
+// Takes x's block out of the records its blocking test made.
+void forget(const Block& b, P kb) {
+  Ref x_name = name_of(b.x.get());
+  Ref y_name = blocker_name(b.x.get(), kb);
+  unrecord_name(kb, n::directly_blocked_children, y_name.get(), x_name.get());
+  if (!pairwise(kb)) return;
+  unrecord_name(kb, n::x_prime_individuals, name_or_none(b.x_prime).get(), x_name.get());
+  // y stays listed under y' while it blocks another individual
+  Ref still = is_none(y_name)
+                  ? Ref::none()
+                  : get_or_none(getattr(kb, n::directly_blocked_children).get(), y_name.get());
+  if (is_none(still)) {
+    unrecord_name(kb, n::y_prime_individuals, name_or_none(b.y_prime).get(), y_name.get());
+  }
+}
+
+// Records the block of x by the candidate b.y (and b.y_prime), x staying BLOCKED.
+void record(const Block& b, P kb) {
+  Ref x_name = name_of(b.x.get()), y_name = name_of(b.y.get());
+  setattr(b.x.get(), n::blocking_ancestor, y_name.get());
+  record_name(kb, n::directly_blocked_children, y_name.get(), x_name.get());
+  if (!pairwise(kb)) return;
+  Ref y_prime_name = name_of(b.y_prime.get()), x_prime_name = name_of(b.x_prime.get());
+  record_name(kb, n::y_prime_individuals, y_prime_name.get(), y_name.get());
+  record_name(kb, n::x_prime_individuals, x_prime_name.get(), x_name.get());
+  if (type_is(kb, n::ANYWHERE_DOUBLE_BLOCKING)) {
+    setattr(b.x.get(), n::blocking_ancestor, x_prime_name.get());
+    setattr(b.x.get(), n::blocking_ancestor_y, y_name.get());
+    setattr(b.x.get(), n::blocking_ancestor_y_prime, y_prime_name.get());
+  }
+  if (util::debug_print()) {
+    util::debug(
+        util::text("The solution carries the block of %S by %S", x_name.get(), y_name.get()).get());
+  }
+}
+
+bool labels_match(P a, P b, P kb) {
+  return truth(call_created_handler(n::match_concept_labels, a, b, kb).get());
+}
+
+// Calls f(block) for each blocker other than b's own that x's blocking type admits, until f
+// says true; an admitted blocker is itself neither directly nor indirectly blocked.
+template <class F>
+void for_each_other_blocker(const Block& b, P kb, F&& f) {
+  P x = b.x.get();
+  auto usable = [&](P y) { return y != x && y != b.y.get() && !blocked_state(y); };
+  if (type_is(kb, n::ANYWHERE_SUBSET_BLOCKING) || type_is(kb, n::ANYWHERE_SET_BLOCKING)) {
+    Ref found = call_created_handler(n::matching_individual, x, kb);
+    Ref list = check(PySequence_List(found.get()));
+    for (Py_ssize_t i = size(list.get()) - 1; i >= 0; --i) {
+      Ref y = item_at(list.get(), i);
+      if (usable(y.get()) && f(Block{Ref::borrow(x), std::move(y), Ref::none(), Ref::none()}))
+        return;
+    }
+    return;
+  }
+  if (type_is(kb, n::SUBSET_BLOCKING) || type_is(kb, n::SET_BLOCKING)) {
+    for (Ref a = parent_of(x); blockable_ancestor(a); a = parent_of(a.get())) {
+      if (usable(a.get()) && labels_match(x, a.get(), kb) &&
+          f(Block{Ref::borrow(x), Ref::borrow(a.get()), Ref::none(), Ref::none()})) {
+        return;
+      }
+    }
+    return;
+  }
+  Ref x_prime = parent_of(x);
+  if (is_none(x_prime)) return;
+  Ref role = getattr(x, n::role_name);
+  auto try_pair = [&](const Ref& y, const Ref& y_prime) {
+    return blockable_ancestor(y_prime) && usable(y.get()) &&
+           equal(getattr(y.get(), n::role_name).get(), role.get()) &&
+           labels_match(x, y.get(), kb) && labels_match(x_prime.get(), y_prime.get(), kb) &&
+           f(Block{Ref::borrow(x), Ref::borrow(y.get()), Ref::borrow(x_prime.get()),
+                   Ref::borrow(y_prime.get())});
+  };
+  if (type_is(kb, n::DOUBLE_BLOCKING)) {
+    for (Ref y = Ref::borrow(x_prime.get()); blockable_ancestor(y); y = parent_of(y.get())) {
+      if (try_pair(y, parent_of(y.get()))) return;
+    }
+    return;
+  }
+  Ref successors = get_or_none(getattr(kb, n::r_successors).get(), role.get());
+  if (is_none(successors)) return;
+  Ref x_name = name_of(x);
+  // the individuals made through x's role before x, oldest first
+  any_of(successors.get(), [&](P y_name) {
+    if (equal(y_name, x_name.get())) return true;
+    Ref y = individual_named(kb, y_name);
+    if (is_none(y) || shallower_than(y.get(), 3)) return false;
+    return try_pair(y, parent_of(y.get()));
+  });
+}
+
+void withdraw(const Block& b, P kb) {
+  Ref name = name_of(b.x.get());
   if (util::debug_print()) {
     util::debug(util::text("The solution does not support the block of %S", name.get()).get());
   }
-  Ref blocker = getattr(x, n::blocking_ancestor);
-  Ref children = getattr(kb, n::directly_blocked_children);
-  Ref listed = is_none(blocker) ? Ref::none() : get_or_none(children.get(), blocker.get());
-  if (!is_none(listed)) {
-    Ref rest = new_list();
-    for_each(listed.get(), [&](P other) {
-      if (!equal(other, name.get())) append(rest.get(), other);
-    });
-    set_item(children.get(), blocker.get(), rest.get());
-  }
+  forget(b, kb);
   call_method(kb, n::unblock_individual, name);
-  set_state(x, n::directly_blocked, n::NOT_BLOCKED);
+  set_state(b.x.get(), n::directly_blocked, n::NOT_BLOCKED);
   milp::set_mark(milp::of(kb).get(), withdrawn_mark(), name);
 }
 
@@ -165,37 +503,67 @@ bool block_withdrawn(P x, P kb) {
   return milp::has_mark(milp::of(kb).get(), withdrawn_mark(), getattr(x, n::name));
 }
 
-std::vector<Ref> unsupported_blocks(P kb, P solution) {
-  std::vector<Ref> failing;
+BlockCheck check_blocks(P kb, P solution) {
+  BlockCheck out;
+  out.tied = new_set();
   const std::vector<Block> blocks = blocks_of(kb);
-  if (blocks.empty()) return failing;
+  if (blocks.empty()) return out;
   Ref values = getattr(solution, n::values);
-  Ref texts = concept_texts(kb);
+  const Concepts concepts = concepts_of(kb);
+  Ref kept;
   for (const Block& b : blocks) {
-    if (!supported(b, values.get(), texts.get())) failing.push_back(Ref::borrow(b.x.get()));
+    const Comparisons own = comparisons_of(concepts, b);
+    if (carried(own, values.get())) continue;
+    if (!kept) kept = kept_individuals(kb, values.get(), blocks, concepts.back);
+    if (!has(kept.get(), name_of(b.x.get()).get())) continue;
+    if (util::debug_print()) trace_failure(b, own, values.get());
+    bool moved = false;
+    for_each_other_blocker(b, kb, [&](const Block& other) {
+      if (!carried(comparisons_of(concepts, other), values.get())) return false;
+      forget(b, kb);
+      record(other, kb);
+      moved = true;
+      return true;
+    });
+    if (moved) continue;
+    out.failing.push_back(Ref::borrow(b.x.get()));
+    if (!own.possible) out.tieable = false;
   }
-  return failing;
+  if (out.failing.empty()) return out;
+  // every kept block is tied, so that a solution found with the ties carries them all
+  for (const Block& b : blocks) {
+    Ref x = name_of(b.x.get());
+    if (has(kept.get(), x.get())) add(out.tied.get(), x.get());
+  }
+  return out;
 }
 
-std::vector<std::pair<Ref, Ref>> block_ties(P kb) {
+std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied) {
   std::vector<std::pair<Ref, Ref>> ties;
-  for_each_tie(kb, [&](P x, P y, P text) {
-    ties.emplace_back(variable_name(x, text), variable_name(y, text));
-  });
+  const Concepts concepts = concepts_of(kb);
+  for (const Block& b : blocks_of(kb)) {
+    if (!has(tied, name_of(b.x.get()).get())) continue;
+    for (const auto& [lower, upper] : comparisons_of(concepts, b).pairs) {
+      ties.emplace_back(lower.name(), upper.name());
+    }
+  }
   return ties;
 }
 
-void post_block_ties(P kb) {
+void post_block_ties(P kb, P tied) {
   Ref m = milp::of(kb);
-  for_each_tie(kb, [&](P x, P y, P text) {
-    Ref x_c = milp::get_variable(m.get(), x, text);
-    Ref y_c = milp::get_variable(m.get(), y, text);
-    milp::post_terms(m.get(), n::LESS_THAN, {{1.0, x_c}, {-1.0, y_c}});
-  });
+  const Concepts concepts = concepts_of(kb);
+  for (const Block& b : blocks_of(kb)) {
+    if (!has(tied, name_of(b.x.get()).get())) continue;
+    for (const auto& [lower, upper] : comparisons_of(concepts, b).pairs) {
+      Ref low = lower.variable(m.get()), high = upper.variable(m.get());
+      milp::post_terms(m.get(), n::LESS_THAN, {{1.0, low}, {-1.0, high}});
+    }
+  }
 }
 
 void withdraw_blocks(P kb, const std::vector<Ref>& blocked) {
-  for (const Ref& x : blocked) withdraw(x.get(), kb);
+  for (const Ref& x : blocked) withdraw(block_of(x.get(), kb), kb);
 }
 
 }  // namespace kb::individuals

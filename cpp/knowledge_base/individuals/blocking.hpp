@@ -50,6 +50,15 @@ inline void set_state(P ind, P field, P member) {
   setattr(ind, field, global_attr(n::CreatedIndividualBlockingType, member));
 }
 
+// Appends `name` once to the list that kb.<dictionary> holds under `key`, storing the list back.
+inline void record_name(P kb, P dictionary, P key, P name) {
+  Ref map = getattr(kb, dictionary);
+  Ref names = get_or_none(map.get(), key);
+  if (is_none(names)) names = new_list();
+  if (!has(names.get(), name)) append(names.get(), name);
+  set_item(map.get(), key, names.get());
+}
+
 // ind.depth < limit
 inline bool shallower_than(P ind, long limit) {
   Ref bound = check(PyLong_FromLong(limit));

@@ -65,14 +65,22 @@ struct BeforeNewIndividual {
 // individual merged into another one meanwhile is left as it is.
 void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject);
 
-// Blocks checked against a solution (a Solution of the knowledge base's program): the blocked
-// individuals whose block it does not support; the pairs of degree variables (their names) that
-// a supported block holds in order, x's at most its blocker's for each existential and universal
-// concept of x's label; the same pairs posted as rows; the blocks withdrawn, each for good; and
-// whether the block of x was withdrawn.
-std::vector<Ref> unsupported_blocks(P kb, P solution);
-std::vector<std::pair<Ref, Ref>> block_ties(P kb);
-void post_block_ties(P kb);
+// Blocks checked against a solution (a Solution of the knowledge base's program). check_blocks
+// gives the blocked individuals the model keeps whose block the solution carries with no blocker
+// the blocking type admits (a block carried by another blocker than its own is moved to it),
+// whether a solution could carry them all with their present blockers, and, where any fails, the
+// names of the blocked individuals the model keeps, whose blocks a solution is to carry;
+// block_ties gives the pairs of variables (their names) that the blocks of the named individuals
+// hold in order, lower first, and post_block_ties posts them as rows; withdraw_blocks withdraws
+// blocks for good; block_withdrawn says whether x's was.
+struct BlockCheck {
+  std::vector<Ref> failing;
+  bool tieable = true;
+  Ref tied;
+};
+BlockCheck check_blocks(P kb, P solution);
+std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied);
+void post_block_ties(P kb, P tied);
 void withdraw_blocks(P kb, const std::vector<Ref>& blocked);
 bool block_withdrawn(P x, P kb);
 

@@ -62,15 +62,6 @@ bool labels_match(P a, P b, P kb) {
   return truth(call_created_handler(n::match_concept_labels, a, b, kb).get());
 }
 
-// Appends `name` once to the list stored under `key`, storing the list back.
-void record_name(P kb, P dictionary, P key, P name) {
-  Ref map = getattr(kb, dictionary);
-  Ref names = get_or_none(map.get(), key);
-  if (is_none(names)) names = new_list();
-  if (!has(names.get(), name)) append(names.get(), name);
-  set_item(map.get(), key, names.get());
-}
-
 void record_block(const PairwiseTest& test, P x, P x_prime, P y, P y_prime, P kb) {
   set_state(x, n::directly_blocked, n::BLOCKED);
   setattr(x, n::blocking_ancestor, name_of(y));

@@ -101,40 +101,62 @@ void bound_objective(P m, P e, const Ref& sol) {
 // a solution makes the optimum exact. Asked as a question of feasibility, with the objective
 // bounded by the optimum: the solver may stop at the first solution it finds. Empty where the
 // program's rows cannot be posted for one solve only.
-Ref tied_solution(P self, P e, const Ref& sol) {
+Ref tied_solution(P self, P e, const Ref& sol, P tied) {
   Ref m = milp::of(self);
   if (!milp::own::store_api() || !milp::own::store_of(m.get())) return {};
   return solve_once(self, Py_None, [&] {
-    individuals::post_block_ties(self);
+    individuals::post_block_ties(self, tied);
     bound_objective(m.get(), e, sol);
   });
+}
+
+// Whether a solution at the optimum of `sol` carries every block the model keeps: near `sol`
+// (which then takes its values), or else by the solver with those blocks tied. Which
+// individuals the model keeps depends on the solution, so each solution found is checked
+// again; a block it keeps that was not tied is tied too, a few times at most.
+bool carried_elsewhere(P self, P e, const Ref& sol, const individuals::BlockCheck& first) {
+  constexpr int kTiedSolves = 3;
+  Ref tied = check(PySet_New(first.tied.get()));
+  if (supported_nearby(milp::of(self).get(), sol.get(), e,
+                       individuals::block_ties(self, tied.get()))) {
+    const individuals::BlockCheck again = individuals::check_blocks(self, sol.get());
+    if (again.failing.empty()) return true;
+    for_each(again.tied.get(), [&](P name) { add(tied.get(), name); });
+  }
+  for (int round = 0; round < kTiedSolves; ++round) {
+    Ref found = tied_solution(self, e, sol, tied.get());
+    if (!found || !consistent(found)) return false;
+    const individuals::BlockCheck again = individuals::check_blocks(self, found.get());
+    if (again.failing.empty()) return true;
+    if (!again.tieable) return false;
+    for_each(again.tied.get(), [&](P name) { add(tied.get(), name); });
+  }
+  return false;
 }
 
 }  // namespace
 
 // The program is solved, and every block checked against the solution: a blocked individual
-// stands for a copy of its blocker's subtree only where the blocker carries at least its
-// degrees for its existential and universal concepts. Where the solution says otherwise, a
-// solution that does, at the same optimum, is looked for near it, and failing that the program
-// is solved once more with those degrees tied for every block: either makes the optimum the
-// answer (the program without the ties holds in every model, the one with them only in models).
-// Otherwise the blocks that the first solution does not support are withdrawn, the individuals
-// they held back are expanded, and the round starts again, until the blocks stand (or the
-// expansion reaches its limit). An inconsistent program is the answer at once: the blocked
-// individuals' successors left out only take rows away.
+// stands for a copy of its blocker's subtree only where the solution carries the comparisons of
+// its block (individuals/block_support.cpp). A block the solution does not carry is moved to
+// another blocker that the solution carries where there is one. Where blocks still fail, a
+// solution that carries them, at the same optimum, is looked for near the first, and failing
+// that the program is solved once more with the comparisons tied for every block: either makes
+// the optimum the answer (the program without the ties holds in every model, the one with them
+// only in models). Otherwise the blocks that fail are withdrawn, the individuals they held back
+// are expanded, and the round starts again, until the blocks stand (or the expansion reaches its
+// limit). An inconsistent program is the answer at once: the blocked individuals' successors
+// left out only take rows away.
 Ref optimize(P self, P e) {
   for (;;) {
     Ref sol = solve_once(self, e);
     if (consistent(sol)) {
-      const std::vector<Ref> failing = individuals::unsupported_blocks(self, sol.get());
-      if (!failing.empty() &&
-          !supported_nearby(milp::of(self).get(), sol.get(), e, individuals::block_ties(self))) {
-        Ref tied = tied_solution(self, e, sol);
-        if (!tied || !consistent(tied)) {
-          individuals::withdraw_blocks(self, failing);
-          call_method(self, n::solve_assertions);
-          continue;
-        }
+      const individuals::BlockCheck blocks = individuals::check_blocks(self, sol.get());
+      if (!blocks.failing.empty() &&
+          (!blocks.tieable || !carried_elsewhere(self, e, sol, blocks))) {
+        individuals::withdraw_blocks(self, blocks.failing);
+        call_method(self, n::solve_assertions);
+        continue;
       }
     }
     call_method(self, n::show_statistics);

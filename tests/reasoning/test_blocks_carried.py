@@ -1,0 +1,183 @@
+"""A blocked individual x keeps its own degrees and takes, in place of the successors its parked
+rules would have made, a copy of its blocker y's subtree. A label match decides a block, but the
+copy serves x only where the solution lets it: x's rules that reach other individuals or values
+(has-value, functional fillers, concrete features among them) ask no more than y's did, and
+where an inverse role reaches back, what the copy sends back to x is what x holds. Every
+expected answer below is derived by hand from the semantics; the names and degrees are those of
+the knowledge bases as stated (all degrees 1 unless given)."""
+
+import pytest
+from answer_tables import d
+from quorvant.vellix.concept.all_some_concept import AllSomeConcept
+from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
+from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.util.config_reader import ConfigReader
+from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
+
+A, B, C, D, E, G, P = (AtomicConcept(n) for n in "ABCDEGP")
+some, all_ = AllSomeConcept.some, AllSomeConcept.all
+and_, or_ = OperatorConcept.and_, OperatorConcept.or_
+LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
+INCONSISTENT = "inconsistent"
+
+
+def axioms(kb, *pairs):
+    for sub, sup in pairs:
+        kb.implies(sub, sup, d(1.0))
+
+
+def state(kb, name, *assertions):
+    for concept, degree in assertions:
+        kb.add_assertion(kb.get_individual(name), concept, d(degree))
+
+
+# 1. Every A has an r-successor B, whose all(ri, C) makes the A itself C: C(a) >= A(a) for every
+# A-individual a. g's r-successor b is some(r, A) to at least the second assertion's degree t, so
+# some(r, some(r, C))(g) >= r(g, b) * r(b, a) * C(a) >= r(g, b) * some(r, A)(b) >= t (the t-norm
+# is monotone and associative). A model with every degree t (edges 1) gives exactly t. The
+# classical logic reads t = 0.7 as 1. Under anywhere blocking the A below g's s-branch blocks the
+# one below its r-branch; the blocker's B-successor, copied, sends C back.
+def inverse_two_branches(t):
+    def fill(kb, reverse):
+        kb.add_inverse_roles("r", "ri")
+        axioms(kb, (A, some("r", B)), (B, all_("ri", C)), (A, or_(C, -C)))
+        stated = [(some("s", some("r", A)), 1.0), (some("r", some("r", A)), t)]
+        state(kb, "g", *(reversed(stated) if reverse else stated))
+        return ("least", "g", some("r", some("r", C)))
+
+    return fill
+
+
+# 2. g's r-successor a1 is A, so it has a P-successor p, whose some(r, A) makes a2, which is
+# not C (p's all(r, not C)); a2's B-successor (A isA some(r, B)) makes a2 C through all(ri, C).
+# Inconsistent in every logic: not C(a2) = 1 and C(a2) = 1.
+def inverse_one_chain(kb, reverse):
+    kb.add_inverse_roles("r", "ri")
+    axioms(
+        kb,
+        (A, some("r", P)),
+        (P, and_(some("r", A), all_("r", -C))),
+        (A, some("r", B)),
+        (B, all_("ri", C)),
+        (A, or_(C, D)),
+        (D, -C),
+    )
+    state(kb, "g", (some("r", A), 1.0))
+    return ("consistent",)
+
+
+# 3. The second A (below p) is not E (p's all(r, not E)), so or(has-value(r, o), E) gives it the
+# edge to o to degree 1, and its all(r, D) makes o D: the least degree of o : D is 1.
+def has_value_below(kb, reverse):
+    axioms(
+        kb,
+        (A, or_(HasValueConcept("r", "o"), E)),
+        (A, all_("r", D)),
+        (A, or_(E, -E)),
+        (A, some("r", P)),
+        (P, and_(all_("r", -E), some("r", A))),
+    )
+    state(kb, "g", (some("r", A), 1.0))
+    return ("least", "o", D)
+
+
+# 4. g's r-successor b is some(r, A) and all(r, not D), so its A-successor a is not D. a's own
+# A-successor a2 has some(ri, D): ri is functional and a2's parent a is an ri-filler of a2, so a
+# is that filler and is D. not D(a) = 1 and D(a) = 1: inconsistent in every logic.
+def functional_inverse(kb, reverse):
+    kb.add_inverse_roles("r", "ri")
+    kb.role_is_functional("ri")
+    axioms(kb, (A, some("ri", D)), (A, some("r", A)), (A, or_(D, -D)))
+    stated = [
+        (some("s", some("r", A)), 1.0),
+        (some("r", and_(some("r", A), all_("r", -D))), 1.0),
+    ]
+    state(kb, "g", *(reversed(stated) if reverse else stated))
+    return ("consistent",)
+
+
+# 5. The second A is not E, so it has the f-edge to o; some(f, D) needs an f-filler that is D,
+# and f is functional: that filler is o. The least degree of o : D is 1.
+def functional_has_value(kb, reverse):
+    kb.role_is_functional("f")
+    axioms(
+        kb,
+        (A, or_(HasValueConcept("f", "o"), E)),
+        (A, some("f", D)),
+        (A, or_(E, -E)),
+        (A, some("r", P)),
+        (P, and_(all_("r", -E), some("r", A))),
+    )
+    state(kb, "g", (some("r", A), 1.0))
+    return ("least", "o", D)
+
+
+# 6. The second A is not E, so its f is at least 40 (or(E, f >= 40)) and at most 10 (A isA
+# f <= 10). Inconsistent.
+def concrete_feature(kb, reverse):
+    kb.define_integer_concrete_feature("f", 0, 100)
+    at_least_40 = kb.add_datatype_restriction(RestrictionType.AT_LEAST_VALUE, 40, "f")
+    at_most_10 = kb.add_datatype_restriction(RestrictionType.AT_MOST_VALUE, 10, "f")
+    axioms(
+        kb,
+        (A, some("r", P)),
+        (P, and_(some("r", A), all_("r", -E))),
+        (A, or_(E, -E)),
+        (A, or_(E, at_least_40)),
+        (A, at_most_10),
+    )
+    state(kb, "g", (some("r", A), 1.0))
+    return ("consistent",)
+
+
+ALL = (CLA, LUK, ZAD)
+TABLE = [
+    ("inverse, two branches", inverse_two_branches(1.0), {lg: 1.0 for lg in ALL}),
+    ("inverse, two branches at 0.7", inverse_two_branches(0.7), {CLA: 1.0, LUK: 0.7, ZAD: 0.7}),
+    ("inverse, one chain", inverse_one_chain, {lg: INCONSISTENT for lg in ALL}),
+    ("has-value below a block", has_value_below, {lg: 1.0 for lg in ALL}),
+    ("functional inverse", functional_inverse, {lg: INCONSISTENT for lg in ALL}),
+    ("functional role with has-value", functional_has_value, {lg: 1.0 for lg in ALL}),
+    ("concrete feature", concrete_feature, {lg: INCONSISTENT for lg in ALL}),
+]
+# (optimisations, anywhere blocking): the preparation's choice with the anywhere switches on and
+# off; with optimisations off, pairwise blocking along the ancestors
+SETTINGS = {"anywhere": (1, True), "ancestors": (1, False), "off": (0, True)}
+# Without optimisations these expand until the limit of created individuals
+REACH_THE_LIMIT = {"inverse, one chain", "functional role with has-value"}
+
+
+def consistency(kb):
+    from quorvant.vellix.milp.solution import Solution
+
+    kb.solve_kb()
+    kb.solve_abox()
+    solution = kb.optimize(None)
+    assert isinstance(solution, Solution)
+    return "consistent" if solution.is_consistent_kb() else INCONSISTENT
+
+
+CASES = [
+    pytest.param(fill, logic, expected, setting, id=f"{name}-{logic.name}-{setting}")
+    for name, fill, expectations in TABLE
+    for logic, expected in expectations.items()
+    for setting in SETTINGS
+    if SETTINGS[setting][0] or name not in REACH_THE_LIMIT
+]
+
+
+@pytest.mark.parametrize("reverse", [False, True], ids=["stated order", "reversed"])
+@pytest.mark.parametrize("fill, logic, expected, setting", CASES)
+def test_a_block_stands_where_the_solution_carries_it(
+    kbm, answer, matches, monkeypatch, fill, logic, expected, setting, reverse
+):
+    optimizations, anywhere = SETTINGS[setting]
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    monkeypatch.setattr(ConfigReader, "ANYWHERE_SIMPLE_BLOCKING", anywhere)
+    monkeypatch.setattr(ConfigReader, "ANYWHERE_DOUBLE_BLOCKING", anywhere)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    question = fill(kb, reverse)
+    got = consistency(kb) if question == ("consistent",) else answer(kb, question)
+    assert got == (expected if isinstance(expected, str) else matches(expected))
