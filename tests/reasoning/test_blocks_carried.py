@@ -67,18 +67,23 @@ def inverse_one_chain(kb, reverse):
     return ("consistent",)
 
 
-# 3. The second A (below p) is not E (p's all(r, not E)), so or(has-value(r, o), E) gives it the
-# edge to o to degree 1, and its all(r, D) makes o D: the least degree of o : D is 1.
-def has_value_below(kb, reverse):
+def second_a_not_e(kb, *more):
+    """g's r-successor a1 is A, whose P-successor p has an A-successor a2 that p's all(r, not E)
+    keeps out of E; `more` says what A is besides. a2's label matches a1's, which may be E."""
     axioms(
         kb,
-        (A, or_(HasValueConcept("r", "o"), E)),
-        (A, all_("r", D)),
+        *more,
         (A, or_(E, -E)),
         (A, some("r", P)),
         (P, and_(all_("r", -E), some("r", A))),
     )
     state(kb, "g", (some("r", A), 1.0))
+
+
+# 3. a2 is not E, so or(has-value(r, o), E) gives it the edge to o to degree 1, and its
+# all(r, D) makes o D: the least degree of o : D is 1.
+def has_value_below(kb, reverse):
+    second_a_not_e(kb, (A, or_(HasValueConcept("r", "o"), E)), (A, all_("r", D)))
     return ("least", "o", D)
 
 
@@ -97,37 +102,21 @@ def functional_inverse(kb, reverse):
     return ("consistent",)
 
 
-# 5. The second A is not E, so it has the f-edge to o; some(f, D) needs an f-filler that is D,
-# and f is functional: that filler is o. The least degree of o : D is 1.
+# 5. a2 is not E, so it has the f-edge to o; some(f, D) needs an f-filler that is D, and f is
+# functional: that filler is o. The least degree of o : D is 1.
 def functional_has_value(kb, reverse):
     kb.role_is_functional("f")
-    axioms(
-        kb,
-        (A, or_(HasValueConcept("f", "o"), E)),
-        (A, some("f", D)),
-        (A, or_(E, -E)),
-        (A, some("r", P)),
-        (P, and_(all_("r", -E), some("r", A))),
-    )
-    state(kb, "g", (some("r", A), 1.0))
+    second_a_not_e(kb, (A, or_(HasValueConcept("f", "o"), E)), (A, some("f", D)))
     return ("least", "o", D)
 
 
-# 6. The second A is not E, so its f is at least 40 (or(E, f >= 40)) and at most 10 (A isA
-# f <= 10). Inconsistent.
+# 6. a2 is not E, so its f is at least 40 (or(E, f >= 40)) and at most 10 (A isA f <= 10).
+# Inconsistent.
 def concrete_feature(kb, reverse):
     kb.define_integer_concrete_feature("f", 0, 100)
     at_least_40 = kb.add_datatype_restriction(RestrictionType.AT_LEAST_VALUE, 40, "f")
     at_most_10 = kb.add_datatype_restriction(RestrictionType.AT_MOST_VALUE, 10, "f")
-    axioms(
-        kb,
-        (A, some("r", P)),
-        (P, and_(some("r", A), all_("r", -E))),
-        (A, or_(E, -E)),
-        (A, or_(E, at_least_40)),
-        (A, at_most_10),
-    )
-    state(kb, "g", (some("r", A), 1.0))
+    second_a_not_e(kb, (A, or_(E, at_least_40)), (A, at_most_10))
     return ("consistent",)
 
 

@@ -12,7 +12,8 @@
 //   successor, its named filler, its value) serves x to y's degree, and y's universals bounded
 //   each of y's successors at a degree at least x's. So for each such concept of x's label,
 //   x <= y. A sigma count is the count of the fillers, which x then shares with y: x = y.
-// - Where an inverse (or symmetric) role lets a successor reach its parent, a copy of y's
+// - Where an inverse (or symmetric, or inverse functional) role lets a successor reach its parent,
+// a copy of y's
 //   successor sends back to x what it sends to y (an inverse universal, an existential met by the
 //   parent, a functional inverse's merge into the parent), and whatever x holds of a concept may
 //   enter the copy's rows the same way. So x's label equals y's and x's degree equals y's for
@@ -45,13 +46,14 @@
 // the queues, its subtree is tested again), and a mark in the program keeps it from being
 // blocked again.
 //
-// Why the rounds end: each round either returns or withdraws at least one block for good, and
-// a withdrawn individual is expanded, never blocked again. The individuals it then makes are
-// blocked in turn, by any earlier individual that matches, the withdrawn one and its expanded
-// descendants among them: where a chain repeats, a descendant whose degrees repeat its
-// ancestor's is carried by that ancestor, and the rounds stop once every block is carried. What
-// no finite pattern of degrees carries reaches the limit of created individuals, which ends the
-// expansion with its error.
+// Why the rounds end: a round either returns or withdraws at least one block for good (a
+// withdrawn individual is never blocked again), and each withdrawal only lets the expansion go
+// on, which the limit of created individuals bounds. The individuals a withdrawal expands are
+// blocked in turn by any earlier individual that matches, the withdrawn one and its expanded
+// descendants among them, and a failing block is moved to any of those the solution carries
+// before it is withdrawn, so that a chain whose degrees repeat stops at the repetition. Where no
+// solution at the optimum carries a block with any blocker, the expansion goes on to the limit
+// and ends with its error: no answer rests on such a block.
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -262,8 +264,7 @@ Ref individual_named(P kb, P name) {
 }
 
 Ref parent_of(P ind) {
-  Ref parent = call_method(ind, n::get_parent);
-  return parent ? std::move(parent) : Ref::none();
+  return call_method(ind, n::get_parent);
 }
 
 // x's blocker's name as the records of its blocking type keep it.
@@ -427,10 +428,6 @@ void record(const Block& b, P kb) {
     util::debug(
         util::text("The solution carries the block of %S by %S", x_name.get(), y_name.get()).get());
   }
-}
-
-bool labels_match(P a, P b, P kb) {
-  return truth(call_created_handler(n::match_concept_labels, a, b, kb).get());
 }
 
 // Calls f(block) for each blocker other than b's own that x's blocking type admits, until f

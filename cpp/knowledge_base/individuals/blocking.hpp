@@ -50,6 +50,12 @@ inline void set_state(P ind, P field, P member) {
   setattr(ind, field, global_attr(n::CreatedIndividualBlockingType, member));
 }
 
+// CreatedIndividualHandler.match_concept_labels(a, b, kb): a's label covers b's under the
+// knowledge base's blocking type.
+inline bool labels_match(P a, P b, P kb) {
+  return truth(call_created_handler(n::match_concept_labels, a, b, kb).get());
+}
+
 // Appends `name` once to the list that kb.<dictionary> holds under `key`, storing the list back.
 inline void record_name(P kb, P dictionary, P key, P name) {
   Ref map = getattr(kb, dictionary);

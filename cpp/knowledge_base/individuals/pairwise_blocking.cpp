@@ -58,10 +58,6 @@ void trace_edge(P parent, P child) {
   util::debug(util::text("%S : %S : %S", parent_name.get(), role.get(), child_name.get()).get());
 }
 
-bool labels_match(P a, P b, P kb) {
-  return truth(call_created_handler(n::match_concept_labels, a, b, kb).get());
-}
-
 void record_block(const PairwiseTest& test, P x, P x_prime, P y, P y_prime, P kb) {
   set_state(x, n::directly_blocked, n::BLOCKED);
   setattr(x, n::blocking_ancestor, name_of(y));

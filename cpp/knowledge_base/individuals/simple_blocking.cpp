@@ -62,10 +62,6 @@ void record_block(P ind, P blocker, P kb, const char* block_text) {
   call_method(ind, n::mark_indirectly_blocked);
 }
 
-bool labels_match(P ind, P other, P kb) {
-  return truth(call_created_handler(n::match_concept_labels, ind, other, kb).get());
-}
-
 void search_blocking_ancestor(P ind, P kb) {
   Ref ancestor = call_method(ind, n::get_parent);
   while (blockable_ancestor(ancestor)) {

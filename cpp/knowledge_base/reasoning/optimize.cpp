@@ -96,11 +96,11 @@ void bound_objective(P m, P e, const Ref& sol) {
   milp::le(m, objective);
 }
 
-// The program solved with every block tied, at the optimum of `sol`, the optimum without the
-// ties: the program without the ties holds in every model, the one with them only in models, so
-// a solution makes the optimum exact. Asked as a question of feasibility, with the objective
-// bounded by the optimum: the solver may stop at the first solution it finds. Empty where the
-// program's rows cannot be posted for one solve only.
+// The program solved with the blocks of the individuals named in `tied` tied, at the optimum of
+// `sol`, the optimum without the ties: the program without the ties holds in every model, the one
+// with them only in models, so a solution makes the optimum exact. Asked as a question of
+// feasibility, with the objective bounded by the optimum: the solver may stop at the first solution
+// it finds. Empty where the program's rows cannot be posted for one solve only.
 Ref tied_solution(P self, P e, const Ref& sol, P tied) {
   Ref m = milp::of(self);
   if (!milp::own::store_api() || !milp::own::store_of(m.get())) return {};
@@ -141,12 +141,12 @@ bool carried_elsewhere(P self, P e, const Ref& sol, const individuals::BlockChec
 // its block (individuals/block_support.cpp). A block the solution does not carry is moved to
 // another blocker that the solution carries where there is one. Where blocks still fail, a
 // solution that carries them, at the same optimum, is looked for near the first, and failing
-// that the program is solved once more with the comparisons tied for every block: either makes
-// the optimum the answer (the program without the ties holds in every model, the one with them
-// only in models). Otherwise the blocks that fail are withdrawn, the individuals they held back
-// are expanded, and the round starts again, until the blocks stand (or the expansion reaches its
-// limit). An inconsistent program is the answer at once: the blocked individuals' successors
-// left out only take rows away.
+// that the program is solved once more with the comparisons of every block the model keeps tied,
+// each solution found checked again: either makes the optimum the answer (the program without
+// the ties holds in every model, the one with them only in models). Otherwise the blocks that fail
+// are withdrawn, the individuals they held back are expanded, and the round starts again, until the
+// blocks stand (or the expansion reaches its limit). An inconsistent program is the answer at once:
+// the blocked individuals' successors left out only take rows away.
 Ref optimize(P self, P e) {
   for (;;) {
     Ref sol = solve_once(self, e);
