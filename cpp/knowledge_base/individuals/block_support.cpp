@@ -500,6 +500,16 @@ bool block_withdrawn(P x, P kb) {
   return milp::has_mark(milp::of(kb).get(), withdrawn_mark(), getattr(x, n::name));
 }
 
+bool blocks_carried(P kb, P solution) {
+  const std::vector<Block> blocks = blocks_of(kb);
+  if (blocks.empty()) return true;
+  Ref values = getattr(solution, n::values);
+  const Concepts concepts = concepts_of(kb);
+  return std::all_of(blocks.begin(), blocks.end(), [&](const Block& b) {
+    return carried(comparisons_of(concepts, b), values.get());
+  });
+}
+
 BlockCheck check_blocks(P kb, P solution) {
   BlockCheck out;
   out.tied = new_set();
@@ -539,7 +549,7 @@ std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied) {
   std::vector<std::pair<Ref, Ref>> ties;
   const Concepts concepts = concepts_of(kb);
   for (const Block& b : blocks_of(kb)) {
-    if (!has(tied, name_of(b.x.get()).get())) continue;
+    if (tied && !has(tied, name_of(b.x.get()).get())) continue;
     for (const auto& [lower, upper] : comparisons_of(concepts, b).pairs) {
       ties.emplace_back(lower.name(), upper.name());
     }
@@ -551,7 +561,7 @@ void post_block_ties(P kb, P tied) {
   Ref m = milp::of(kb);
   const Concepts concepts = concepts_of(kb);
   for (const Block& b : blocks_of(kb)) {
-    if (!has(tied, name_of(b.x.get()).get())) continue;
+    if (tied && !has(tied, name_of(b.x.get()).get())) continue;
     for (const auto& [lower, upper] : comparisons_of(concepts, b).pairs) {
       Ref low = lower.variable(m.get()), high = upper.variable(m.get());
       milp::post_terms(m.get(), n::LESS_THAN, {{1.0, low}, {-1.0, high}});

@@ -65,19 +65,22 @@ struct BeforeNewIndividual {
 // individual merged into another one meanwhile is left as it is.
 void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject);
 
-// Blocks checked against a solution (a Solution of the knowledge base's program). check_blocks
+// Blocks checked against a solution (a Solution of the knowledge base's program). blocks_carried
+// says whether the solution carries every block as it stands; check_blocks
 // gives the blocked individuals the model keeps whose block the solution carries with no blocker
 // the blocking type admits (a block carried by another blocker than its own is moved to it),
 // whether a solution could carry them all with their present blockers, and, where any fails, the
 // names of the blocked individuals the model keeps, whose blocks a solution is to carry;
 // block_ties gives the pairs of variables (their names) that the blocks of the named individuals
-// hold in order, lower first, and post_block_ties posts them as rows; withdraw_blocks withdraws
+// (of every blocked individual where `tied` is null) hold in order, lower first, and
+// post_block_ties posts them as rows; withdraw_blocks withdraws
 // blocks for good; block_withdrawn says whether x's was.
 struct BlockCheck {
   std::vector<Ref> failing;
   bool tieable = true;
   Ref tied;
 };
+bool blocks_carried(P kb, P solution);
 BlockCheck check_blocks(P kb, P solution);
 std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied);
 void post_block_ties(P kb, P tied);

@@ -110,19 +110,13 @@ Ref tied_solution(P self, P e, const Ref& sol, P tied) {
   });
 }
 
-// Whether a solution at the optimum of `sol` carries every block the model keeps: near `sol`
-// (which then takes its values), or else by the solver with those blocks tied. Which
-// individuals the model keeps depends on the solution, so each solution found is checked
-// again; a block it keeps that was not tied is tied too, a few times at most.
-bool carried_elsewhere(P self, P e, const Ref& sol, const individuals::BlockCheck& first) {
+// Whether the solver finds a solution at the optimum of `sol` that carries every block the
+// model keeps, with those blocks tied. Which individuals the model keeps depends on the
+// solution, so each solution found is checked again, and a block it keeps that was not tied is
+// tied too, a few times at most.
+bool tied_solution_carries(P self, P e, const Ref& sol, const individuals::BlockCheck& first) {
   constexpr int kTiedSolves = 3;
   Ref tied = check(PySet_New(first.tied.get()));
-  if (supported_nearby(milp::of(self).get(), sol.get(), e,
-                       individuals::block_ties(self, tied.get()))) {
-    const individuals::BlockCheck again = individuals::check_blocks(self, sol.get());
-    if (again.failing.empty()) return true;
-    for_each(again.tied.get(), [&](P name) { add(tied.get(), name); });
-  }
   for (int round = 0; round < kTiedSolves; ++round) {
     Ref found = tied_solution(self, e, sol, tied.get());
     if (!found || !consistent(found)) return false;
@@ -131,6 +125,22 @@ bool carried_elsewhere(P self, P e, const Ref& sol, const individuals::BlockChec
     if (!again.tieable) return false;
     for_each(again.tied.get(), [&](P name) { add(tied.get(), name); });
   }
+  return false;
+}
+
+// Whether the blocks stand at the optimum of `sol`: carried by `sol` as they are, or by a
+// solution near it with every block tied (which `sol` then takes, carrying them all whatever
+// the model keeps); else the blocks the model keeps are checked one by one, a failing one moved
+// to another blocker that `sol` carries, and what still fails is tied in a solve. False with
+// `failing` the blocks to withdraw.
+bool blocks_stand(P self, P e, const Ref& sol, std::vector<Ref>& failing) {
+  if (individuals::blocks_carried(self, sol.get())) return true;
+  Ref m = milp::of(self);
+  if (supported_nearby(m.get(), sol.get(), e, individuals::block_ties(self, nullptr))) return true;
+  individuals::BlockCheck blocks = individuals::check_blocks(self, sol.get());
+  if (blocks.failing.empty()) return true;
+  if (blocks.tieable && tied_solution_carries(self, e, sol, blocks)) return true;
+  failing = std::move(blocks.failing);
   return false;
 }
 
@@ -151,10 +161,9 @@ Ref optimize(P self, P e) {
   for (;;) {
     Ref sol = solve_once(self, e);
     if (consistent(sol)) {
-      const individuals::BlockCheck blocks = individuals::check_blocks(self, sol.get());
-      if (!blocks.failing.empty() &&
-          (!blocks.tieable || !carried_elsewhere(self, e, sol, blocks))) {
-        individuals::withdraw_blocks(self, blocks.failing);
+      std::vector<Ref> failing;
+      if (!blocks_stand(self, e, sol, failing)) {
+        individuals::withdraw_blocks(self, failing);
         call_method(self, n::solve_assertions);
         continue;
       }
