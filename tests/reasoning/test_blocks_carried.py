@@ -12,6 +12,7 @@ from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
+from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
@@ -120,6 +121,14 @@ def concrete_feature(kb, reverse):
     return ("consistent",)
 
 
+# 7. a2 is not E, so or(self(r), E) gives it the loop r(a2, a2) = 1, over which its all(r, D)
+# makes a2 itself D. The path g, a1, p, a2 (every edge 1, as the existentials at 1 ask) ends at
+# a D in every model: the least degree of g : some(r, some(r, some(r, D))) is 1.
+def self_loop_below(kb, reverse):
+    second_a_not_e(kb, (A, or_(SelfConcept("r"), E)), (A, all_("r", D)))
+    return ("least", "g", some("r", some("r", some("r", D))))
+
+
 ALL = (CLA, LUK, ZAD)
 TABLE = [
     ("inverse, two branches", inverse_two_branches(1.0), {lg: 1.0 for lg in ALL}),
@@ -129,6 +138,7 @@ TABLE = [
     ("functional inverse", functional_inverse, {lg: INCONSISTENT for lg in ALL}),
     ("functional role with has-value", functional_has_value, {lg: 1.0 for lg in ALL}),
     ("concrete feature", concrete_feature, {lg: INCONSISTENT for lg in ALL}),
+    ("self loop", self_loop_below, {lg: 1.0 for lg in ALL}),
 ]
 # (optimisations, anywhere blocking): the preparation's choice with the anywhere switches on and
 # off; with optimisations off, pairwise blocking along the ancestors
