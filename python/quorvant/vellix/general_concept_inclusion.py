@@ -92,7 +92,8 @@ class GeneralConceptInclusion:
         )
 
     def __hash__(self) -> int:
-        return hash((concept_text(self.subsumer), concept_text(self.subsumed), self.type))
+        # the type by its name, not by the member's address (see PrimitiveConceptDefinition)
+        return hash((concept_text(self.subsumer), concept_text(self.subsumed), str(self.type)))
 
     def __str__(self) -> str:
         return f"{self.subsumed} => {self.subsumer} >= {self.degree} ({self.type})"

@@ -55,7 +55,9 @@ class PrimitiveConceptDefinition:
         return self._key() == other._key()
 
     def __hash__(self) -> int:
-        return hash(self._key())
+        # the type by its name: a member's own hash is its address, which would order the sets
+        # of inclusions filed under one name differently from run to run
+        return hash((self.name, concept_text(self.definition), str(self.type)))
 
     def __str__(self) -> str:
         return f"{self.name} isA {self.definition} >= {self.degree} ({self.type})"
