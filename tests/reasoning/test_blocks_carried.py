@@ -129,6 +129,29 @@ def self_loop_below(kb, reverse):
     return ("least", "g", some("r", some("r", some("r", D))))
 
 
+# 8. v is functional and p its inverse; D isA or(some(p, G), B); some(p, G) isA D;
+# G isA has-value(v, d); D isA some(v, A); G isA some(p, D); h : G. Consistent: the domain
+# {h, d, x} with v = {(h, d), (x, h), (d, d)} (so p holds the pairs reversed), G = {h},
+# D = {x, d}, B = {x} and A = {h, d} meets every axiom to degree 1, which every logic reads
+# alike: h's v-filler is d, x is h's p-successor D (B, its v-filler h being A), and d, a
+# p-predecessor of the G h, is D with its own v-filler d being A. Every created D below a G has
+# its parent for its v-filler, and most of them take no copy of their blocker's subtree: their
+# parked existentials are met by that parent or not asked at all.
+def functional_inverse_cycle(kb, reverse):
+    kb.add_inverse_roles("v", "p")
+    kb.role_is_functional("v")
+    axioms(
+        kb,
+        (D, or_(some("p", G), B)),
+        (some("p", G), D),
+        (G, HasValueConcept("v", "d")),
+        (D, some("v", A)),
+        (G, some("p", D)),
+    )
+    state(kb, "h", (G, 1.0))
+    return ("consistent",)
+
+
 ALL = (CLA, LUK, ZAD)
 TABLE = [
     ("inverse, two branches", inverse_two_branches(1.0), {lg: 1.0 for lg in ALL}),
@@ -139,12 +162,16 @@ TABLE = [
     ("functional role with has-value", functional_has_value, {lg: 1.0 for lg in ALL}),
     ("concrete feature", concrete_feature, {lg: INCONSISTENT for lg in ALL}),
     ("self loop", self_loop_below, {lg: 1.0 for lg in ALL}),
+    ("functional inverse cycle", functional_inverse_cycle, {lg: "consistent" for lg in ALL}),
 ]
 # (optimisations, anywhere blocking): the preparation's choice with the anywhere switches on and
 # off; with optimisations off, pairwise blocking along the ancestors
 SETTINGS = {"anywhere": (1, True), "ancestors": (1, False), "off": (0, True)}
 # Without optimisations these expand until the limit of created individuals
 REACH_THE_LIMIT = {"inverse, one chain", "functional role with has-value"}
+# Along the ancestors alone, and without optimisations, this one finds no repetition for a long
+# time (over a thousand created individuals before its first solve)
+ANYWHERE_ONLY = {"functional inverse cycle"}
 
 
 def consistency(kb):
@@ -163,6 +190,7 @@ CASES = [
     for logic, expected in expectations.items()
     for setting in SETTINGS
     if SETTINGS[setting][0] or name not in REACH_THE_LIMIT
+    if setting == "anywhere" or name not in ANYWHERE_ONLY
 ]
 
 

@@ -30,6 +30,13 @@
 //   are parked), merged at y as the copy's are merged at x; a named filler reached by has-value is
 //   the same individual for both, and the universals it meets from x are at most y's.
 //
+// - x takes the copy only where it needs one: where every parked concept of x (its existentials
+//   and has-value concepts) is at 0, x is a leaf. Its applied rules are in the program and read
+//   only its own edges, its parked ones ask nothing at 0, and no copy sends anything back; only
+//   what the block skips whatever x needs (a datatype restriction's value, a sigma count) is
+//   compared. A solver gives a parked concept that nothing holds up any degree it likes, so a
+//   block is posted in a solve with the choice open: a binary says whether x takes the copy.
+//
 // An individual that no edge of positive degree links to a named individual, nor to a blocker
 // of an individual so linked, is left out of the model: no individual kept needs it (an
 // existential it witnessed is met to degree 0 by an edge of degree 0, a universal over the edge
@@ -77,35 +84,45 @@ Ref withdrawn_mark() {
   return new_str("withdrawn block");
 }
 
-// What a block compares of one concept of x's label where nothing reaches back.
-enum class Compare : unsigned char { None, AtMost, Equal };
+// How the rule of a concept of x's label reaches beyond x: an existential or has-value concept
+// is parked while x is blocked; a universal, self or approximation concept (an existential's or
+// has-value's complement among them) is applied to x's own edges and meets the copy's; a datatype
+// restriction gets no value at x; a sigma count counts x's fillers.
+enum class Reach : unsigned char { None, Parked, Applied, Values, Count };
 
-// The keyword of a concept's text, its complement's taken through "(not ...)".
-std::string_view head_of(std::string_view text) {
+// The keyword of a concept's text, its complement's taken through "(not ...)"; `negated` says
+// whether an odd number of those was taken.
+std::string_view head_of(std::string_view text, bool& negated) {
   constexpr std::string_view kNot = "(not ";
-  while (text.substr(0, kNot.size()) == kNot) text.remove_prefix(kNot.size());
+  negated = false;
+  while (text.substr(0, kNot.size()) == kNot) {
+    text.remove_prefix(kNot.size());
+    negated = !negated;
+  }
   if (text.empty() || text.front() != '(') return {};
   text.remove_prefix(1);
   return text.substr(0, text.find(' '));
 }
 
-Compare compare_of(P text) {
+Reach reach_of(P text) {
   Py_ssize_t length = 0;
   const char* bytes = PyUnicode_AsUTF8AndSize(text, &length);
   if (!bytes) throw_error();
-  const std::string_view head = head_of({bytes, static_cast<std::size_t>(length)});
-  static constexpr std::string_view kReaching[] = {
-      "some", "all", "b-some", "self", ">=", "<=", "=", "ua", "la", "tua", "tla", "lua", "lla"};
-  if (std::find(std::begin(kReaching), std::end(kReaching), head) != std::end(kReaching)) {
-    return Compare::AtMost;
-  }
-  return head == "sigma-count" ? Compare::Equal : Compare::None;
+  bool negated = false;
+  const std::string_view head = head_of({bytes, static_cast<std::size_t>(length)}, negated);
+  auto among = [&](std::initializer_list<std::string_view> heads) {
+    return std::find(heads.begin(), heads.end(), head) != heads.end();
+  };
+  if (among({"some", "b-some"})) return negated ? Reach::Applied : Reach::Parked;
+  if (among({"all", "self", "ua", "la", "tua", "tla", "lua", "lla"})) return Reach::Applied;
+  if (among({">=", "<=", "="})) return Reach::Values;
+  return head == "sigma-count" ? Reach::Count : Reach::None;
 }
 
 // The concepts by their numbers: their texts and what a block compares of them.
 struct Concepts {
   std::vector<Ref> texts;
-  std::vector<Compare> compare;
+  std::vector<Reach> reach;
   // an inverse or symmetric role lets a successor reach its parent
   bool back = false;
 
@@ -115,10 +132,10 @@ struct Concepts {
     return i >= 0 && static_cast<std::size_t>(i) < texts.size() && texts[i] ? texts[i].get()
                                                                             : nullptr;
   }
-  Compare of(P number) const {
+  Reach of(P number) const {
     const Py_ssize_t i = PyLong_AsSsize_t(number);
     if (i == -1 && PyErr_Occurred()) throw_error();
-    return i >= 0 && static_cast<std::size_t>(i) < compare.size() ? compare[i] : Compare::None;
+    return i >= 0 && static_cast<std::size_t>(i) < reach.size() ? reach[i] : Reach::None;
   }
 };
 
@@ -135,9 +152,9 @@ Concepts concepts_of(P kb) {
     if (i < 0 || !PyUnicode_Check(text.get())) return;
     if (static_cast<std::size_t>(i) >= c.texts.size()) {
       c.texts.resize(i + 1);
-      c.compare.resize(i + 1, Compare::None);
+      c.reach.resize(i + 1, Reach::None);
     }
-    c.compare[i] = compare_of(text.get());
+    c.reach[i] = reach_of(text.get());
     c.texts[i] = std::move(text);
   });
   return c;
@@ -165,10 +182,16 @@ struct Block {
   Ref x, y, x_prime, y_prime;
 };
 
-// The comparisons of a block (each lower <= upper), and whether any solution can carry it.
+// The comparisons of a block, each pair lower <= upper. x takes a copy of y's subtree only where
+// it needs one, where one of its parked concepts (`needs`) is above 0; else it is a leaf and
+// only the rules the block skips whatever x needs (`always`) are compared. `copied` holds where
+// x takes the copy, which it can only where `copyable` (the labels equal where a role reaches
+// back).
 struct Comparisons {
-  std::vector<std::pair<Key, Key>> pairs;
-  bool possible = true;
+  std::vector<std::pair<Key, Key>> always;
+  std::vector<std::pair<Key, Key>> copied;
+  std::vector<Key> needs;
+  bool copyable = true;
 };
 
 Ref name_of(P ind) {
@@ -182,8 +205,7 @@ void compare_labels(const Concepts& c, P x, P y, Pair pair, Comparisons& out) {
   Ref x_label = getattr(x, n::concept_list);
   if (c.back &&
       !check(PyObject_RichCompareBool(x_label.get(), getattr(y, n::concept_list).get(), Py_EQ))) {
-    out.possible = false;
-    return;
+    out.copyable = false;
   }
   Ref x_name = name_of(x), y_name = name_of(y);
   for_each(x_label.get(), [&](P number) {
@@ -191,31 +213,52 @@ void compare_labels(const Concepts& c, P x, P y, Pair pair, Comparisons& out) {
     if (!text) return;
     Key at_x{Ref::borrow(x_name.get()), {}, Ref::borrow(text)};
     Key at_y{Ref::borrow(y_name.get()), {}, Ref::borrow(text)};
-    if (c.back && pair == Pair::Parents) {
-      // x's parent gives x at least what y's parent gives y
-      out.pairs.emplace_back(std::move(at_y), std::move(at_x));
+    const Reach reach = c.of(number);
+    if (pair == Pair::Parents) {
+      // where a role reaches back, x's parent gives x at least what y's parent gives y
+      if (c.back) {
+        out.copied.emplace_back(std::move(at_y), std::move(at_x));
+      } else if (reach != Reach::None) {
+        out.copied.emplace_back(std::move(at_x), std::move(at_y));
+      }
       return;
     }
-    const Compare how = c.back ? Compare::Equal : c.of(number);
-    if (how == Compare::None) return;
-    if (how == Compare::Equal) out.pairs.emplace_back(at_y.copy(), at_x.copy());
-    out.pairs.emplace_back(std::move(at_x), std::move(at_y));
+    if (reach == Reach::Parked) out.needs.push_back(at_x.copy());
+    if (reach == Reach::Values || reach == Reach::Count) {
+      if (reach == Reach::Count) out.always.emplace_back(at_y.copy(), at_x.copy());
+      out.always.emplace_back(std::move(at_x), std::move(at_y));
+      return;
+    }
+    if (c.back) {
+      out.copied.emplace_back(at_y.copy(), at_x.copy());
+    } else if (reach == Reach::None) {
+      return;
+    }
+    out.copied.emplace_back(std::move(at_x), std::move(at_y));
   });
 }
 
 Comparisons comparisons_of(const Concepts& c, const Block& b) {
   Comparisons out;
   if (is_none(b.y)) {
-    out.possible = false;
+    // no copy, and x's parked concepts are what a leaf must do without
+    Ref x_name = name_of(b.x.get());
+    for_each(getattr(b.x.get(), n::concept_list).get(), [&](P number) {
+      P text = c.text(number);
+      if (text && c.of(number) == Reach::Parked) {
+        out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
+      }
+    });
+    out.copyable = false;
     return out;
   }
   compare_labels(c, b.x.get(), b.y.get(), Pair::Blocked, out);
-  if (is_none(b.x_prime) || is_none(b.y_prime) || !out.possible) return out;
+  if (is_none(b.x_prime) || is_none(b.y_prime)) return out;
   compare_labels(c, b.x_prime.get(), b.y_prime.get(), Pair::Parents, out);
   if (c.back) {
     Key up_x{name_of(b.x_prime.get()), name_of(b.x.get()), getattr(b.x.get(), n::role_name)};
     Key up_y{name_of(b.y_prime.get()), name_of(b.y.get()), getattr(b.y.get(), n::role_name)};
-    out.pairs.emplace_back(std::move(up_y), std::move(up_x));
+    out.copied.emplace_back(std::move(up_y), std::move(up_x));
   }
   return out;
 }
@@ -225,28 +268,49 @@ double value_of(P values, const Key& key) {
   return is_none(value) ? 0.0 : num::as_double(value.get());
 }
 
+bool all_hold(const std::vector<std::pair<Key, Key>>& pairs, P values) {
+  return std::all_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+    return value_of(values, pair.first) <= value_of(values, pair.second) + kSlack;
+  });
+}
+
+// Whether x needs a copy of y's subtree under the solution's values.
+bool needs_copy(const Comparisons& comparisons, P values) {
+  return std::any_of(comparisons.needs.begin(), comparisons.needs.end(),
+                     [&](const Key& k) { return value_of(values, k) > kSlack; });
+}
+
 bool carried(const Comparisons& comparisons, P values) {
-  return comparisons.possible &&
-         std::all_of(comparisons.pairs.begin(), comparisons.pairs.end(), [&](const auto& pair) {
-           return value_of(values, pair.first) <= value_of(values, pair.second) + kSlack;
-         });
+  if (!all_hold(comparisons.always, values)) return false;
+  if (!needs_copy(comparisons, values)) return true;
+  return comparisons.copyable && all_hold(comparisons.copied, values);
 }
 
 // The trace of a block the solution does not carry: the first comparison that fails.
 void trace_failure(const Block& b, const Comparisons& comparisons, P values) {
   Ref x = name_of(b.x.get());
-  if (!comparisons.possible) {
+  for (const Key& need : comparisons.needs) {
+    if (value_of(values, need) <= kSlack) continue;
+    util::debug(
+        util::text("%S needs a copy of its blocker's subtree for %S", x.get(), need.name().get())
+            .get());
+    break;
+  }
+  if (all_hold(comparisons.always, values) && !comparisons.copyable) {
     util::debug(util::text("The labels of %S and its blocker differ", x.get()).get());
     return;
   }
-  for (const auto& [lower, upper] : comparisons.pairs) {
-    const double low = value_of(values, lower), high = value_of(values, upper);
-    if (low <= high + kSlack) continue;
-    Ref low_text = check(PyFloat_FromDouble(low)), high_text = check(PyFloat_FromDouble(high));
-    util::debug(util::text("The block of %S fails: %S = %S above %S = %S", x.get(),
-                           lower.name().get(), low_text.get(), upper.name().get(), high_text.get())
-                    .get());
-    return;
+  for (const auto* pairs : {&comparisons.always, &comparisons.copied}) {
+    for (const auto& [lower, upper] : *pairs) {
+      const double low = value_of(values, lower), high = value_of(values, upper);
+      if (low <= high + kSlack) continue;
+      Ref low_text = check(PyFloat_FromDouble(low)), high_text = check(PyFloat_FromDouble(high));
+      util::debug(util::text("The block of %S fails: %S = %S above %S = %S", x.get(),
+                             lower.name().get(), low_text.get(), upper.name().get(),
+                             high_text.get())
+                      .get());
+      return;
+    }
   }
 }
 
@@ -534,7 +598,6 @@ BlockCheck check_blocks(P kb, P solution) {
     });
     if (moved) continue;
     out.failing.push_back(Ref::borrow(b.x.get()));
-    if (!own.possible) out.tieable = false;
   }
   if (out.failing.empty()) return out;
   // every kept block is tied, so that a solution found with the ties carries them all
@@ -545,26 +608,68 @@ BlockCheck check_blocks(P kb, P solution) {
   return out;
 }
 
-std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied) {
-  std::vector<std::pair<Ref, Ref>> ties;
+namespace {
+
+// f(lower, upper) for each comparison that a solution is tied to for the blocks of the individuals
+// named in `tied` (every block where it is null), upper null for 0: a block that `values` carries
+// is tied as `values` has it, with the copy's comparisons where x needs the copy there and as a
+// leaf (its parked concepts at 0) otherwise. One it does not carry is tied as a leaf, a solver
+// giving a parked concept that nothing holds up any degree it likes, or with the copy's
+// comparisons where `copy_failing` (and a copy can serve it).
+template <class F>
+void for_each_tie(P kb, P tied, P values, bool copy_failing, F&& f) {
   const Concepts concepts = concepts_of(kb);
   for (const Block& b : blocks_of(kb)) {
     if (tied && !has(tied, name_of(b.x.get()).get())) continue;
-    for (const auto& [lower, upper] : comparisons_of(concepts, b).pairs) {
-      ties.emplace_back(lower.name(), upper.name());
+    const Comparisons c = comparisons_of(concepts, b);
+    for (const auto& [lower, upper] : c.always) f(lower, &upper);
+    const bool copy = c.copyable && (carried(c, values) ? needs_copy(c, values) : copy_failing);
+    if (copy) {
+      for (const auto& [lower, upper] : c.copied) f(lower, &upper);
+    } else {
+      for (const Key& need : c.needs) f(need, nullptr);
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_failing) {
+  std::vector<std::pair<Ref, Ref>> ties;
+  Ref values = getattr(solution, n::values);
+  for_each_tie(kb, tied, values.get(), copy_failing, [&](const Key& lower, const Key* upper) {
+    ties.emplace_back(lower.name(), upper ? upper->name() : Ref());
+  });
   return ties;
 }
 
+// A block is posted whole: a binary c says whether x takes a copy of its blocker's subtree, each
+// parked concept of x at most c, and each comparison of the copy lower - upper <= 1 - c (degrees
+// and edges lie in [0, 1], so that with c = 0 the comparison asks nothing).
 void post_block_ties(P kb, P tied) {
   Ref m = milp::of(kb);
   const Concepts concepts = concepts_of(kb);
   for (const Block& b : blocks_of(kb)) {
     if (tied && !has(tied, name_of(b.x.get()).get())) continue;
-    for (const auto& [lower, upper] : comparisons_of(concepts, b).pairs) {
+    const Comparisons k = comparisons_of(concepts, b);
+    for (const auto& [lower, upper] : k.always) {
       Ref low = lower.variable(m.get()), high = upper.variable(m.get());
       milp::post_terms(m.get(), n::LESS_THAN, {{1.0, low}, {-1.0, high}});
+    }
+    if (k.needs.empty()) continue;
+    Ref c = k.copyable ? milp::binary(m.get()) : Ref();
+    for (const Key& need : k.needs) {
+      Ref at = need.variable(m.get());
+      if (c) {
+        milp::post_terms(m.get(), n::LESS_THAN, {{1.0, at}, {-1.0, c}});
+      } else {
+        milp::post_terms(m.get(), n::LESS_THAN, {{1.0, at}});
+      }
+    }
+    if (!c) continue;
+    for (const auto& [lower, upper] : k.copied) {
+      Ref low = lower.variable(m.get()), high = upper.variable(m.get());
+      milp::post_row(m.get(), n::LESS_THAN, -1.0, {{1.0, low}, {-1.0, high}, {1.0, c}});
     }
   }
 }

@@ -69,20 +69,21 @@ void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& be
 // says whether the solution carries every block as it stands; check_blocks
 // gives the blocked individuals the model keeps whose block the solution carries with no blocker
 // the blocking type admits (a block carried by another blocker than its own is moved to it),
-// whether a solution could carry them all with their present blockers, and, where any fails, the
-// names of the blocked individuals the model keeps, whose blocks a solution is to carry;
-// block_ties gives the pairs of variables (their names) that the blocks of the named individuals
-// (of every blocked individual where `tied` is null) hold in order, lower first, and
-// post_block_ties posts them as rows; withdraw_blocks withdraws
-// blocks for good; block_withdrawn says whether x's was.
+// and, where any fails, the names of the blocked individuals the model keeps, whose blocks a
+// solution is to carry; block_ties gives the pairs of variables (their names, the second null
+// for 0) that the blocks of the named individuals (of every blocked individual where `tied` is
+// null) hold in order, lower first, in the form `solution` suggests (a blocked individual
+// needing a copy of its blocker's subtree or none; one `solution` does not carry as a leaf, or
+// with a copy where `copy_failing`), and post_block_ties posts those blocks as
+// rows that leave either form to the solver; withdraw_blocks withdraws blocks for good;
+// block_withdrawn says whether x's was.
 struct BlockCheck {
   std::vector<Ref> failing;
-  bool tieable = true;
   Ref tied;
 };
 bool blocks_carried(P kb, P solution);
 BlockCheck check_blocks(P kb, P solution);
-std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied);
+std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_failing);
 void post_block_ties(P kb, P tied);
 void withdraw_blocks(P kb, const std::vector<Ref>& blocked);
 bool block_withdrawn(P x, P kb);

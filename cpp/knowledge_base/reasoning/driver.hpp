@@ -34,7 +34,8 @@ Ref check_trans_role_applied(P self, P rel, P restrict);
 Ref optimize(P self, P e);
 
 // Whether the program `m` has a solution near `solution` (consistent, for the objective `e`) with
-// the same values for e's variables in which x <= y for each pair of `ties` (variable names):
+// the same values for e's variables in which x <= y for each pair of `ties` (variable names, y
+// null for 0):
 // looked for by moving one column at a time from the solver's values, which take the values
 // found. False where none is found (which says nothing of whether there is one), or where the
 // program's rows are not all in its store between solves.

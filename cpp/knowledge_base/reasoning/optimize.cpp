@@ -111,18 +111,24 @@ Ref tied_solution(P self, P e, const Ref& sol, P tied) {
 }
 
 // Whether the solver finds a solution at the optimum of `sol` that carries every block the
-// model keeps, with those blocks tied. Which individuals the model keeps depends on the
-// solution, so each solution found is checked again, and a block it keeps that was not tied is
-// tied too, a few times at most.
+// model keeps, with blocks tied. Every block is tied first, so that the individuals a solution
+// links anew are carried too; where no solution carries them all (an individual the model need
+// not keep may need what no blocker gives), the blocks the model keeps under `sol` are tied.
+// Which individuals the model keeps depends on the solution, so each solution found is checked
+// again, and a block it keeps that was not tied is tied too, a few times at most.
 bool tied_solution_carries(P self, P e, const Ref& sol, const individuals::BlockCheck& first) {
   constexpr int kTiedSolves = 3;
+  auto carries = [&](const Ref& found) {
+    return found && consistent(found) &&
+           individuals::check_blocks(self, found.get()).failing.empty();
+  };
+  if (carries(tied_solution(self, e, sol, nullptr))) return true;
   Ref tied = check(PySet_New(first.tied.get()));
   for (int round = 0; round < kTiedSolves; ++round) {
     Ref found = tied_solution(self, e, sol, tied.get());
     if (!found || !consistent(found)) return false;
     const individuals::BlockCheck again = individuals::check_blocks(self, found.get());
     if (again.failing.empty()) return true;
-    if (!again.tieable) return false;
     for_each(again.tied.get(), [&](P name) { add(tied.get(), name); });
   }
   return false;
@@ -136,10 +142,15 @@ bool tied_solution_carries(P self, P e, const Ref& sol, const individuals::Block
 bool blocks_stand(P self, P e, const Ref& sol, std::vector<Ref>& failing) {
   if (individuals::blocks_carried(self, sol.get())) return true;
   Ref m = milp::of(self);
-  if (supported_nearby(m.get(), sol.get(), e, individuals::block_ties(self, nullptr))) return true;
+  for (const bool copy_failing : {false, true}) {
+    if (supported_nearby(m.get(), sol.get(), e,
+                         individuals::block_ties(self, nullptr, sol.get(), copy_failing))) {
+      return true;
+    }
+  }
   individuals::BlockCheck blocks = individuals::check_blocks(self, sol.get());
   if (blocks.failing.empty()) return true;
-  if (blocks.tieable && tied_solution_carries(self, e, sol, blocks)) return true;
+  if (tied_solution_carries(self, e, sol, blocks)) return true;
   failing = std::move(blocks.failing);
   return false;
 }

@@ -273,9 +273,9 @@ bool supported_nearby(P m, P solution, P e, const std::vector<std::pair<Ref, Ref
     const int j = column(name.get());
     if (j >= 0) p.fixed[j] = 1;
   }
-  // x <= y for each tied pair; a degree the program does not hold is 0
+  // x <= y for each tied pair; a degree the program does not hold, or none given, is 0
   for (const auto& [blocked, blocker] : ties) {
-    const int jx = column(blocked.get()), jy = column(blocker.get());
+    const int jx = column(blocked.get()), jy = blocker ? column(blocker.get()) : -1;
     if (jx < 0) continue;
     p.row_index.push_back(jx);
     p.row_value.push_back(1.0);
