@@ -136,13 +136,13 @@ bool tied_solution_carries(P self, P e, const Ref& sol, const individuals::Block
 
 // Whether the blocks stand at the optimum of `sol`: carried by `sol` as they are, or by a
 // solution near it with every block tied (which `sol` then takes, carrying them all whatever
-// the model keeps); else the blocks the model keeps are checked one by one, a failing one moved
-// to another blocker that `sol` carries, and what still fails is tied in a solve. False with
-// `failing` the blocks to withdraw.
+// the model keeps), a block `sol` does not carry tied with its copy and then as a leaf; else the
+// blocks the model keeps are checked one by one, a failing one moved to another blocker that `sol`
+// carries, and what still fails is tied in a solve. False with `failing` the blocks to withdraw.
 bool blocks_stand(P self, P e, const Ref& sol, std::vector<Ref>& failing) {
   if (individuals::blocks_carried(self, sol.get())) return true;
   Ref m = milp::of(self);
-  for (const bool copy_failing : {false, true}) {
+  for (const bool copy_failing : {true, false}) {
     if (supported_nearby(m.get(), sol.get(), e,
                          individuals::block_ties(self, nullptr, sol.get(), copy_failing))) {
       return true;
