@@ -152,6 +152,59 @@ def functional_inverse_cycle(kb, reverse):
     return ("consistent",)
 
 
+# 9. q is inverse functional: o has one q-predecessor. a2 is not E, so or(has-value(q, o), E)
+# gives it the q-edge to o to degree 1, and m has one too: a2 is m, which is A and not A.
+# Inconsistent in every logic.
+def inverse_functional_nominal(kb, reverse):
+    kb.role_is_inverse_functional("q")
+    second_a_not_e(kb, (A, or_(HasValueConcept("q", "o"), E)))
+    kb.add_relation(kb.get_individual("m"), "q", kb.get_individual("o"), d(1.0))
+    state(kb, "m", (-A, 1.0))
+    return ("consistent",)
+
+
+# 10. q and r are inverse functional. h's r-successor a1 is A, with a P-successor p1, whose
+# A-successor a2 has a P-successor p2 (every edge and degree 1, as the existentials at 1 ask).
+# p1 and p2 are q-predecessors of o, so they are one; then a1 and a2 are its r-predecessors, so
+# they are one, and h and p1 are the r-predecessors of a1. h is P in every model: the least
+# degree of h : P is 1 (the domain {h, a1, o} with r = {(h, a1), (a1, h)} and q = {(h, o)} is
+# such a model).
+def inverse_functional_chain(kb, reverse):
+    kb.role_is_inverse_functional("q")
+    kb.role_is_inverse_functional("r")
+    axioms(kb, (A, some("r", P)), (P, and_(some("r", A), HasValueConcept("q", "o"))))
+    state(kb, "h", (some("r", A), 1.0))
+    return ("least", "h", P)
+
+
+# 11. q and s are inverse functional. g's r- and r2-successors a1 and a2 are A, a1 is C (g's
+# all(r, C)) and a2 is not C (g's all(r2, not C)); each has an s-successor P, whose has-value
+# gives it the q-edge to o. o has one q-predecessor, so the two P's are one; it has one
+# s-predecessor, so a1 and a2 are one: C and not C at 1. Inconsistent in every logic. a2's label
+# matches a1's (or(C, not C) puts both in each), and a copy of a1's subtree under a2 would give
+# o a second q-predecessor.
+def nominal_below_the_blocker(inverse_functional_s):
+    def fill(kb, reverse):
+        kb.role_is_inverse_functional("q")
+        if inverse_functional_s:
+            kb.role_is_inverse_functional("s")
+        axioms(kb, (A, some("s", P)), (P, HasValueConcept("q", "o")), (A, or_(C, -C)))
+        stated = [
+            (some("r", A), 1.0),
+            (some("r2", A), 1.0),
+            (all_("r", C), 1.0),
+            (all_("r2", -C), 1.0),
+        ]
+        state(kb, "g", *(reversed(stated) if reverse else stated))
+        return ("consistent",)
+
+    return fill
+
+
+# 12. As 11 with s a plain role: the one P has two s-predecessors, a1 and a2, and the domain
+# {g, a1, a2, p, o} is a model. Consistent in every logic.
+
+
 ALL = (CLA, LUK, ZAD)
 TABLE = [
     ("inverse, two branches", inverse_two_branches(1.0), {lg: 1.0 for lg in ALL}),
@@ -163,15 +216,36 @@ TABLE = [
     ("concrete feature", concrete_feature, {lg: INCONSISTENT for lg in ALL}),
     ("self loop", self_loop_below, {lg: 1.0 for lg in ALL}),
     ("functional inverse cycle", functional_inverse_cycle, {lg: "consistent" for lg in ALL}),
+    ("inverse functional nominal", inverse_functional_nominal, {lg: INCONSISTENT for lg in ALL}),
+    ("inverse functional chain", inverse_functional_chain, {lg: 1.0 for lg in ALL}),
+    (
+        "nominal below the blocker",
+        nominal_below_the_blocker(True),
+        {lg: INCONSISTENT for lg in ALL},
+    ),
+    (
+        "nominal below, two fillers",
+        nominal_below_the_blocker(False),
+        {lg: "consistent" for lg in ALL},
+    ),
 ]
 # (optimisations, anywhere blocking): the preparation's choice with the anywhere switches on and
 # off; with optimisations off, pairwise blocking along the ancestors
 SETTINGS = {"anywhere": (1, True), "ancestors": (1, False), "off": (0, True)}
 # Without optimisations these expand until the limit of created individuals
-REACH_THE_LIMIT = {"inverse, one chain", "functional role with has-value"}
+REACH_THE_LIMIT = {
+    "inverse, one chain",
+    "functional role with has-value",
+    "nominal below the blocker",
+    "nominal below, two fillers",
+}
 # Along the ancestors alone, and without optimisations, this one finds no repetition for a long
 # time (over a thousand created individuals before its first solve)
 ANYWHERE_ONLY = {"functional inverse cycle"}
+# Without optimisations this one answers right, but only after a minute or more: the two roles'
+# equalities hold in the program alone, not in the expansion, and the chain of created
+# individuals grows long before the program that answers
+OPTIMISED_ONLY = {"inverse functional chain"}
 
 
 def consistency(kb):
@@ -189,7 +263,7 @@ CASES = [
     for name, fill, expectations in TABLE
     for logic, expected in expectations.items()
     for setting in SETTINGS
-    if SETTINGS[setting][0] or name not in REACH_THE_LIMIT
+    if SETTINGS[setting][0] or name not in REACH_THE_LIMIT | OPTIMISED_ONLY
     if setting == "anywhere" or name not in ANYWHERE_ONLY
 ]
 

@@ -65,8 +65,9 @@ struct BeforeNewIndividual {
 // individual merged into another one meanwhile is left as it is.
 void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& before, P subject);
 
-// Blocks checked against a solution (a Solution of the knowledge base's program). blocks_carried
-// says whether the solution carries every block as it stands; check_blocks
+// Blocks checked against a solution (a Solution of the knowledge base's program). any_block says
+// whether a created individual is blocked; blocks_carried says whether the solution carries every
+// block as it stands; check_blocks
 // gives the blocked individuals the model keeps whose block the solution carries with no blocker
 // the blocking type admits (a block carried by another blocker than its own is moved to it),
 // and, where any fails, the names of the blocked individuals the model keeps, whose blocks a
@@ -81,6 +82,11 @@ struct BlockCheck {
   std::vector<Ref> failing;
   Ref tied;
 };
+bool any_block(P kb);
+// The roles (a set of names) whose has-value concepts a blocked individual applies rather than
+// parks: those with a functional inverse and every role below one. The named filler has one
+// filler of that inverse, which only the individual itself can be, never a copy of a blocker's.
+Ref alone_roles(P kb);
 bool blocks_carried(P kb, P solution);
 BlockCheck check_blocks(P kb, P solution);
 std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_failing);

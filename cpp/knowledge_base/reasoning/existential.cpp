@@ -1,6 +1,7 @@
 // Expansion of queued existential and has-value assertions, one per call, and the individuals
 // that reasoning creates.
 #include "individuals/individuals.hpp"
+#include "interfaces/concepts.hpp"
 #include "reasoning/applied_rules.hpp"
 #include "reasoning/driver.hpp"
 #include "reasoning/services.hpp"
@@ -19,6 +20,18 @@ bool blocked(P self, P subject) {
   }
   Ref test = global_attr(n::CreatedIndividualHandler, n::is_blocked);
   return truth(call(test.get(), subject, self).get());
+}
+
+// A has-value assertion whose role lies below one with a functional inverse is applied at a
+// blocked individual too: it makes no individual, only the edge to the named filler and the
+// merges with that filler's other fillers of the inverse, which no copy of a blocker's subtree
+// could stand for (its edge would be a second filler of a functional role).
+bool parked_while_blocked(P self, P ass) {
+  if (!equal(call_method(ass, n::get_type).get(), concepts::concept_type(n::HAS_VALUE).get())) {
+    return true;
+  }
+  Ref role = getattr(call_method(ass, n::get_concept).get(), n::role);
+  return !has(individuals::alone_roles(self).get(), role.get());
 }
 
 // Fillers draw on the same counter as concrete individuals, which are also created outside
@@ -70,7 +83,8 @@ Ref solve_one_exist_assertion(P self) {
       continue;
     }
     Ref subject = call_method(ass.get(), n::get_individual);
-    if (truth(call_method(subject.get(), n::is_blockable).get()) && blocked(self, subject.get())) {
+    if (truth(call_method(subject.get(), n::is_blockable).get()) && blocked(self, subject.get()) &&
+        parked_while_blocked(self, ass.get())) {
       Ref name = str(call_method(ass.get(), n::get_individual).get());
       park(getattr(self, n::blocked_exist_assertions).get(), name.get(), ass.get());
       drop_head(queue.get());

@@ -100,7 +100,8 @@ void bound_objective(P m, P e, const Ref& sol) {
 // `sol`, the optimum without the ties: the program without the ties holds in every model, the one
 // with them only in models, so a solution makes the optimum exact. Asked as a question of
 // feasibility, with the objective bounded by the optimum: the solver may stop at the first solution
-// it finds. Empty where the program's rows cannot be posted for one solve only.
+// it finds. Without an objective (`e` None) there is no optimum to keep, and `sol` is not read.
+// Empty where the program's rows cannot be posted for one solve only.
 Ref tied_solution(P self, P e, const Ref& sol, P tied) {
   Ref m = milp::of(self);
   if (!milp::own::store_api() || !milp::own::store_of(m.get())) return {};
@@ -111,18 +112,20 @@ Ref tied_solution(P self, P e, const Ref& sol, P tied) {
 }
 
 // Whether the solver finds a solution at the optimum of `sol` that carries every block the
-// model keeps, with blocks tied. Every block is tied first, so that the individuals a solution
-// links anew are carried too; where no solution carries them all (an individual the model need
-// not keep may need what no blocker gives), the blocks the model keeps under `sol` are tied.
-// Which individuals the model keeps depends on the solution, so each solution found is checked
-// again, and a block it keeps that was not tied is tied too, a few times at most.
-bool tied_solution_carries(P self, P e, const Ref& sol, const individuals::BlockCheck& first) {
+// model keeps, with blocks tied. Every block is tied first (unless `tie_all` says that was tried),
+// so that the individuals a solution links anew are carried too; where no solution carries them all
+// (an individual the model need not keep may need what no blocker gives), the blocks the model
+// keeps under `sol` are tied. Which individuals the model keeps depends on the solution, so each
+// solution found is checked again, and a block it keeps that was not tied is tied too, a few times
+// at most.
+bool tied_solution_carries(P self, P e, const Ref& sol, bool tie_all,
+                           const individuals::BlockCheck& first) {
   constexpr int kTiedSolves = 3;
   auto carries = [&](const Ref& found) {
     return found && consistent(found) &&
            individuals::check_blocks(self, found.get()).failing.empty();
   };
-  if (carries(tied_solution(self, e, sol, nullptr))) return true;
+  if (tie_all && carries(tied_solution(self, e, sol, nullptr))) return true;
   Ref tied = check(PySet_New(first.tied.get()));
   for (int round = 0; round < kTiedSolves; ++round) {
     Ref found = tied_solution(self, e, sol, tied.get());
@@ -139,7 +142,7 @@ bool tied_solution_carries(P self, P e, const Ref& sol, const individuals::Block
 // the model keeps), a block `sol` does not carry tied with its copy and then as a leaf; else the
 // blocks the model keeps are checked one by one, a failing one moved to another blocker that `sol`
 // carries, and what still fails is tied in a solve. False with `failing` the blocks to withdraw.
-bool blocks_stand(P self, P e, const Ref& sol, std::vector<Ref>& failing) {
+bool blocks_stand(P self, P e, const Ref& sol, bool tie_all, std::vector<Ref>& failing) {
   if (individuals::blocks_carried(self, sol.get())) return true;
   Ref m = milp::of(self);
   for (const bool copy_failing : {true, false}) {
@@ -150,7 +153,7 @@ bool blocks_stand(P self, P e, const Ref& sol, std::vector<Ref>& failing) {
   }
   individuals::BlockCheck blocks = individuals::check_blocks(self, sol.get());
   if (blocks.failing.empty()) return true;
-  if (tied_solution_carries(self, e, sol, blocks)) return true;
+  if (tied_solution_carries(self, e, sol, tie_all, blocks)) return true;
   failing = std::move(blocks.failing);
   return false;
 }
@@ -167,13 +170,27 @@ bool blocks_stand(P self, P e, const Ref& sol, std::vector<Ref>& failing) {
 // the ties holds in every model, the one with them only in models). Otherwise the blocks that fail
 // are withdrawn, the individuals they held back are expanded, and the round starts again, until the
 // blocks stand (or the expansion reaches its limit). An inconsistent program is the answer at once:
-// the blocked individuals' successors left out only take rows away.
+// the blocked individuals' successors left out only take rows away. A question of consistency
+// asks for no optimum, only for a model: its program is solved with every block tied first, and a
+// solution of that is one (the solver gives a parked concept that nothing holds up whatever degree
+// it likes, and tying from the start spares the solve that would only find that out). Only where
+// no solution carries every block, or there is none, does the road above follow.
 Ref optimize(P self, P e) {
   for (;;) {
+    // every block tied first where only a model is asked for; not again below where that failed
+    bool tie_all = true;
+    if (e == Py_None && individuals::any_block(self)) {
+      Ref found = tied_solution(self, e, {}, nullptr);
+      if (found && consistent(found) && individuals::blocks_carried(self, found.get())) {
+        call_method(self, n::show_statistics);
+        return found;
+      }
+      tie_all = !found;
+    }
     Ref sol = solve_once(self, e);
     if (consistent(sol)) {
       std::vector<Ref> failing;
-      if (!blocks_stand(self, e, sol, failing)) {
+      if (!blocks_stand(self, e, sol, tie_all, failing)) {
         individuals::withdraw_blocks(self, failing);
         call_method(self, n::solve_assertions);
         continue;
