@@ -177,7 +177,29 @@ def inverse_functional_chain(kb, reverse):
     return ("least", "h", P)
 
 
-# 11. q and s are inverse functional. g's r- and r2-successors a1 and a2 are A, a1 is C (g's
+# 11. As 1 with A's successor B reached over r1, a role below r: r1(a, b) makes r(a, b) and
+# ri(b, a) as high, so B's all(ri, C) makes the A itself C again: 1 in every logic.
+def inverse_below_a_sub_role(kb, reverse):
+    kb.add_inverse_roles("r", "ri")
+    kb.role_implies("r1", "r")
+    axioms(kb, (A, some("r1", B)), (B, all_("ri", C)), (A, or_(C, -C)))
+    stated = [(some("s", some("r", A)), 1.0), (some("r", some("r", A)), 1.0)]
+    state(kb, "g", *(reversed(stated) if reverse else stated))
+    return ("least", "g", some("r", some("r", C)))
+
+
+# 12. r is transitive, ri its inverse. g's r-successor a1 is A, so it has an r-successor B, b1:
+# r(g, b1) >= r(g, a1) (x) r(a1, b1) = 1 in every logic, so b1's all(ri, C) makes g itself C:
+# the least degree of g : C is 1. Every A has an A-successor, so the chain of A's is blocked.
+def transitive_inverse(kb, reverse):
+    kb.add_inverse_roles("r", "ri")
+    kb.role_is_transitive("r")
+    axioms(kb, (A, some("r", A)), (A, some("r", B)), (B, all_("ri", C)))
+    state(kb, "g", (some("r", A), 1.0))
+    return ("least", "g", C)
+
+
+# 13. q and s are inverse functional. g's r- and r2-successors a1 and a2 are A, a1 is C (g's
 # all(r, C)) and a2 is not C (g's all(r2, not C)); each has an s-successor P, whose has-value
 # gives it the q-edge to o. o has one q-predecessor, so the two P's are one; it has one
 # s-predecessor, so a1 and a2 are one: C and not C at 1. Inconsistent in every logic. a2's label
@@ -201,7 +223,7 @@ def nominal_below_the_blocker(inverse_functional_s):
     return fill
 
 
-# 12. As 11 with s a plain role: the one P has two s-predecessors, a1 and a2, and the domain
+# 14. As 13 with s a plain role: the one P has two s-predecessors, a1 and a2, and the domain
 # {g, a1, a2, p, o} is a model. Consistent in every logic.
 
 
@@ -218,6 +240,8 @@ TABLE = [
     ("functional inverse cycle", functional_inverse_cycle, {lg: "consistent" for lg in ALL}),
     ("inverse functional nominal", inverse_functional_nominal, {lg: INCONSISTENT for lg in ALL}),
     ("inverse functional chain", inverse_functional_chain, {lg: 1.0 for lg in ALL}),
+    ("inverse below a sub-role", inverse_below_a_sub_role, {lg: 1.0 for lg in ALL}),
+    ("transitive inverse", transitive_inverse, {lg: 1.0 for lg in ALL}),
     (
         "nominal below the blocker",
         nominal_below_the_blocker(True),
