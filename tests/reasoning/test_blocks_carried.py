@@ -10,9 +10,11 @@ import pytest
 from answer_tables import d
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
+from quorvant.vellix.concept.sigma_concept import SigmaConcept
 from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
@@ -227,6 +229,19 @@ def nominal_below_the_blocker(inverse_functional_s):
 # {g, a1, a2, p, o} is a model. Consistent in every logic.
 
 
+# 15. Every A has the r-edge to b, a C, so its count of r-fillers among {b} that are C is 1, which
+# the crisp interval [1, 10] takes to 1: a2, kept out of E, meets or(E, count) with it. The
+# domain {g, b} with the chain of A's and P's below g (each A's r-edge to b at 1) is a model:
+# consistent in every logic.
+def count_below_a_block(kb, reverse):
+    b = kb.get_individual("b")
+    kb.add_assertion(b, C, d(1.0))
+    counted = SigmaConcept(C, "r", [b], CrispConcreteConcept("K", 0, 10, 1, 10))
+    second_a_not_e(kb, (A, or_(E, counted)), (A, HasValueConcept("r", "b")))
+    state(kb, "g", (some("r", A), 1.0))
+    return ("consistent",)
+
+
 ALL = (CLA, LUK, ZAD)
 TABLE = [
     ("inverse, two branches", inverse_two_branches(1.0), {lg: 1.0 for lg in ALL}),
@@ -252,6 +267,7 @@ TABLE = [
         nominal_below_the_blocker(False),
         {lg: "consistent" for lg in ALL},
     ),
+    ("count below a block", count_below_a_block, {lg: "consistent" for lg in ALL}),
 ]
 # (optimisations, anywhere blocking): the preparation's choice with the anywhere switches on and
 # off; with optimisations off, pairwise blocking along the ancestors

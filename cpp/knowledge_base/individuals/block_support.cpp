@@ -5,13 +5,13 @@
 // meets every row that x's parked or skipped rules would have posted and every row the copy
 // posts about x. Worked out rule by rule:
 //
-// - A rule that reaches other individuals or values from x (an existential or has-value concept,
-//   parked while x is blocked; a universal, self or approximation concept, which the copy's
-//   edges meet; a datatype restriction, whose value x does not get while blocked) asks of the
-//   copy no more than it asked of y's subtree where x's degree is at most y's: y's witness (its
-//   successor, its named filler, its value) serves x to y's degree, and y's universals bounded
-//   each of y's successors at a degree at least x's. So for each such concept of x's label,
-//   x <= y. A sigma count is the count of the fillers, which x then shares with y: x = y.
+// - A rule that reaches other individuals or values from x (an existential concept, parked while
+//   x is blocked; a universal, self, has-value or approximation concept, which the copy's edges
+//   meet; a datatype restriction, whose value x does not get while blocked) asks of the copy no
+//   more than it asked of y's subtree where x's degree is at most y's: y's witness (its
+//   successor, its value) serves x to y's degree, and y's universals bounded each of y's
+//   successors at a degree at least x's. So for each such concept of x's label, x <= y. A sigma
+//   count is compared both ways: x = y.
 // - Where an inverse (or symmetric, or inverse functional) role lets a successor reach its parent,
 // a copy of y's
 //   successor sends back to x what it sends to y (an inverse universal, an existential met by the
@@ -29,14 +29,15 @@
 // - A functional role without an inverse has at x only the copied fillers (x's own successors
 //   are parked), merged at y as the copy's are merged at x; a named filler reached by has-value is
 //   the same individual for both, and the universals it meets from x are at most y's.
-// - A has-value concept whose role lies below one with a functional inverse gives the named
-//   individual o an edge from x, and o has one filler of that inverse: x must be that filler,
-//   never a copy of one. So it is not parked: the expansion applies it at a blocked x too (it
-//   makes no individual, only x's edge to o and the merges of x with o's other fillers, as far
-//   as the edges are up), and it is compared as the rules applied to x's own edges are.
+// - A has-value concept is not parked: the expansion applies it at a blocked x too. It makes no
+//   individual, only x's edge to the named individual o (and, where o has one filler of a
+//   functional inverse, the merges of x with o's other fillers as far as the edges are up), so
+//   the expansion still ends; and no copy could stand for that edge: a sigma count at x counts
+//   x's own edges to named individuals, and o's one filler of a functional inverse is x itself,
+//   never a copy. It is compared as the rules applied to x's own edges are.
 //
-// - x takes the copy only where it needs one: where every parked concept of x (its existentials
-//   and has-value concepts) is at 0, x is a leaf. Its applied rules are in the program and read
+// - x takes the copy only where it needs one: where every parked concept of x (its existentials)
+//   is at 0, x is a leaf. Its applied rules are in the program and read
 //   only its own edges, its parked ones ask nothing at 0, and no copy sends anything back; only
 //   what the block skips whatever x needs (a datatype restriction's value, a sigma count) is
 //   compared. A solver gives a parked concept that nothing holds up any degree it likes, so a
@@ -89,11 +90,10 @@ Ref withdrawn_mark() {
   return new_str("withdrawn block");
 }
 
-// How the rule of a concept of x's label reaches beyond x: an existential or has-value concept
-// is parked while x is blocked; a universal, self or approximation concept (an existential's or
-// has-value's complement among them) is applied to x's own edges and meets the copy's; a datatype
-// restriction gets no value at x; a sigma count counts x's fillers. A has-value concept whose
-// role lies below one with a functional inverse is applied at x as a universal is.
+// How the rule of a concept of x's label reaches beyond x: an existential concept is parked while
+// x is blocked; a universal, self, has-value or approximation concept (an existential's
+// complement among them) is applied to x's own edges and meets the copy's; a datatype
+// restriction gets no value at x; a sigma count counts x's fillers.
 enum class Reach : unsigned char { None, Parked, Applied, Values, Count };
 
 // The keyword of a concept's text, its complement's taken through "(not ...)"; `negated` says
@@ -110,8 +110,7 @@ std::string_view head_of(std::string_view text, bool& negated) {
   return text.substr(0, text.find(' '));
 }
 
-// `alone`: the roles whose has-value concepts a block does not park (alone_roles).
-Reach reach_of(P text, P alone) {
+Reach reach_of(P text) {
   Py_ssize_t length = 0;
   const char* bytes = PyUnicode_AsUTF8AndSize(text, &length);
   if (!bytes) throw_error();
@@ -120,16 +119,9 @@ Reach reach_of(P text, P alone) {
   auto among = [&](std::initializer_list<std::string_view> heads) {
     return std::find(heads.begin(), heads.end(), head) != heads.end();
   };
-  if (head == "b-some" && !negated) {
-    // "(b-some r o)": the role follows the keyword
-    std::string_view rest{bytes, static_cast<std::size_t>(length)};
-    rest.remove_prefix(rest.find(' ') + 1);
-    Ref role = check(PyUnicode_FromStringAndSize(
-        rest.data(), static_cast<Py_ssize_t>(rest.substr(0, rest.find(' ')).size())));
-    return has(alone, role.get()) ? Reach::Applied : Reach::Parked;
-  }
-  if (among({"some", "b-some"})) return negated ? Reach::Applied : Reach::Parked;
-  if (among({"all", "self", "ua", "la", "tua", "tla", "lua", "lla"})) return Reach::Applied;
+  if (head == "some") return negated ? Reach::Applied : Reach::Parked;
+  if (among({"all", "b-some", "self", "ua", "la", "tua", "tla", "lua", "lla"}))
+    return Reach::Applied;
   if (among({">=", "<=", "="})) return Reach::Values;
   return head == "sigma-count" ? Reach::Count : Reach::None;
 }
@@ -154,38 +146,11 @@ struct Concepts {
   }
 };
 
-}  // namespace
-
-Ref alone_roles(P kb) {
-  Ref alone = new_set();
-  Ref functional = getattr(kb, n::functional_roles);
-  Ref inverses = getattr(kb, n::inverse_roles);
-  for_each(inverses.get(), [&](P role) {
-    if (any_of(get_item(inverses.get(), role).get(),
-               [&](P inverse) { return has(functional.get(), inverse); })) {
-      add(alone.get(), role);
-    }
-  });
-  if (size(alone.get()) == 0) return alone;
-  Ref above = getattr(kb, n::roles_with_all_parents);
-  Ref below = new_list();
-  for_each(above.get(), [&](P role) {
-    if (any_of(get_item(above.get(), role).get(),
-               [&](P parent) { return has(alone.get(), parent); }))
-      append(below.get(), role);
-  });
-  for_each(below.get(), [&](P role) { add(alone.get(), role); });
-  return alone;
-}
-
-namespace {
-
 Concepts concepts_of(P kb) {
   Concepts c;
   for (P roles : {n::inverse_roles, n::symmetric_roles, n::inverse_functional_roles}) {
     c.back = c.back || size(getattr(kb, roles).get()) > 0;
   }
-  Ref alone = alone_roles(kb);
   for_each(call_method(getattr(kb, n::number_of_concepts).get(), n::items).get(), [&](P pair) {
     Ref text = item_at(pair, 0);
     Ref number = item_at(pair, 1);
@@ -196,7 +161,7 @@ Concepts concepts_of(P kb) {
       c.texts.resize(i + 1);
       c.reach.resize(i + 1, Reach::None);
     }
-    c.reach[i] = reach_of(text.get(), alone.get());
+    c.reach[i] = reach_of(text.get());
     c.texts[i] = std::move(text);
   });
   return c;

@@ -83,10 +83,6 @@ struct BlockCheck {
   Ref tied;
 };
 bool any_block(P kb);
-// The roles (a set of names) whose has-value concepts a blocked individual applies rather than
-// parks: those with a functional inverse and every role below one. The named filler has one
-// filler of that inverse, which only the individual itself can be, never a copy of a blocker's.
-Ref alone_roles(P kb);
 bool blocks_carried(P kb, P solution);
 BlockCheck check_blocks(P kb, P solution);
 std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_failing);

@@ -22,16 +22,11 @@ bool blocked(P self, P subject) {
   return truth(call(test.get(), subject, self).get());
 }
 
-// A has-value assertion whose role lies below one with a functional inverse is applied at a
-// blocked individual too: it makes no individual, only the edge to the named filler and the
-// merges with that filler's other fillers of the inverse, which no copy of a blocker's subtree
-// could stand for (its edge would be a second filler of a functional role).
-bool parked_while_blocked(P self, P ass) {
-  if (!equal(call_method(ass, n::get_type).get(), concepts::concept_type(n::HAS_VALUE).get())) {
-    return true;
-  }
-  Ref role = getattr(call_method(ass, n::get_concept).get(), n::role);
-  return !has(individuals::alone_roles(self).get(), role.get());
+// A has-value assertion is applied at a blocked individual too: it makes no individual, only the
+// edge to the named filler, which no copy of a blocker's subtree could stand for (a count of the
+// individual's fillers, or a functional inverse whose one filler the individual must be).
+bool parked_while_blocked(P ass) {
+  return !equal(call_method(ass, n::get_type).get(), concepts::concept_type(n::HAS_VALUE).get());
 }
 
 // Fillers draw on the same counter as concrete individuals, which are also created outside
@@ -84,7 +79,7 @@ Ref solve_one_exist_assertion(P self) {
     }
     Ref subject = call_method(ass.get(), n::get_individual);
     if (truth(call_method(subject.get(), n::is_blockable).get()) && blocked(self, subject.get()) &&
-        parked_while_blocked(self, ass.get())) {
+        parked_while_blocked(ass.get())) {
       Ref name = str(call_method(ass.get(), n::get_individual).get());
       park(getattr(self, n::blocked_exist_assertions).get(), name.get(), ass.get());
       drop_head(queue.get());
