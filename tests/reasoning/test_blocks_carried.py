@@ -41,10 +41,12 @@ def state(kb, name, *assertions):
 # is monotone and associative). A model with every degree t (edges 1) gives exactly t. The
 # classical logic reads t = 0.7 as 1. Under anywhere blocking the A below g's s-branch blocks the
 # one below its r-branch; the blocker's B-successor, copied, sends C back.
-def inverse_two_branches(t):
+def inverse_two_branches(t, to_b="r"):
     def fill(kb, reverse):
         kb.add_inverse_roles("r", "ri")
-        axioms(kb, (A, some("r", B)), (B, all_("ri", C)), (A, or_(C, -C)))
+        if to_b != "r":
+            kb.role_implies(to_b, "r")
+        axioms(kb, (A, some(to_b, B)), (B, all_("ri", C)), (A, or_(C, -C)))
         stated = [(some("s", some("r", A)), 1.0), (some("r", some("r", A)), t)]
         state(kb, "g", *(reversed(stated) if reverse else stated))
         return ("least", "g", some("r", some("r", C)))
@@ -181,13 +183,6 @@ def inverse_functional_chain(kb, reverse):
 
 # 11. As 1 with A's successor B reached over r1, a role below r: r1(a, b) makes r(a, b) and
 # ri(b, a) as high, so B's all(ri, C) makes the A itself C again: 1 in every logic.
-def inverse_below_a_sub_role(kb, reverse):
-    kb.add_inverse_roles("r", "ri")
-    kb.role_implies("r1", "r")
-    axioms(kb, (A, some("r1", B)), (B, all_("ri", C)), (A, or_(C, -C)))
-    stated = [(some("s", some("r", A)), 1.0), (some("r", some("r", A)), 1.0)]
-    state(kb, "g", *(reversed(stated) if reverse else stated))
-    return ("least", "g", some("r", some("r", C)))
 
 
 # 12. r is transitive, ri its inverse. g's r-successor a1 is A, so it has an r-successor B, b1:
@@ -255,7 +250,7 @@ TABLE = [
     ("functional inverse cycle", functional_inverse_cycle, {lg: "consistent" for lg in ALL}),
     ("inverse functional nominal", inverse_functional_nominal, {lg: INCONSISTENT for lg in ALL}),
     ("inverse functional chain", inverse_functional_chain, {lg: 1.0 for lg in ALL}),
-    ("inverse below a sub-role", inverse_below_a_sub_role, {lg: 1.0 for lg in ALL}),
+    ("inverse below a sub-role", inverse_two_branches(1.0, "r1"), {lg: 1.0 for lg in ALL}),
     ("transitive inverse", transitive_inverse, {lg: 1.0 for lg in ALL}),
     (
         "nominal below the blocker",

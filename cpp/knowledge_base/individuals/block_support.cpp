@@ -11,7 +11,8 @@
 //   more than it asked of y's subtree where x's degree is at most y's: y's witness (its
 //   successor, its value) serves x to y's degree, and y's universals bounded each of y's
 //   successors at a degree at least x's. So for each such concept of x's label, x <= y. A sigma
-//   count is compared both ways: x = y.
+//   count counts x's own edges to named individuals, all in the program (a copy adds none); it
+//   is compared both ways, x = y, which asks no less than the count needs.
 // - Where an inverse (or symmetric, or inverse functional) role lets a successor reach its parent,
 // a copy of y's
 //   successor sends back to x what it sends to y (an inverse universal, an existential met by the
@@ -37,11 +38,11 @@
 //   never a copy. It is compared as the rules applied to x's own edges are.
 //
 // - x takes the copy only where it needs one: where every parked concept of x (its existentials)
-//   is at 0, x is a leaf. Its applied rules are in the program and read
-//   only its own edges, its parked ones ask nothing at 0, and no copy sends anything back; only
-//   what the block skips whatever x needs (a datatype restriction's value, a sigma count) is
-//   compared. A solver gives a parked concept that nothing holds up any degree it likes, so a
-//   block is posted in a solve with the choice open: a binary says whether x takes the copy.
+//   is at 0, x is a leaf. Its applied rules are in the program and read only its own edges, its
+//   parked ones ask nothing at 0, and no copy sends anything back; only a datatype restriction's
+//   value, which the block skips, and a sigma count are compared whatever x needs. A solver gives
+//   a parked concept that nothing holds up any degree it likes, so a block is posted in a solve
+//   with the choice open: a binary says whether x takes the copy.
 //
 // An individual that no edge of positive degree links to a named individual, nor to a blocker
 // of an individual so linked, is left out of the model: no individual kept needs it (an
