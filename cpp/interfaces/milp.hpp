@@ -121,15 +121,14 @@ using own::Coef;
 // where the helper must be called. A null `constant` is the form without one,
 // Expression(Term(c, v), ...), whose constant is 0.
 inline void post_row(PyObject* m, PyObject* type_member, PyObject* constant,
-                     std::initializer_list<Coef> terms, PyObject* right = nullptr) {
+                     std::span<const Coef> given, PyObject* right = nullptr) {
   Ref type = inequality(type_member);
-  const std::span<const Coef> given(terms.begin(), terms.size());
   if (own::post_terms(m, type.get(), constant ? constant : own::zero_float(), given, right)) return;
   std::vector<Ref> made;
-  made.reserve(terms.size());
-  for (const Coef& t : terms) made.push_back(term(t.c, t.v));
+  made.reserve(given.size());
+  for (const Coef& t : given) made.push_back(term(t.c, t.v));
   std::vector<PyObject*> args;
-  args.reserve(terms.size() + 1);
+  args.reserve(given.size() + 1);
   if (constant) args.push_back(constant);
   for (const Ref& t : made) args.push_back(t.get());
   Ref e = call_span(global(n::Expression).get(), args);
@@ -139,12 +138,20 @@ inline void post_row(PyObject* m, PyObject* type_member, PyObject* constant,
     add_new_constraint(m, e, type);
   }
 }
+inline void post_row(PyObject* m, PyObject* type_member, PyObject* constant,
+                     std::initializer_list<Coef> terms, PyObject* right = nullptr) {
+  post_row(m, type_member, constant, std::span<const Coef>(terms.begin(), terms.size()), right);
+}
 inline void post_row(PyObject* m, PyObject* type_member, double constant,
                      std::initializer_list<Coef> terms, PyObject* right = nullptr) {
   Ref c = check(PyFloat_FromDouble(constant));
   post_row(m, type_member, c.get(), terms, right);
 }
 inline void post_terms(PyObject* m, PyObject* type_member, std::initializer_list<Coef> terms,
+                       PyObject* right = nullptr) {
+  post_row(m, type_member, nullptr, terms, right);
+}
+inline void post_terms(PyObject* m, PyObject* type_member, std::span<const Coef> terms,
                        PyObject* right = nullptr) {
   post_row(m, type_member, nullptr, terms, right);
 }

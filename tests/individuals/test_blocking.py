@@ -68,13 +68,12 @@ def set_blocking(kb, type, dynamic):
     "type, dynamic, blocked, asked",
     [
         (B.NO_BLOCKING, True, False, []),
-        # the simple tests run only under dynamic blocking
-        (B.SUBSET_BLOCKING, False, False, []),
-        (B.ANYWHERE_SET_BLOCKING, False, False, []),
-        # nearest first; the walk stops at the first directly blocked ancestor
+        # every test runs, dynamic or not: nearest first, and the walk stops at the first
+        # directly blocked ancestor
+        (B.SUBSET_BLOCKING, False, True, ["i4", "i3"]),
+        (B.ANYWHERE_SET_BLOCKING, False, True, ["i4", "i3"]),
         (B.SET_BLOCKING, True, True, ["i4", "i3"]),
         (B.ANYWHERE_SUBSET_BLOCKING, True, True, ["i4", "i3"]),
-        # the pairwise tests always run
         (B.DOUBLE_BLOCKING, False, True, ["i4", "i3"]),
         (B.ANYWHERE_DOUBLE_BLOCKING, False, True, ["i4", "i3"]),
     ],

@@ -147,8 +147,16 @@ struct Concepts {
   }
 };
 
+bool is_self(P text, bool& negated) {
+  Py_ssize_t length = 0;
+  const char* bytes = PyUnicode_AsUTF8AndSize(text, &length);
+  if (!bytes) throw_error();
+  return head_of({bytes, static_cast<std::size_t>(length)}, negated) == "self";
+}
+
 Concepts concepts_of(P kb) {
   Concepts c;
+  bool self_concepts = false;
   for (P roles : {n::inverse_roles, n::symmetric_roles, n::inverse_functional_roles}) {
     c.back = c.back || size(getattr(kb, roles).get()) > 0;
   }
@@ -163,8 +171,13 @@ Concepts concepts_of(P kb) {
       c.reach.resize(i + 1, Reach::None);
     }
     c.reach[i] = reach_of(text.get());
+    bool negated = false;
+    if (!c.back && is_self(text.get(), negated) && !negated) self_concepts = true;
     c.texts[i] = std::move(text);
   });
+  // A functional role's loop at x is x's one filler where it is up: the copy's filler through
+  // that role is then x itself, with the degrees of y's filler (y's own where y's loop is up).
+  if (self_concepts && size(getattr(kb, n::functional_roles).get()) > 0) c.back = true;
   return c;
 }
 
@@ -655,33 +668,62 @@ std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_
   return ties;
 }
 
-// A block is posted whole: a binary c says whether x takes a copy of its blocker's subtree, each
-// parked concept of x at most c, and each comparison of the copy lower - upper <= 1 - c (degrees
-// and edges lie in [0, 1], so that with c = 0 the comparison asks nothing).
+// A block is posted whole, with the blocker left to the solver among x's own and the others its
+// blocking type admits (at most kOtherBlockers of them): a binary s per candidate, one of them 1,
+// says which blocker x takes; a binary c per candidate, at most its s, whether x takes a copy of
+// that blocker's subtree. Each parked concept of x is at most the sum of the c's; each comparison
+// with a candidate is lower - upper <= 1 - s (those x meets whatever it needs) or <= 1 - c (the
+// copy's); degrees and edges lie in [0, 1], so that a candidate not taken asks nothing. A crisp
+// tableau blocks x by any earlier individual whose label, its choices made, is x's own: a model
+// whose degrees repeat along a path with a period above one is carried so by the one that
+// repeats x, where the nearest blocker alone is not.
+constexpr int kOtherBlockers = 8;
+
 void post_block_ties(P kb, P tied) {
   Ref m = milp::of(kb);
   const Concepts concepts = concepts_of(kb);
   for (const Block& b : blocks_of(kb)) {
     if (tied && !has(tied, name_of(b.x.get()).get())) continue;
-    const Comparisons k = comparisons_of(concepts, b);
-    for (const auto& [lower, upper] : k.always) {
-      Ref low = lower.variable(m.get()), high = upper.variable(m.get());
-      milp::post_terms(m.get(), n::LESS_THAN, {{1.0, low}, {-1.0, high}});
-    }
-    if (k.needs.empty()) continue;
-    Ref c = k.copyable ? milp::binary(m.get()) : Ref();
-    for (const Key& need : k.needs) {
-      Ref at = need.variable(m.get());
-      if (c) {
-        milp::post_terms(m.get(), n::LESS_THAN, {{1.0, at}, {-1.0, c}});
-      } else {
-        milp::post_terms(m.get(), n::LESS_THAN, {{1.0, at}});
+    std::vector<Comparisons> choices;
+    choices.push_back(comparisons_of(concepts, b));
+    for_each_other_blocker(b, kb, [&](const Block& other) {
+      choices.push_back(comparisons_of(concepts, other));
+      return static_cast<int>(choices.size()) > kOtherBlockers;
+    });
+    const bool choose = choices.size() > 1;
+    std::vector<Ref> chosen;  // s per candidate, where there is a choice
+    std::vector<Ref> copies;  // c per copyable candidate
+    std::vector<milp::Coef> one_of;
+    for (const Comparisons& k : choices) {
+      Ref s = choose ? milp::binary(m.get()) : Ref();
+      if (s) one_of.emplace_back(1.0, s);
+      for (const auto& [lower, upper] : k.always) {
+        Ref low = lower.variable(m.get()), high = upper.variable(m.get());
+        if (s) {
+          milp::post_row(m.get(), n::LESS_THAN, -1.0, {{1.0, low}, {-1.0, high}, {1.0, s}});
+        } else {
+          milp::post_terms(m.get(), n::LESS_THAN, {{1.0, low}, {-1.0, high}});
+        }
       }
+      if (k.needs.empty() || !k.copyable) continue;
+      Ref c = milp::binary(m.get());
+      if (s) milp::post_terms(m.get(), n::LESS_THAN, {{1.0, c}, {-1.0, s}});
+      for (const auto& [lower, upper] : k.copied) {
+        Ref low = lower.variable(m.get()), high = upper.variable(m.get());
+        milp::post_row(m.get(), n::LESS_THAN, -1.0, {{1.0, low}, {-1.0, high}, {1.0, c}});
+      }
+      copies.push_back(std::move(c));
     }
-    if (!c) continue;
-    for (const auto& [lower, upper] : k.copied) {
-      Ref low = lower.variable(m.get()), high = upper.variable(m.get());
-      milp::post_row(m.get(), n::LESS_THAN, -1.0, {{1.0, low}, {-1.0, high}, {1.0, c}});
+    if (choose) {
+      Ref one = new_float(1.0);
+      milp::post_row(m.get(), n::EQUAL, nullptr, std::span<const milp::Coef>(one_of), one.get());
+    }
+    // x's parked concepts are the same whichever blocker it takes
+    for (const Key& need : choices.front().needs) {
+      Ref at = need.variable(m.get());
+      std::vector<milp::Coef> row{{1.0, at}};
+      for (const Ref& c : copies) row.emplace_back(-1.0, c);
+      milp::post_terms(m.get(), n::LESS_THAN, std::span<const milp::Coef>(row));
     }
   }
 }

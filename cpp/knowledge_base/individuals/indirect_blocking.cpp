@@ -95,7 +95,13 @@ Ref run(const IndirectTest& test, P ind, P kb) {
 
 }  // namespace
 
-// The simple types block indirectly only under dynamic blocking; the pairwise ones always test.
+// Every blocking type tests the ancestors. A label grows after its individual was first tested
+// (a functional filler merged into it, a loop's concepts, a conditional identity), so an
+// individual whose existentials already made successors may match a blocker only later; its
+// successors stop then, whatever order the rules met its concepts in, which is what keeps the
+// expansion finite under static blocking too. Stopping them is sound: their rows are what the
+// semantics asks of the successors their ancestor's rules made, and the blocked ancestor takes
+// a copy of its blocker's subtree in the model, as any blocked individual does.
 Ref is_indirectly_blocked(P current_individual, P kb) {
   if (util::debug_print()) {
     Ref depth = getattr(current_individual, n::depth);
@@ -104,16 +110,13 @@ Ref is_indirectly_blocked(P current_individual, P kb) {
             .get());
   }
   Ref type = getattr(kb, n::blocking_type);
-  Ref dynamic = getattr(kb, n::blocking_dynamic);
   auto type_is = [&](P member) { return is_member(type.get(), n::BlockingDynamicType, member); };
   P test = nullptr;
   if (type_is(n::NO_BLOCKING)) {
     return py_bool(false);
   } else if (type_is(n::SUBSET_BLOCKING) || type_is(n::SET_BLOCKING)) {
-    if (!truth(dynamic.get())) return py_bool(false);
     test = n::is_indirectly_simple_blocked;
   } else if (type_is(n::ANYWHERE_SUBSET_BLOCKING) || type_is(n::ANYWHERE_SET_BLOCKING)) {
-    if (!truth(dynamic.get())) return py_bool(false);
     test = n::is_indirectly_anywhere_simple_blocked;
   } else if (type_is(n::DOUBLE_BLOCKING)) {
     test = n::is_indirectly_pairwise_blocked;

@@ -167,6 +167,31 @@ void trace_relation(P rel) {
       util::text("%S has role %S with filler %S", subject.get(), role.get(), filler.get()).get());
 }
 
+// The created children of an individual, and theirs, found not indirectly blocked, are to be
+// tested again. Children are known by their parent, so the walk follows the tree alone.
+void retest_subtree(P root) {
+  std::vector<Ref> stack;
+  stack.push_back(Ref::borrow(root));
+  while (!stack.empty()) {
+    Ref ind = std::move(stack.back());
+    stack.pop_back();
+    Ref role_relations = getattr(ind.get(), n::role_relations);
+    for_each(check(PyDict_Values(role_relations.get())).get(), [&](P rels) {
+      for_each(rels, [&](P rel) {
+        Ref son = call_method(rel, n::get_object_individual);
+        if (son.get() == ind.get() || !is_a(son.get(), n::CreatedIndividual) ||
+            getattr(son.get(), n::parent).get() != ind.get()) {
+          return;
+        }
+        if (state_is(son.get(), n::indirectly_blocked, n::NOT_BLOCKED)) {
+          set_state(son.get(), n::indirectly_blocked, n::UNCHECKED);
+        }
+        stack.push_back(std::move(son));
+      });
+    });
+  }
+}
+
 }  // namespace
 
 Ref unblock(P current_individual, P kb) {
@@ -265,6 +290,13 @@ void label_grew(P ind, P kb, bool was_blocked) {
     call(global_attr(n::IndividualHandler, n::unblock_simple).get(), ind, kb);
   } else if (type_is(n::DOUBLE_BLOCKING) || type_is(n::ANYWHERE_DOUBLE_BLOCKING)) {
     call_created_handler(n::unblock_pairwise, ind, kb);
+  }
+  // An individual that made successors before its label was whole may match a blocker now: the
+  // individuals below it that were found not blocked are tested again when next met, and stop
+  // (indirect blocking) where it is blocked then.
+  if (!was_blocked && !type_is(n::NO_BLOCKING) && !type_is(n::DOUBLE_BLOCKING) &&
+      !type_is(n::ANYWHERE_DOUBLE_BLOCKING)) {
+    retest_subtree(ind);
   }
 }
 

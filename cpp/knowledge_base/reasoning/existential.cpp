@@ -24,9 +24,17 @@ bool blocked(P self, P subject) {
 
 // A has-value assertion is applied at a blocked individual too: it makes no individual, only the
 // edge to the named filler, which no copy of a blocker's subtree could stand for (a count of the
-// individual's fillers, or a functional inverse whose one filler the individual must be).
-bool parked_while_blocked(P ass) {
-  return !equal(call_method(ass, n::get_type).get(), concepts::concept_type(n::HAS_VALUE).get());
+// individual's fillers, or a functional inverse whose one filler the individual must be). So is
+// an existential over a functional role whose one successor the individual's fillers already
+// settle (itself through a loop, its creator, a named individual): it makes no individual either,
+// and a copy's filler would have to be that successor, which the copy does not hold.
+bool parked_while_blocked(P self, P ass, P subject) {
+  Ref type = call_method(ass, n::get_type);
+  if (equal(type.get(), concepts::concept_type(n::HAS_VALUE).get())) return false;
+  if (!equal(type.get(), concepts::concept_type(n::SOME).get())) return true;
+  Ref role = getattr(call_method(ass, n::get_concept).get(), n::role);
+  if (!has(getattr(self, n::functional_roles).get(), role.get())) return true;
+  return !reasoning::functional_filler(self, subject, role.get());
 }
 
 // Fillers draw on the same counter as concrete individuals, which are also created outside
@@ -79,7 +87,7 @@ Ref solve_one_exist_assertion(P self) {
     }
     Ref subject = call_method(ass.get(), n::get_individual);
     if (truth(call_method(subject.get(), n::is_blockable).get()) && blocked(self, subject.get()) &&
-        parked_while_blocked(ass.get())) {
+        parked_while_blocked(self, ass.get(), subject.get())) {
       Ref name = str(call_method(ass.get(), n::get_individual).get());
       park(getattr(self, n::blocked_exist_assertions).get(), name.get(), ass.get());
       drop_head(queue.get());

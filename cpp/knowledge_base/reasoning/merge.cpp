@@ -323,9 +323,9 @@ bool forced(P rel) {
 }
 
 // How a filler of a functional role stands to the individual `a`:
-// - Sure: the filler is a's one successor in every model: a named filler, or the individual
-//   that created a, whose edge is forced (where the edge to the creator may be 0, a is any
-//   element there, whose own facts still hold: an inclusion's, say);
+// - Sure: the filler is a's one successor in every model: a named filler, a itself through a
+//   loop, or the individual that created a, whose edge is forced (where the edge to the creator may
+//   be 0, a is any element there, whose own facts still hold: an inclusion's, say);
 // - Tied: a filler that a's existential over the role itself created (or over a sub-role whose
 //   edge the role's copy keeps at the same degree, see copied_at_own_degree): everything it
 //   must satisfy is bounded by its edge, so it may stand for a's one successor. A child made
@@ -356,6 +356,8 @@ bool copied_at_own_degree(P self, P sub, P role) {
 
 Standing standing_of(P self, P a, P role, P rel, P f) {
   if (!is_created(f)) return forced(rel) ? Standing::Sure : Standing::Named;
+  // a loop of a reflexive role (or one a self restriction made to a numeric degree)
+  if (f == a) return forced(rel) ? Standing::Sure : Standing::Loose;
   if (is_created(a) && getattr(a, n::parent).get() == f) {
     return forced(rel) ? Standing::Sure : Standing::Loose;
   }
