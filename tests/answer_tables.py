@@ -41,3 +41,32 @@ def asked(kbm, answer, monkeypatch, fill, question, logic, optimizations):
     kb = kbm.KnowledgeBase()
     kb.set_logic(logic)
     return answer(kb, question, fill)
+
+
+# (optimisations, anywhere blocking): the preparation's choice with the anywhere switches on and
+# off; with optimisations off, pairwise blocking along the ancestors
+BLOCKING_SETTINGS = {"anywhere": (1, True), "ancestors": (1, False), "off": (0, True)}
+
+
+def consistency(kb):
+    """ "consistent" or "inconsistent": whether the knowledge base's program has a model."""
+    from quorvant.vellix.milp.solution import Solution
+
+    kb.solve_kb()
+    kb.solve_abox()
+    solution = kb.optimize(None)
+    assert isinstance(solution, Solution)
+    return "consistent" if solution.is_consistent_kb() else "inconsistent"
+
+
+def answered_under(kbm, answer, monkeypatch, logic, setting, fill):
+    """What `fill` asks of a fresh knowledge base of the logic under one of BLOCKING_SETTINGS:
+    its consistency where it returns ("consistent",), else the answer to its question."""
+    optimizations, anywhere = BLOCKING_SETTINGS[setting]
+    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
+    monkeypatch.setattr(ConfigReader, "ANYWHERE_SIMPLE_BLOCKING", anywhere)
+    monkeypatch.setattr(ConfigReader, "ANYWHERE_DOUBLE_BLOCKING", anywhere)
+    kb = kbm.KnowledgeBase()
+    kb.set_logic(logic)
+    question = fill(kb)
+    return consistency(kb) if question == ("consistent",) else answer(kb, question)

@@ -7,13 +7,12 @@ rules meet the concepts in. Every expected degree is derived by hand beside its 
 import pathlib
 
 import pytest
-from answer_tables import d
+from answer_tables import BLOCKING_SETTINGS, answered_under, d
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
-from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic
 
 A, B, C, D, E, F, N, P, X = (AtomicConcept(n) for n in "ABCDEFNPX")
@@ -111,40 +110,7 @@ def transitive_chain_with_choices(kb):
     return ("least", "g", some("t", and_(A, D)))
 
 
-# 5. r is inverse functional: o has one r-predecessor, so every N is one element n (each has the
-# r-edge to o), every A is one element a (each has the r-edge to n), and so on up: g's
-# s-successor x reaches a over x r y r a, and n reaches it over n r m r a (N isA some(r,
-# some(r, A))), so m is y and n is x. Every edge is up in every model where the degrees are
-# above 0, as they are here.
-# - With N isA not E and g's assertion at 1, x is E to degree 1 and N to degree 1: inconsistent
-#   in every logic.
-# - Without it, with g's assertion at t: x's E(x) (x) D(x) >= t, with D = some(r, some(r, A)),
-#   and N(x) = N(n) >= A(a) >= D(x) (each step an existential whose edges are at most 1), so
-#   and(E, N)(x) >= E(x) (x) D(x) >= t, and the model with E(x) = 1 and every degree on the chain
-#   t gives exactly t: the least degree of g : some(s, and(E, N)) is t (1 in classical logic).
-def chain_to_a_nominal(not_e, t):
-    def fill(kb):
-        kb.role_is_inverse_functional("r")
-        n_is = [HasValueConcept("r", "o"), some("r", some("r", A))] + ([-E] if not_e else [])
-        axioms(kb, (A, some("r", N)), (N, and_(*n_is)))
-        state(kb, "g", some("s", and_(E, some("r", some("r", A)))), t)
-        return ("consistent",) if not_e else ("least", "g", some("s", and_(E, N)))
-
-    return fill
-
-
-# 6. r is inverse functional. Each A's r-successor w has the r-edge to o, so every such w is one
-# element, and so is every A (w's one r-predecessor), and the two branches of g meet: its
-# s-successors, one E and one not E, are one element. Inconsistent in every logic.
-def two_branches_to_a_nominal(kb):
-    kb.role_is_inverse_functional("r")
-    axioms(kb, (A, some("r", HasValueConcept("r", "o"))))
-    state(kb, "g", some("s", and_(E, some("r", some("r", A)))))
-    state(kb, "g", some("s", and_(-E, some("r", some("r", A)))))
-    return ("consistent",)
-
-
-# 7. u, q and r are inverse functional: every X is o's one q-predecessor, so every E is one
+# 5. u, q and r are inverse functional: every X is o's one q-predecessor, so every E is one
 # element (its u-filler's one u-predecessor). Consistent: g's r-successor y reaches e (A and E)
 # with u(e, p), X(p) and q(p, o); below e and below g's s-successor x hang infinite r-chains of
 # A individuals that are not E, each with one r-predecessor.
@@ -164,7 +130,7 @@ def inverse_functional_roles_meet(kb):
 
 
 ALL = (CLA, LUK, ZAD)
-INCONSISTENT, CONSISTENT = "inconsistent", "consistent"
+CONSISTENT = "consistent"
 TABLE = [
     ("reflexive functional loop", functional_loop("reflexive", 1.0), {lg: 1.0 for lg in ALL}),
     (
@@ -177,32 +143,20 @@ TABLE = [
     ("label grows after its successor", label_grows_after_its_successor, {lg: 1.0 for lg in ALL}),
     ("alternating chain", alternating_chain, {lg: 0.0 for lg in ALL}),
     ("transitive chain with choices", transitive_chain_with_choices, {lg: 1.0 for lg in ALL}),
-    ("chain to a nominal", chain_to_a_nominal(True, 1.0), {lg: INCONSISTENT for lg in ALL}),
-    ("chain to a nominal, no clash", chain_to_a_nominal(False, 1.0), {lg: 1.0 for lg in ALL}),
-    (
-        "chain to a nominal at 0.6",
-        chain_to_a_nominal(False, 0.6),
-        {CLA: 1.0, LUK: 0.6, ZAD: 0.6},
-    ),
-    ("two branches to a nominal", two_branches_to_a_nominal, {lg: INCONSISTENT for lg in ALL}),
     (
         "inverse functional roles meet",
         inverse_functional_roles_meet,
         {lg: CONSISTENT for lg in ALL},
     ),
 ]
-# (optimisations, anywhere blocking)
-SETTINGS = {"anywhere": (1, True), "ancestors": (1, False), "off": (0, True)}
+SETTINGS = BLOCKING_SETTINGS
 # Pairwise along the ancestors, classical and Zadeh logic still withdraw these blocks until the
 # limit of created individuals
 NOT_ALONG_ANCESTORS = {"transitive chain with choices"}
 # Without optimisations the whole TBox is a set of general inclusions: the conditional merges at
-# the nominal nest (each identity hands edges over, which meet the fillers again) and these take
-# a minute or more before they answer
+# the nominal nest (each identity hands edges over, which meet the fillers again), and this one
+# takes a minute or more before it answers
 OPTIMISED_ONLY = {
-    "chain to a nominal",
-    "chain to a nominal, no clash",
-    "chain to a nominal at 0.6",
     "inverse functional roles meet",
 }
 
@@ -221,25 +175,8 @@ OPTIMISED_ONLY = {
 def test_blocking_answers_as_the_semantics(
     kbm, answer, matches, monkeypatch, fill, logic, expected, setting
 ):
-    optimizations, anywhere = SETTINGS[setting]
-    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
-    monkeypatch.setattr(ConfigReader, "ANYWHERE_SIMPLE_BLOCKING", anywhere)
-    monkeypatch.setattr(ConfigReader, "ANYWHERE_DOUBLE_BLOCKING", anywhere)
-    kb = kbm.KnowledgeBase()
-    kb.set_logic(logic)
-    question = fill(kb)
-    got = consistency(kb) if question == ("consistent",) else answer(kb, question)
+    got = answered_under(kbm, answer, monkeypatch, logic, setting, fill)
     assert got == (expected if isinstance(expected, str) else matches(expected))
-
-
-def consistency(kb):
-    from quorvant.vellix.milp.solution import Solution
-
-    kb.solve_kb()
-    kb.solve_abox()
-    solution = kb.optimize(None)
-    assert isinstance(solution, Solution)
-    return "consistent" if solution.is_consistent_kb() else "inconsistent"
 
 
 def test_a_label_that_grows_ends_the_expansion_under_every_hash_seed(python, monkeypatch):

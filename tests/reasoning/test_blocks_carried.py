@@ -7,7 +7,7 @@ expected answer below is derived by hand from the semantics; the names and degre
 the knowledge bases as stated (all degrees 1 unless given)."""
 
 import pytest
-from answer_tables import d
+from answer_tables import BLOCKING_SETTINGS, answered_under, d
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
 from quorvant.vellix.concept.concrete.crisp_concrete_concept import CrispConcreteConcept
@@ -15,7 +15,6 @@ from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.concept.sigma_concept import SigmaConcept
-from quorvant.vellix.util.config_reader import ConfigReader
 from quorvant.vellix.util.constants import FuzzyLogic, RestrictionType
 
 A, B, C, D, E, G, P = (AtomicConcept(n) for n in "ABCDEGP")
@@ -264,9 +263,7 @@ TABLE = [
     ),
     ("count below a block", count_below_a_block, {lg: "consistent" for lg in ALL}),
 ]
-# (optimisations, anywhere blocking): the preparation's choice with the anywhere switches on and
-# off; with optimisations off, pairwise blocking along the ancestors
-SETTINGS = {"anywhere": (1, True), "ancestors": (1, False), "off": (0, True)}
+SETTINGS = BLOCKING_SETTINGS
 # Without optimisations these expand until the limit of created individuals
 REACH_THE_LIMIT = {
     "inverse, one chain",
@@ -281,16 +278,6 @@ ANYWHERE_ONLY = {"functional inverse cycle"}
 # equalities hold in the program alone, not in the expansion, and the chain of created
 # individuals grows long before the program that answers
 OPTIMISED_ONLY = {"inverse functional chain"}
-
-
-def consistency(kb):
-    from quorvant.vellix.milp.solution import Solution
-
-    kb.solve_kb()
-    kb.solve_abox()
-    solution = kb.optimize(None)
-    assert isinstance(solution, Solution)
-    return "consistent" if solution.is_consistent_kb() else INCONSISTENT
 
 
 CASES = [
@@ -308,12 +295,5 @@ CASES = [
 def test_a_block_stands_where_the_solution_carries_it(
     kbm, answer, matches, monkeypatch, fill, logic, expected, setting, reverse
 ):
-    optimizations, anywhere = SETTINGS[setting]
-    monkeypatch.setattr(ConfigReader, "OPTIMIZATIONS", optimizations)
-    monkeypatch.setattr(ConfigReader, "ANYWHERE_SIMPLE_BLOCKING", anywhere)
-    monkeypatch.setattr(ConfigReader, "ANYWHERE_DOUBLE_BLOCKING", anywhere)
-    kb = kbm.KnowledgeBase()
-    kb.set_logic(logic)
-    question = fill(kb, reverse)
-    got = consistency(kb) if question == ("consistent",) else answer(kb, question)
+    got = answered_under(kbm, answer, monkeypatch, logic, setting, lambda kb: fill(kb, reverse))
     assert got == (expected if isinstance(expected, str) else matches(expected))

@@ -207,9 +207,6 @@ struct Key {
 struct Block {
   Ref x, y, x_prime, y_prime;
   bool identity = false;
-  // y came to stand at one place after it blocked x (individuals/simple_blocking.cpp, pinned):
-  // a copy of its subtree cannot serve x
-  bool pinned_blocker = false;
 };
 
 // The comparisons of a block, each pair lower <= upper. x takes a copy of y's subtree only where
@@ -271,34 +268,30 @@ void compare_labels(const Concepts& c, P x, P y, Pair pair, Comparisons& out) {
   });
 }
 
-Comparisons comparisons_of(const Concepts& c, const Block& b) {
+// x's parked concepts, what x needs a copy (or its partner) for; no copy is compared.
+Comparisons parked_only(const Concepts& c, P x) {
   Comparisons out;
+  Ref x_name = name_of(x);
+  for_each(getattr(x, n::concept_list).get(), [&](P number) {
+    P text = c.text(number);
+    if (text && c.of(number) == Reach::Parked) {
+      out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
+    }
+  });
+  out.copyable = false;
+  return out;
+}
+
+Comparisons comparisons_of(const Concepts& c, const Block& b) {
   if (b.identity) {
-    Ref x_name = name_of(b.x.get());
-    for_each(getattr(b.x.get(), n::concept_list).get(), [&](P number) {
-      P text = c.text(number);
-      if (text && c.of(number) == Reach::Parked) {
-        out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
-      }
-    });
-    out.copyable = false;
-    out.cover = Key{name_of(b.y.get()), std::move(x_name), {}};
+    Comparisons out = parked_only(c, b.x.get());
+    out.cover = Key{name_of(b.y.get()), name_of(b.x.get()), {}};
     return out;
   }
-  if (is_none(b.y)) {
-    // no copy, and x's parked concepts are what a leaf must do without
-    Ref x_name = name_of(b.x.get());
-    for_each(getattr(b.x.get(), n::concept_list).get(), [&](P number) {
-      P text = c.text(number);
-      if (text && c.of(number) == Reach::Parked) {
-        out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
-      }
-    });
-    out.copyable = false;
-    return out;
-  }
+  // no blocker: no copy, and x's parked concepts are what a leaf must do without
+  if (is_none(b.y)) return parked_only(c, b.x.get());
+  Comparisons out;
   compare_labels(c, b.x.get(), b.y.get(), Pair::Blocked, out);
-  if (b.pinned_blocker) out.copyable = false;
   if (is_none(b.x_prime) || is_none(b.y_prime)) return out;
   compare_labels(c, b.x_prime.get(), b.y_prime.get(), Pair::Parents, out);
   if (c.back) {
@@ -393,14 +386,11 @@ Block block_of(P x, P kb) {
   if (!is_none(y) && identified(kb, name_of(x).get(), name_of(y.get()).get())) {
     return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none(), true};
   }
-  const bool pinned_blocker = !is_none(y) && pinned(y.get(), kb);
-  if (!pairwise(kb) || is_none(y)) {
-    return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none(), false, pinned_blocker};
-  }
+  if (!pairwise(kb) || is_none(y)) return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none()};
   Ref y_prime = type_is(kb, n::ANYWHERE_DOUBLE_BLOCKING)
                     ? individual_named(kb, getattr(x, n::blocking_ancestor_y_prime).get())
                     : parent_of(y.get());
-  return {Ref::borrow(x), std::move(y), parent_of(x), std::move(y_prime), false, pinned_blocker};
+  return {Ref::borrow(x), std::move(y), parent_of(x), std::move(y_prime)};
 }
 
 bool blocked_state(P ind) {
@@ -558,9 +548,7 @@ void for_each_other_blocker(const Block& b, P kb, F&& f) {
   P x = b.x.get();
   // a partner is the one individual x may stand for
   if (b.identity) return;
-  auto usable = [&](P y) {
-    return y != x && y != b.y.get() && !blocked_state(y) && !pinned(y, kb);
-  };
+  auto usable = [&](P y) { return y != x && y != b.y.get() && !blocked_state(y); };
   if (type_is(kb, n::ANYWHERE_SUBSET_BLOCKING) || type_is(kb, n::ANYWHERE_SET_BLOCKING)) {
     Ref found = call_created_handler(n::matching_individual, x, kb);
     Ref list = check(PySequence_List(found.get()));

@@ -110,10 +110,6 @@ Ref decided(P ind, P field, Search&& search) {
 
 namespace kb::individuals {
 
-// Whether ind stands at one place whatever its context (see simple_blocking.cpp): such an
-// individual is never blocked by a label match and never blocks.
-bool pinned(P ind, P kb);
-
 // Pairwise blocking and the combined test
 Ref is_directly_pairwise_blocked(P current_individual, P kb);
 Ref is_directly_anywhere_pairwise_blocked(P current_individual, P kb);

@@ -148,7 +148,6 @@ Ref latest_matching_individual(P x, P kb) {
     for (std::size_t k = 0; k < entries.size(); ++k) {
       if (k != smallest && !has(entries[k].get(), ind)) return false;
     }
-    if (pinned(ind, kb)) return false;
     found = Ref::borrow(ind);
     return true;
   });

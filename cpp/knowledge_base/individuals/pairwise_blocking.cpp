@@ -89,7 +89,7 @@ void search_ancestors(P x, P x_prime, P kb) {
     trace_edge(y_prime.get(), y.get());
     Ref x_role = getattr(x, n::role_name);
     Ref y_role = getattr(y.get(), n::role_name);
-    if (equal(x_role.get(), y_role.get()) && !pinned(y.get(), kb) && labels_match(x, y.get(), kb) &&
+    if (equal(x_role.get(), y_role.get()) && labels_match(x, y.get(), kb) &&
         labels_match(x_prime, y_prime.get(), kb)) {
       record_block(kAncestors, x, x_prime, y.get(), y_prime.get(), kb);
       return;
@@ -130,8 +130,7 @@ void search_anywhere(P x, P x_prime, P kb) {
     Ref y_prime = call_method(y.get(), n::get_parent);
     trace_edge(x_prime, x);
     trace_edge(y_prime.get(), y.get());
-    if (!pinned(y.get(), kb) && labels_match(x, y.get(), kb) &&
-        labels_match(x_prime, y_prime.get(), kb)) {
+    if (labels_match(x, y.get(), kb) && labels_match(x_prime, y_prime.get(), kb)) {
       record_block(kAnywhere, x, x_prime, y.get(), y_prime.get(), kb);
       return;
     }

@@ -1,9 +1,6 @@
 // Direct blocking: a created individual is blocked when another individual's label covers its
 // own. The simple test looks for the blocker among the ancestors, nearest first; the anywhere
 // test takes the latest earlier individual that the label search offers.
-#include <algorithm>
-#include <vector>
-
 #include "individuals/blocking.hpp"
 #include "individuals/individuals.hpp"
 #include "interfaces/util.hpp"
@@ -75,7 +72,7 @@ void search_blocking_ancestor(P ind, P kb) {
           util::text("Compare with created individual %S of depth %S", name.get(), depth.get())
               .get());
     }
-    if (!pinned(ancestor.get(), kb) && labels_match(ind, ancestor.get(), kb)) {
+    if (labels_match(ind, ancestor.get(), kb)) {
       record_block(ind, ancestor.get(), kb, " IS DIRECTLY blocked by ");
       return;
     }
@@ -97,11 +94,6 @@ void search_anywhere_blocker(P ind, P kb) {
     return;
   }
   Ref anc = call_created_handler(n::matching_individual, ind, kb);
-  for (Py_ssize_t i = size(anc.get()) - 1; i >= 0; --i) {
-    Ref last = item_at(anc.get(), i);
-    if (!pinned(last.get(), kb)) break;
-    call_method(anc.get(), n::pop);
-  }
   util::debug(util::text("Anywhere blocking: Found individuals: %S", anc.get()).get());
   if (size(anc.get()) > 0) {
     Ref candidate_ind = call_method(anc.get(), n::pop);
@@ -147,55 +139,15 @@ Ref identity_partner(P x, P kb) {
 
 }  // namespace
 
-// An individual with an edge of a role R to a named individual o, where R's inverse is
-// functional (R inverse functional), is o's one R-predecessor: every individual with such an edge
-// to o is that one element, whatever its context, and so is one with such an edge to an
-// individual that is itself one element. A crisp tableau makes these individuals nominals of
-// their own: never blocked, and never blockers, since the copy of a blocker's subtree that a
-// blocked individual stands for would hold a second R-predecessor of o. The degrees of the
-// edges are not read: leaving an individual unblocked, or out of the blockers, never makes an
-// answer wrong, and the individuals met again at the same place are blocked by identity (below),
-// which is what ends their expansion.
-bool pinned(P ind, P kb) {
-  if (!is_a(ind, n::CreatedIndividual)) return false;
-  Ref inverse_functional = getattr(kb, n::inverse_functional_roles);
-  Ref functional = getattr(kb, n::functional_roles);
-  if (size(inverse_functional.get()) == 0 && size(functional.get()) == 0) return false;
-  Ref inverses = getattr(kb, n::inverse_roles);
-  auto pins = [&](P role) {
-    if (has(inverse_functional.get(), role)) return true;
-    Ref inverse = get_or_none(inverses.get(), role);
-    return !is_none(inverse) &&
-           any_of(inverse.get(), [&](P s) { return has(functional.get(), s); });
-  };
-  std::vector<P> seen{ind};
-  for (std::size_t next = 0; next < seen.size(); ++next) {
-    Ref relations = getattr(seen[next], n::role_relations);
-    bool reached = false;
-    any_of(relations.get(), [&](P role) {
-      if (!pins(role)) return false;
-      return any_of(get_item(relations.get(), role).get(), [&](P rel) {
-        Ref z = call_method(rel, n::get_object_individual);
-        if (!is_a(z.get(), n::CreatedIndividual)) return reached = true;
-        if (std::find(seen.begin(), seen.end(), z.get()) == seen.end()) seen.push_back(z.get());
-        return false;
-      });
-    });
-    if (reached) return true;
-  }
-  return false;
-}
-
 // x is blocked by the individual it is identified with (its partner g, see identity_partner).
 // Where the two are one in a solution (x(g is x) = 1), each has taken the other's concepts at the
 // same degrees, and g's successors meet x's existentials (g's own, or, where g is blocked in turn,
 // what its own block gives it): x parks nothing that the model needs from x itself. Where they are
 // apart, x needs its own successors unless its parked concepts are at 0; the block support checks
-// that (individuals/block_support.cpp) and withdraws the block where it fails. Such an individual
-// stands where its named partner does, whatever its context, so it blocks no other individual (a
-// blocked one never does), and every created individual that meets the named one through the same
-// functional role stops there: the chains of fillers that a nominal reached through an inverse
-// functional role would make end at the nominal.
+// that (individuals/block_support.cpp) and withdraws the block where it fails. So every created
+// individual that meets a named one, or an earlier one, as the other filler of a functional role
+// stops there: the chains of fillers that a nominal met through inverse functional roles would
+// make end at the nominal.
 bool identity_blocked(P x, P kb) {
   Ref partner = identity_partner(x, kb);
   if (!partner) return false;
@@ -227,10 +179,6 @@ Ref is_directly_blocked(P current_individual, P kb) {
     return py_bool(false);
   }
   if (identity_blocked(current_individual, kb)) return py_bool(true);
-  if (pinned(current_individual, kb)) {
-    set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
-    return py_bool(false);
-  }
   if (type_is(n::SUBSET_BLOCKING) || type_is(n::SET_BLOCKING)) {
     test = n::is_directly_simple_blocked;
   } else if (type_is(n::ANYWHERE_SUBSET_BLOCKING) || type_is(n::ANYWHERE_SET_BLOCKING)) {
