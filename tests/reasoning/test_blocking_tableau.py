@@ -1,8 +1,9 @@
-"""Knowledge bases whose models need blocking where functional roles meet loops, and where a
-label grows after its individual was first tested: each answered as a crisp reasoner answers it
-in classical logic, and as the semantics gives it under Lukasiewicz and Zadeh, whatever order the
-rules meet the concepts in. Every expected degree is derived by hand beside its knowledge base
-(degrees 1 unless given)."""
+"""Knowledge bases whose models need blocking: functional roles that meet loops, a label that
+grows after its individual was first tested, degrees that repeat along a chain only every other
+individual, and inverse functional roles that meet at a nominal. Each is answered as a crisp
+reasoner answers it in classical logic, and as the semantics gives it under Lukasiewicz and
+Zadeh, whatever order the rules meet the concepts in. Every expected degree is derived by hand
+beside its knowledge base (degrees 1 unless given)."""
 
 import pathlib
 
