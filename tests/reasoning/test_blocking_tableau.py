@@ -1,7 +1,6 @@
 """Knowledge bases whose models need blocking: functional roles that meet loops, a label that
-grows after its individual was first tested, degrees that repeat along a chain only every other
-individual, and inverse functional roles that meet at a nominal. Each is answered as a crisp
-reasoner answers it in classical logic, and as the semantics gives it under Lukasiewicz and
+grows after its individual was first tested, and degrees that repeat along a chain only every
+other individual. Each is answered as a crisp reasoner answers it in classical logic, and as the semantics gives it under Lukasiewicz and
 Zadeh, whatever order the rules meet the concepts in. Every expected degree is derived by hand
 beside its knowledge base (degrees 1 unless given)."""
 
@@ -11,12 +10,11 @@ import pytest
 from answer_tables import BLOCKING_SETTINGS, answered_under, d
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
-from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, B, C, D, E, F, N, P, X = (AtomicConcept(n) for n in "ABCDEFNPX")
+A, B, C, D, E, F, P = (AtomicConcept(n) for n in "ABCDEFP")
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
 and_, or_ = OperatorConcept.and_, OperatorConcept.or_
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
@@ -111,27 +109,7 @@ def transitive_chain_with_choices(kb):
     return ("least", "g", some("t", and_(A, D)))
 
 
-# 5. u, q and r are inverse functional: every X is o's one q-predecessor, so every E is one
-# element (its u-filler's one u-predecessor). Consistent: g's r-successor y reaches e (A and E)
-# with u(e, p), X(p) and q(p, o); below e and below g's s-successor x hang infinite r-chains of
-# A individuals that are not E, each with one r-predecessor.
-def inverse_functional_roles_meet(kb):
-    for role in "uqr":
-        kb.role_is_inverse_functional(role)
-    axioms(
-        kb,
-        (A, some("r", A)),
-        (A, or_(E, -E)),
-        (E, some("u", X)),
-        (X, HasValueConcept("q", "o")),
-    )
-    state(kb, "g", some("s", some("r", A)))
-    state(kb, "g", some("r", and_(some("r", A), all_("r", E))))
-    return ("consistent",)
-
-
 ALL = (CLA, LUK, ZAD)
-CONSISTENT = "consistent"
 TABLE = [
     ("reflexive functional loop", functional_loop("reflexive", 1.0), {lg: 1.0 for lg in ALL}),
     (
@@ -144,22 +122,11 @@ TABLE = [
     ("label grows after its successor", label_grows_after_its_successor, {lg: 1.0 for lg in ALL}),
     ("alternating chain", alternating_chain, {lg: 0.0 for lg in ALL}),
     ("transitive chain with choices", transitive_chain_with_choices, {lg: 1.0 for lg in ALL}),
-    (
-        "inverse functional roles meet",
-        inverse_functional_roles_meet,
-        {lg: CONSISTENT for lg in ALL},
-    ),
 ]
 SETTINGS = BLOCKING_SETTINGS
 # Pairwise along the ancestors, classical and Zadeh logic still withdraw these blocks until the
 # limit of created individuals
 NOT_ALONG_ANCESTORS = {"transitive chain with choices"}
-# Without optimisations the whole TBox is a set of general inclusions: the conditional merges at
-# the nominal nest (each identity hands edges over, which meet the fillers again), and this one
-# takes a minute or more before it answers
-OPTIMISED_ONLY = {
-    "inverse functional roles meet",
-}
 
 
 @pytest.mark.parametrize(
@@ -170,7 +137,6 @@ OPTIMISED_ONLY = {
         for logic, expected in expectations.items()
         for setting in SETTINGS
         if setting != "ancestors" or name not in NOT_ALONG_ANCESTORS
-        if setting != "off" or name not in OPTIMISED_ONLY
     ],
 )
 def test_blocking_answers_as_the_semantics(

@@ -69,7 +69,6 @@
 // solution at the optimum carries a block with any blocker, the expansion goes on to the limit
 // and ends with its error: no answer rests on such a block.
 #include <algorithm>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -182,13 +181,11 @@ Concepts concepts_of(P kb) {
   return c;
 }
 
-// A program variable: a's degree of a concept (b null), the edge (a, b) of a role, or (label
-// null) x(a is b), a's membership in the nominal of b.
+// A program variable: a's degree of a concept (b null), or the edge (a, b) of a role.
 struct Key {
   Ref a, b, label;
 
   Ref name() const {
-    if (!label) return check(PyUnicode_FromFormat("%S:{%S}", a.get(), b.get()));
     return b ? check(PyUnicode_FromFormat("(%S,%S):%U", a.get(), b.get(), label.get()))
              : check(PyUnicode_FromFormat("%S:%U", a.get(), label.get()));
   }
@@ -196,17 +193,14 @@ struct Key {
     return {Ref::borrow(a.get()), Ref::borrow(b.get()), Ref::borrow(label.get())};
   }
   Ref variable(P m) const {
-    if (!label) return call_method(m, n::get_nominal_variable, a, b);
     return b ? milp::get_variable(m, a.get(), b.get(), label.get())
              : milp::get_variable(m, a.get(), label.get());
   }
 };
 
-// A block: x, its blocker y, and for pairwise blocking the two parents; `identity` where y is
-// the individual x is identified with (a block by identity, without parents).
+// A block: x, its blocker y, and for pairwise blocking the two parents.
 struct Block {
   Ref x, y, x_prime, y_prime;
-  bool identity = false;
 };
 
 // The comparisons of a block, each pair lower <= upper. x takes a copy of y's subtree only where
@@ -219,9 +213,6 @@ struct Comparisons {
   std::vector<std::pair<Key, Key>> copied;
   std::vector<Key> needs;
   bool copyable = true;
-  // x blocked by the named individual it is identified with: its parked concepts are at most
-  // x(g is x), and there is no copy
-  std::optional<Key> cover;
 };
 
 Ref name_of(P ind) {
@@ -268,29 +259,20 @@ void compare_labels(const Concepts& c, P x, P y, Pair pair, Comparisons& out) {
   });
 }
 
-// x's parked concepts, what x needs a copy (or its partner) for; no copy is compared.
-Comparisons parked_only(const Concepts& c, P x) {
-  Comparisons out;
-  Ref x_name = name_of(x);
-  for_each(getattr(x, n::concept_list).get(), [&](P number) {
-    P text = c.text(number);
-    if (text && c.of(number) == Reach::Parked) {
-      out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
-    }
-  });
-  out.copyable = false;
-  return out;
-}
-
 Comparisons comparisons_of(const Concepts& c, const Block& b) {
-  if (b.identity) {
-    Comparisons out = parked_only(c, b.x.get());
-    out.cover = Key{name_of(b.y.get()), name_of(b.x.get()), {}};
+  Comparisons out;
+  if (is_none(b.y)) {
+    // no copy, and x's parked concepts are what a leaf must do without
+    Ref x_name = name_of(b.x.get());
+    for_each(getattr(b.x.get(), n::concept_list).get(), [&](P number) {
+      P text = c.text(number);
+      if (text && c.of(number) == Reach::Parked) {
+        out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
+      }
+    });
+    out.copyable = false;
     return out;
   }
-  // no blocker: no copy, and x's parked concepts are what a leaf must do without
-  if (is_none(b.y)) return parked_only(c, b.x.get());
-  Comparisons out;
   compare_labels(c, b.x.get(), b.y.get(), Pair::Blocked, out);
   if (is_none(b.x_prime) || is_none(b.y_prime)) return out;
   compare_labels(c, b.x_prime.get(), b.y_prime.get(), Pair::Parents, out);
@@ -320,11 +302,6 @@ bool needs_copy(const Comparisons& comparisons, P values) {
 }
 
 bool carried(const Comparisons& comparisons, P values) {
-  if (comparisons.cover) {
-    const double cover = value_of(values, *comparisons.cover);
-    return std::all_of(comparisons.needs.begin(), comparisons.needs.end(),
-                       [&](const Key& k) { return value_of(values, k) <= cover + kSlack; });
-  }
   if (!all_hold(comparisons.always, values)) return false;
   if (!needs_copy(comparisons, values)) return true;
   return comparisons.copyable && all_hold(comparisons.copied, values);
@@ -383,9 +360,6 @@ Ref blocker_name(P x, P kb) {
 
 Block block_of(P x, P kb) {
   Ref y = individual_named(kb, blocker_name(x, kb).get());
-  if (!is_none(y) && identified(kb, name_of(x).get(), name_of(y.get()).get())) {
-    return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none(), true};
-  }
   if (!pairwise(kb) || is_none(y)) return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none()};
   Ref y_prime = type_is(kb, n::ANYWHERE_DOUBLE_BLOCKING)
                     ? individual_named(kb, getattr(x, n::blocking_ancestor_y_prime).get())
@@ -546,8 +520,6 @@ void record(const Block& b, P kb) {
 template <class F>
 void for_each_other_blocker(const Block& b, P kb, F&& f) {
   P x = b.x.get();
-  // a partner is the one individual x may stand for
-  if (b.identity) return;
   auto usable = [&](P y) { return y != x && y != b.y.get() && !blocked_state(y); };
   if (type_is(kb, n::ANYWHERE_SUBSET_BLOCKING) || type_is(kb, n::ANYWHERE_SET_BLOCKING)) {
     Ref found = call_created_handler(n::matching_individual, x, kb);
@@ -675,10 +647,6 @@ void for_each_tie(P kb, P tied, P values, bool copy_failing, F&& f) {
   for (const Block& b : blocks_of(kb)) {
     if (tied && !has(tied, name_of(b.x.get()).get())) continue;
     const Comparisons c = comparisons_of(concepts, b);
-    if (c.cover) {
-      for (const Key& need : c.needs) f(need, &*c.cover);
-      continue;
-    }
     for (const auto& [lower, upper] : c.always) f(lower, &upper);
     const bool copy = c.copyable && (carried(c, values) ? needs_copy(c, values) : copy_failing);
     if (copy) {
@@ -718,14 +686,6 @@ void post_block_ties(P kb, P tied) {
     if (tied && !has(tied, name_of(b.x.get()).get())) continue;
     std::vector<Comparisons> choices;
     choices.push_back(comparisons_of(concepts, b));
-    if (choices.front().cover) {
-      Ref z = choices.front().cover->variable(m.get());
-      for (const Key& need : choices.front().needs) {
-        Ref at = need.variable(m.get());
-        milp::post_terms(m.get(), n::LESS_THAN, {{1.0, at}, {-1.0, z}});
-      }
-      continue;
-    }
     for_each_other_blocker(b, kb, [&](const Block& other) {
       choices.push_back(comparisons_of(concepts, other));
       return static_cast<int>(choices.size()) > kOtherBlockers;
