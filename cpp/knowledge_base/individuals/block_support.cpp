@@ -111,12 +111,17 @@ std::string_view head_of(std::string_view text, bool& negated) {
   return text.substr(0, text.find(' '));
 }
 
-Reach reach_of(P text) {
+// head_of the text of a concept object.
+std::string_view head_of_text(P text, bool& negated) {
   Py_ssize_t length = 0;
   const char* bytes = PyUnicode_AsUTF8AndSize(text, &length);
   if (!bytes) throw_error();
+  return head_of({bytes, static_cast<std::size_t>(length)}, negated);
+}
+
+Reach reach_of(P text) {
   bool negated = false;
-  const std::string_view head = head_of({bytes, static_cast<std::size_t>(length)}, negated);
+  const std::string_view head = head_of_text(text, negated);
   auto among = [&](std::initializer_list<std::string_view> heads) {
     return std::find(heads.begin(), heads.end(), head) != heads.end();
   };
@@ -147,13 +152,6 @@ struct Concepts {
   }
 };
 
-bool is_self(P text, bool& negated) {
-  Py_ssize_t length = 0;
-  const char* bytes = PyUnicode_AsUTF8AndSize(text, &length);
-  if (!bytes) throw_error();
-  return head_of({bytes, static_cast<std::size_t>(length)}, negated) == "self";
-}
-
 Concepts concepts_of(P kb) {
   Concepts c;
   bool self_concepts = false;
@@ -172,7 +170,7 @@ Concepts concepts_of(P kb) {
     }
     c.reach[i] = reach_of(text.get());
     bool negated = false;
-    if (!c.back && is_self(text.get(), negated) && !negated) self_concepts = true;
+    if (!c.back && head_of_text(text.get(), negated) == "self" && !negated) self_concepts = true;
     c.texts[i] = std::move(text);
   });
   // A functional role's loop at x is x's one filler where it is up: the copy's filler through
@@ -691,7 +689,6 @@ void post_block_ties(P kb, P tied) {
       return static_cast<int>(choices.size()) > kOtherBlockers;
     });
     const bool choose = choices.size() > 1;
-    std::vector<Ref> chosen;  // s per candidate, where there is a choice
     std::vector<Ref> copies;  // c per copyable candidate
     std::vector<milp::Coef> one_of;
     for (const Comparisons& k : choices) {
