@@ -1,8 +1,9 @@
 """Knowledge bases whose models need blocking: functional roles that meet loops, a label that
-grows after its individual was first tested, and degrees that repeat along a chain only every
-other individual. Each is answered as a crisp reasoner answers it in classical logic, and as the semantics gives it under Lukasiewicz and
-Zadeh, whatever order the rules meet the concepts in. Every expected degree is derived by hand
-beside its knowledge base (degrees 1 unless given)."""
+grows after its individual was first tested, degrees that repeat along a chain only every other
+individual, and chains that inverse functional roles tie to a named individual. Each is answered
+as a crisp reasoner answers it in classical logic, and as the semantics gives it under
+Lukasiewicz and Zadeh, whatever order the rules meet the concepts in. Every expected degree is
+derived by hand beside its knowledge base (degrees 1 unless given)."""
 
 import pathlib
 
@@ -10,11 +11,12 @@ import pytest
 from answer_tables import BLOCKING_SETTINGS, answered_under, d
 from quorvant.vellix.concept.all_some_concept import AllSomeConcept
 from quorvant.vellix.concept.atomic_concept import AtomicConcept
+from quorvant.vellix.concept.has_value_concept import HasValueConcept
 from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, B, C, D, E, F, P = (AtomicConcept(n) for n in "ABCDEFP")
+A, B, C, D, E, F, N, P, X = (AtomicConcept(n) for n in "ABCDEFNPX")
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
 and_, or_ = OperatorConcept.and_, OperatorConcept.or_
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
@@ -109,7 +111,60 @@ def transitive_chain_with_choices(kb):
     return ("least", "g", some("t", and_(A, D)))
 
 
+# 5. r is inverse functional: o has one r-predecessor, so every N is one element n (each has the
+# r-edge to o), every A is one element a (each has the r-edge to n), and so on up: g's
+# s-successor x reaches a over x r y r a, and n reaches it over n r m r a (N isA some(r,
+# some(r, A))), so m is y and n is x. Every edge is up in every model where the degrees are
+# above 0, as they are here.
+# - With N isA not E and g's assertion at 1, x is E to degree 1 and N to degree 1: inconsistent
+#   in every logic.
+# - Without it, with g's assertion at t: x's E(x) (x) D(x) >= t, with D = some(r, some(r, A)),
+#   and N(x) = N(n) >= A(a) >= D(x) (each step an existential whose edges are at most 1), so
+#   and(E, N)(x) >= E(x) (x) D(x) >= t, and the model with E(x) = 1 and every degree on the chain
+#   t gives exactly t: the least degree of g : some(s, and(E, N)) is t (1 in classical logic).
+def chain_to_a_nominal(not_e, t):
+    def fill(kb):
+        kb.role_is_inverse_functional("r")
+        n_is = [HasValueConcept("r", "o"), some("r", some("r", A))] + ([-E] if not_e else [])
+        axioms(kb, (A, some("r", N)), (N, and_(*n_is)))
+        state(kb, "g", some("s", and_(E, some("r", some("r", A)))), t)
+        return ("consistent",) if not_e else ("least", "g", some("s", and_(E, N)))
+
+    return fill
+
+
+# 6. r is inverse functional. Each A's r-successor w has the r-edge to o, so every such w is one
+# element, and so is every A (w's one r-predecessor), and the two branches of g meet: its
+# s-successors, one E and one not E, are one element. Inconsistent in every logic.
+def two_branches_to_a_nominal(kb):
+    kb.role_is_inverse_functional("r")
+    axioms(kb, (A, some("r", HasValueConcept("r", "o"))))
+    state(kb, "g", some("s", and_(E, some("r", some("r", A)))))
+    state(kb, "g", some("s", and_(-E, some("r", some("r", A)))))
+    return ("consistent",)
+
+
+# 7. u, q and r are inverse functional: every X is o's one q-predecessor, so every E is one
+# element (its u-filler's one u-predecessor). Consistent: g's r-successor y reaches e (A and E)
+# with u(e, p), X(p) and q(p, o); below e and below g's s-successor x hang infinite r-chains of
+# A individuals that are not E, each with one r-predecessor.
+def inverse_functional_roles_meet(kb):
+    for role in "uqr":
+        kb.role_is_inverse_functional(role)
+    axioms(
+        kb,
+        (A, some("r", A)),
+        (A, or_(E, -E)),
+        (E, some("u", X)),
+        (X, HasValueConcept("q", "o")),
+    )
+    state(kb, "g", some("s", some("r", A)))
+    state(kb, "g", some("r", and_(some("r", A), all_("r", E))))
+    return ("consistent",)
+
+
 ALL = (CLA, LUK, ZAD)
+INCONSISTENT, CONSISTENT = "inconsistent", "consistent"
 TABLE = [
     ("reflexive functional loop", functional_loop("reflexive", 1.0), {lg: 1.0 for lg in ALL}),
     (
@@ -122,11 +177,34 @@ TABLE = [
     ("label grows after its successor", label_grows_after_its_successor, {lg: 1.0 for lg in ALL}),
     ("alternating chain", alternating_chain, {lg: 0.0 for lg in ALL}),
     ("transitive chain with choices", transitive_chain_with_choices, {lg: 1.0 for lg in ALL}),
+    ("chain to a nominal", chain_to_a_nominal(True, 1.0), {lg: INCONSISTENT for lg in ALL}),
+    ("chain to a nominal, no clash", chain_to_a_nominal(False, 1.0), {lg: 1.0 for lg in ALL}),
+    (
+        "chain to a nominal at 0.6",
+        chain_to_a_nominal(False, 0.6),
+        {CLA: 1.0, LUK: 0.6, ZAD: 0.6},
+    ),
+    ("two branches to a nominal", two_branches_to_a_nominal, {lg: INCONSISTENT for lg in ALL}),
+    (
+        "inverse functional roles meet",
+        inverse_functional_roles_meet,
+        {lg: CONSISTENT for lg in ALL},
+    ),
 ]
 SETTINGS = BLOCKING_SETTINGS
 # Pairwise along the ancestors, classical and Zadeh logic still withdraw these blocks until the
 # limit of created individuals
 NOT_ALONG_ANCESTORS = {"transitive chain with choices"}
+# Without optimisations the whole TBox is a set of general inclusions: the conditional merges at
+# the nominal nest (each identity hands edges over, which meet the fillers again), and these take
+# a minute or more before they answer
+OPTIMISED_ONLY = {
+    "chain to a nominal",
+    "chain to a nominal, no clash",
+    "chain to a nominal at 0.6",
+    "two branches to a nominal",
+    "inverse functional roles meet",
+}
 
 
 @pytest.mark.parametrize(
@@ -137,6 +215,7 @@ NOT_ALONG_ANCESTORS = {"transitive chain with choices"}
         for logic, expected in expectations.items()
         for setting in SETTINGS
         if setting != "ancestors" or name not in NOT_ALONG_ANCESTORS
+        if setting != "off" or name not in OPTIMISED_ONLY
     ],
 )
 def test_blocking_answers_as_the_semantics(
@@ -146,26 +225,34 @@ def test_blocking_answers_as_the_semantics(
     assert got == (expected if isinstance(expected, str) else matches(expected))
 
 
-def test_a_label_that_grows_ends_the_expansion_under_every_hash_seed(python, monkeypatch):
-    """The order in which the rules meet an individual's concepts follows the hashes of their
-    texts; the expansion ends and answers 1 under every seed (row 2 above), with blocks anywhere
-    and along the ancestors."""
+def test_the_answers_do_not_depend_on_the_hash_seed(python, monkeypatch):
+    """The order in which the rules meet an individual's concepts, and the merges meet fillers,
+    follows the hashes of their texts; the expansion ends with the same answers under every seed
+    (rows 2, 5 and 7 above), with blocks anywhere and along the ancestors."""
     tests = pathlib.Path(__file__).resolve().parents[1]
     code = f"""
         import sys
         sys.path[:0] = [{str(tests)!r}, {str(tests.parent / "examples")!r}]
         import queries
         import quorvant.vellix.knowledge_base as kbm
+        from answer_tables import consistency
         from quorvant.vellix.util.config_reader import ConfigReader
-        from reasoning.test_blocking_tableau import CLA, label_grows_after_its_successor
+        from reasoning.test_blocking_tableau import (
+            CLA, chain_to_a_nominal, inverse_functional_roles_meet, label_grows_after_its_successor
+        )
         for anywhere in (True, False):
             ConfigReader.ANYWHERE_SIMPLE_BLOCKING = anywhere
             ConfigReader.ANYWHERE_DOUBLE_BLOCKING = anywhere
-            kb = kbm.KnowledgeBase()
-            kb.set_logic(CLA)
-            _, name, concept = label_grows_after_its_successor(kb)
-            print(float(queries.least_degree(kb, name, concept)))
+            for fill in (label_grows_after_its_successor, chain_to_a_nominal(True, 1.0),
+                         inverse_functional_roles_meet):
+                kb = kbm.KnowledgeBase()
+                kb.set_logic(CLA)
+                question = fill(kb)
+                if question == ("consistent",):
+                    print(consistency(kb))
+                else:
+                    print(float(queries.least_degree(kb, question[1], question[2])))
     """
     for seed in range(8):
         monkeypatch.setenv("PYTHONHASHSEED", str(seed))
-        assert python(code).split() == ["1.0", "1.0"], seed
+        assert python(code).split() == ["1.0", "inconsistent", "consistent"] * 2, seed

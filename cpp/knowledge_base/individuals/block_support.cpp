@@ -69,6 +69,7 @@
 // solution at the optimum carries a block with any blocker, the expansion goes on to the limit
 // and ends with its error: no answer rests on such a block.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -89,6 +90,10 @@ constexpr double kSlack = 1e-9;
 
 Ref withdrawn_mark() {
   return new_str("withdrawn block");
+}
+
+Ref identity_declined_mark() {
+  return new_str("identity declined");
 }
 
 // How the rule of a concept of x's label reaches beyond x: an existential concept is parked while
@@ -132,12 +137,140 @@ Reach reach_of(P text) {
   return head == "sigma-count" ? Reach::Count : Reach::None;
 }
 
+Ref name_of(P ind) {
+  return getattr(ind, n::name);
+}
+
+// A program variable: a's degree of a concept (b null), the edge (a, b) of a role, or (label
+// null) x(a is b), a's membership in the nominal of b.
+struct Key {
+  Ref a, b, label;
+
+  Ref name() const {
+    if (!label) return check(PyUnicode_FromFormat("%S:{%S}", a.get(), b.get()));
+    return b ? check(PyUnicode_FromFormat("(%S,%S):%U", a.get(), b.get(), label.get()))
+             : check(PyUnicode_FromFormat("%S:%U", a.get(), label.get()));
+  }
+  Key copy() const {
+    return {Ref::borrow(a.get()), Ref::borrow(b.get()), Ref::borrow(label.get())};
+  }
+  Ref variable(P m) const {
+    if (!label) return call_method(m, n::get_nominal_variable, a, b);
+    return b ? milp::get_variable(m, a.get(), b.get(), label.get())
+             : milp::get_variable(m, a.get(), label.get());
+  }
+};
+
+// Individuals that stand at one place whatever their context. An individual w with an edge of a
+// role R to a named individual o, where R's inverse is functional (R inverse functional, or the
+// inverse of a functional role), is o's one R-predecessor; so is one with such an edge to an
+// individual that is itself so placed. The edge to w's own parent does not count: there the other
+// individual is w's predecessor, and the merges of its fillers (reasoning/merge.cpp) take w into
+// whatever else is forced to that place. A crisp tableau for nominals makes such an individual a
+// nominal of its own (the predecessor of a nominal that has at most one such predecessor), and
+// no copy of it can exist: it would be a second R-predecessor of o. So a blocker y whose subtree
+// holds one, through an edge from y to a child of y, gives x no copy: the copy would hang a
+// second predecessor of o below x, which the merges that identify its two predecessors would
+// take up to x's and y's ancestors, where nothing is compared. Whether an edge is up is the
+// solution's: an edge of degree 0 places nothing, so a blocker whose placing edges are all at 0
+// in the solution serves x as any other does. `structural` holds the individuals some chain of
+// placing edges leads from to a named one, whatever their degrees; only their edges can place.
+struct Pins {
+  struct Edge {
+    Key key;
+    Ref name;               // key's variable name
+    bool named = false;     // the edge ends at a named individual
+    bool to_child = false;  // the edge ends at a child of its subject
+  };
+  std::vector<Edge> edges;
+  Ref structural;
+
+  // The names of the individuals placed under the solution's values: an edge the solution does
+  // not name counts as up, as in kept_individuals.
+  Ref under(P values) const {
+    if (values == cached_values_ && cached_) return Ref::borrow(cached_.get());
+    Ref placed = new_set();
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Edge& e : edges) {
+        if (has(placed.get(), e.key.a.get())) continue;
+        if (!e.named && !has(placed.get(), e.key.b.get())) continue;
+        Ref value = get_or_none(values, e.name.get());
+        if (!is_none(value) && num::as_double(value.get()) <= kSlack) continue;
+        add(placed.get(), e.key.a.get());
+        grew = true;
+      }
+    }
+    cached_values_ = values;
+    cached_ = Ref::borrow(placed.get());
+    return placed;
+  }
+
+  // y's placing edges to its children that a chain of placing edges may continue from.
+  template <class F>
+  void for_each_step(P y_name, F&& f) const {
+    for (const Edge& e : edges) {
+      if (e.to_child && equal(e.key.a.get(), y_name) && has(structural.get(), e.key.b.get())) {
+        f(e);
+      }
+    }
+  }
+
+ private:
+  mutable P cached_values_ = nullptr;
+  mutable Ref cached_;
+};
+
+Pins pins_of(P kb) {
+  Pins pins;
+  pins.structural = new_set();
+  Ref inverse_functional = getattr(kb, n::inverse_functional_roles);
+  Ref functional = getattr(kb, n::functional_roles);
+  if (size(inverse_functional.get()) == 0 && size(functional.get()) == 0) return pins;
+  Ref inverses = getattr(kb, n::inverse_roles);
+  auto places = [&](P role) {
+    if (has(inverse_functional.get(), role)) return true;
+    Ref inverse = get_or_none(inverses.get(), role);
+    return !is_none(inverse) &&
+           any_of(inverse.get(), [&](P r) { return has(functional.get(), r); });
+  };
+  for_each(call_method(getattr(kb, n::individuals).get(), n::values).get(), [&](P w) {
+    if (!is_a(w, n::CreatedIndividual)) return;
+    Ref parent = getattr(w, n::parent);
+    Ref relations = getattr(w, n::role_relations);
+    Ref w_name = name_of(w);
+    for_each(relations.get(), [&](P role) {
+      if (!places(role)) return;
+      for_each(get_item(relations.get(), role).get(), [&](P rel) {
+        Ref z = call_method(rel, n::get_object_individual);
+        if (z.get() == w || z.get() == parent.get()) return;
+        Pins::Edge e{Key{Ref::borrow(w_name.get()), name_of(z.get()), Ref::borrow(role)}, {}};
+        e.name = e.key.name();
+        e.named = !is_a(z.get(), n::CreatedIndividual);
+        e.to_child = !e.named && getattr(z.get(), n::parent).get() == w;
+        pins.edges.push_back(std::move(e));
+      });
+    });
+  });
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Pins::Edge& e : pins.edges) {
+      if (has(pins.structural.get(), e.key.a.get())) continue;
+      if (!e.named && !has(pins.structural.get(), e.key.b.get())) continue;
+      add(pins.structural.get(), e.key.a.get());
+      grew = true;
+    }
+  }
+  return pins;
+}
+
 // The concepts by their numbers: their texts and what a block compares of them.
 struct Concepts {
   std::vector<Ref> texts;
   std::vector<Reach> reach;
   // an inverse or symmetric role lets a successor reach its parent
   bool back = false;
+  Pins pins;
 
   P text(P number) const {
     const Py_ssize_t i = PyLong_AsSsize_t(number);
@@ -176,29 +309,15 @@ Concepts concepts_of(P kb) {
   // A functional role's loop at x is x's one filler where it is up: the copy's filler through
   // that role is then x itself, with the degrees of y's filler (y's own where y's loop is up).
   if (self_concepts && size(getattr(kb, n::functional_roles).get()) > 0) c.back = true;
+  c.pins = pins_of(kb);
   return c;
 }
 
-// A program variable: a's degree of a concept (b null), or the edge (a, b) of a role.
-struct Key {
-  Ref a, b, label;
-
-  Ref name() const {
-    return b ? check(PyUnicode_FromFormat("(%S,%S):%U", a.get(), b.get(), label.get()))
-             : check(PyUnicode_FromFormat("%S:%U", a.get(), label.get()));
-  }
-  Key copy() const {
-    return {Ref::borrow(a.get()), Ref::borrow(b.get()), Ref::borrow(label.get())};
-  }
-  Ref variable(P m) const {
-    return b ? milp::get_variable(m, a.get(), b.get(), label.get())
-             : milp::get_variable(m, a.get(), label.get());
-  }
-};
-
-// A block: x, its blocker y, and for pairwise blocking the two parents.
+// A block: x, its blocker y, and for pairwise blocking the two parents; `identity` where y is
+// the individual x is identified with (a block by identity, without parents).
 struct Block {
   Ref x, y, x_prime, y_prime;
+  bool identity = false;
 };
 
 // The comparisons of a block, each pair lower <= upper. x takes a copy of y's subtree only where
@@ -211,11 +330,14 @@ struct Comparisons {
   std::vector<std::pair<Key, Key>> copied;
   std::vector<Key> needs;
   bool copyable = true;
+  // x blocked by the named individual it is identified with: its parked concepts are at most
+  // x(g is x), and there is no copy
+  std::optional<Key> cover;
+  // y's placing edges to children that may be placed (see Pins): x takes the copy only where,
+  // for each, the edge is at 0 or the child is not placed
+  std::vector<const Pins::Edge*> steps;
+  const Pins* pins = nullptr;
 };
-
-Ref name_of(P ind) {
-  return getattr(ind, n::name);
-}
 
 // How a pair of individuals is compared: x with its blocker, or the parents of a pairwise block.
 enum class Pair : unsigned char { Blocked, Parents };
@@ -257,21 +379,33 @@ void compare_labels(const Concepts& c, P x, P y, Pair pair, Comparisons& out) {
   });
 }
 
-Comparisons comparisons_of(const Concepts& c, const Block& b) {
+// x's parked concepts, what x needs a copy (or its partner) for; no copy is compared.
+Comparisons parked_only(const Concepts& c, P x) {
   Comparisons out;
-  if (is_none(b.y)) {
-    // no copy, and x's parked concepts are what a leaf must do without
-    Ref x_name = name_of(b.x.get());
-    for_each(getattr(b.x.get(), n::concept_list).get(), [&](P number) {
-      P text = c.text(number);
-      if (text && c.of(number) == Reach::Parked) {
-        out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
-      }
-    });
-    out.copyable = false;
+  Ref x_name = name_of(x);
+  for_each(getattr(x, n::concept_list).get(), [&](P number) {
+    P text = c.text(number);
+    if (text && c.of(number) == Reach::Parked) {
+      out.needs.push_back(Key{Ref::borrow(x_name.get()), {}, Ref::borrow(text)});
+    }
+  });
+  out.copyable = false;
+  return out;
+}
+
+Comparisons comparisons_of(const Concepts& c, const Block& b) {
+  if (b.identity) {
+    Comparisons out = parked_only(c, b.x.get());
+    out.cover = Key{name_of(b.y.get()), name_of(b.x.get()), {}};
     return out;
   }
+  // no blocker: no copy, and x's parked concepts are what a leaf must do without
+  if (is_none(b.y)) return parked_only(c, b.x.get());
+  Comparisons out;
   compare_labels(c, b.x.get(), b.y.get(), Pair::Blocked, out);
+  out.pins = &c.pins;
+  c.pins.for_each_step(name_of(b.y.get()).get(),
+                       [&](const Pins::Edge& e) { out.steps.push_back(&e); });
   if (is_none(b.x_prime) || is_none(b.y_prime)) return out;
   compare_labels(c, b.x_prime.get(), b.y_prime.get(), Pair::Parents, out);
   if (c.back) {
@@ -299,10 +433,28 @@ bool needs_copy(const Comparisons& comparisons, P values) {
                      [&](const Key& k) { return value_of(values, k) > kSlack; });
 }
 
+// The first of y's edges to a child that the solution places (see Pins), null where none is.
+const Pins::Edge* placed_step(const Comparisons& comparisons, P values) {
+  if (comparisons.steps.empty()) return nullptr;
+  Ref placed = comparisons.pins->under(values);
+  for (const Pins::Edge* e : comparisons.steps) {
+    Ref value = get_or_none(values, e->name.get());
+    const bool up = is_none(value) || num::as_double(value.get()) > kSlack;
+    if (up && has(placed.get(), e->key.b.get())) return e;
+  }
+  return nullptr;
+}
+
 bool carried(const Comparisons& comparisons, P values) {
+  if (comparisons.cover) {
+    const double cover = value_of(values, *comparisons.cover);
+    return std::all_of(comparisons.needs.begin(), comparisons.needs.end(),
+                       [&](const Key& k) { return value_of(values, k) <= cover + kSlack; });
+  }
   if (!all_hold(comparisons.always, values)) return false;
   if (!needs_copy(comparisons, values)) return true;
-  return comparisons.copyable && all_hold(comparisons.copied, values);
+  return comparisons.copyable && all_hold(comparisons.copied, values) &&
+         !placed_step(comparisons, values);
 }
 
 // The trace of a block the solution does not carry: the first comparison that fails.
@@ -318,6 +470,14 @@ void trace_failure(const Block& b, const Comparisons& comparisons, P values) {
   if (all_hold(comparisons.always, values) && !comparisons.copyable) {
     util::debug(util::text("The labels of %S and its blocker differ", x.get()).get());
     return;
+  }
+  if (all_hold(comparisons.always, values) && all_hold(comparisons.copied, values)) {
+    if (const Pins::Edge* e = placed_step(comparisons, values)) {
+      util::debug(util::text("The block of %S fails: the copy would place %S again", x.get(),
+                             e->key.b.get())
+                      .get());
+      return;
+    }
   }
   for (const auto* pairs : {&comparisons.always, &comparisons.copied}) {
     for (const auto& [lower, upper] : *pairs) {
@@ -358,6 +518,9 @@ Ref blocker_name(P x, P kb) {
 
 Block block_of(P x, P kb) {
   Ref y = individual_named(kb, blocker_name(x, kb).get());
+  if (!is_none(y) && identified(kb, name_of(x).get(), name_of(y.get()).get())) {
+    return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none(), true};
+  }
   if (!pairwise(kb) || is_none(y)) return {Ref::borrow(x), std::move(y), Ref::none(), Ref::none()};
   Ref y_prime = type_is(kb, n::ANYWHERE_DOUBLE_BLOCKING)
                     ? individual_named(kb, getattr(x, n::blocking_ancestor_y_prime).get())
@@ -583,6 +746,10 @@ bool block_withdrawn(P x, P kb) {
   return milp::has_mark(milp::of(kb).get(), withdrawn_mark(), getattr(x, n::name));
 }
 
+bool identity_declined(P x, P kb) {
+  return milp::has_mark(milp::of(kb).get(), identity_declined_mark(), getattr(x, n::name));
+}
+
 bool any_block(P kb) {
   return !blocks_of(kb).empty();
 }
@@ -616,6 +783,8 @@ BlockCheck check_blocks(P kb, P solution) {
       if (!carried(comparisons_of(concepts, other), values.get())) return false;
       forget(b, kb);
       record(other, kb);
+      if (b.identity)
+        milp::set_mark(milp::of(kb).get(), identity_declined_mark(), name_of(b.x.get()));
       moved = true;
       return true;
     });
@@ -645,10 +814,19 @@ void for_each_tie(P kb, P tied, P values, bool copy_failing, F&& f) {
   for (const Block& b : blocks_of(kb)) {
     if (tied && !has(tied, name_of(b.x.get()).get())) continue;
     const Comparisons c = comparisons_of(concepts, b);
+    if (c.cover) {
+      for (const Key& need : c.needs) f(need, &*c.cover);
+      continue;
+    }
     for (const auto& [lower, upper] : c.always) f(lower, &upper);
     const bool copy = c.copyable && (carried(c, values) ? needs_copy(c, values) : copy_failing);
     if (copy) {
       for (const auto& [lower, upper] : c.copied) f(lower, &upper);
+      // the edges to children the solution places are taken down
+      Ref placed = c.steps.empty() ? Ref() : c.pins->under(values);
+      for (const Pins::Edge* e : c.steps) {
+        if (has(placed.get(), e->key.b.get())) f(e->key, nullptr);
+      }
     } else {
       for (const Key& need : c.needs) f(need, nullptr);
     }
@@ -677,9 +855,49 @@ std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_
 // repeats x, where the nearest blocker alone is not.
 constexpr int kOtherBlockers = 8;
 
+// A binary p(w) per individual that placing edges may place (Pins::structural), at least 1 where
+// one of w's placing edges is up to a named individual or to one placed: e <= p(w) and
+// e + p(z) - 1 <= p(w) (an edge's degree lies in [0, 1], so any edge above 0 places w). The solver
+// may set p no higher than the edges force, so a p at 0 says that w is not placed.
+class Placement {
+ public:
+  Placement(P m, const Pins& pins) : m_(m), pins_(pins) {}
+
+  Ref of(P name) {
+    if (!made_) make();
+    return get_item(vars_.get(), name);
+  }
+
+ private:
+  void make() {
+    made_ = true;
+    vars_ = new_dict();
+    for_each(pins_.structural.get(),
+             [&](P name) { set_item(vars_.get(), name, milp::binary(m_).get()); });
+    for (const Pins::Edge& e : pins_.edges) {
+      Ref p_w = get_or_none(vars_.get(), e.key.a.get());
+      if (is_none(p_w)) continue;
+      Ref edge = e.key.variable(m_);
+      if (e.named) {
+        milp::post_terms(m_, n::LESS_THAN, {{1.0, edge}, {-1.0, p_w}});
+        continue;
+      }
+      Ref p_z = get_or_none(vars_.get(), e.key.b.get());
+      if (is_none(p_z)) continue;
+      milp::post_row(m_, n::LESS_THAN, -1.0, {{1.0, edge}, {1.0, p_z}, {-1.0, p_w}});
+    }
+  }
+
+  P m_;
+  const Pins& pins_;
+  bool made_ = false;
+  Ref vars_;
+};
+
 void post_block_ties(P kb, P tied) {
   Ref m = milp::of(kb);
   const Concepts concepts = concepts_of(kb);
+  Placement placement(m.get(), concepts.pins);
   for (const Block& b : blocks_of(kb)) {
     if (tied && !has(tied, name_of(b.x.get()).get())) continue;
     std::vector<Comparisons> choices;
@@ -694,6 +912,15 @@ void post_block_ties(P kb, P tied) {
     for (const Comparisons& k : choices) {
       Ref s = choose ? milp::binary(m.get()) : Ref();
       if (s) one_of.emplace_back(1.0, s);
+      if (k.cover) {
+        // the partner serves x where the two are one: c <= x(g is x)
+        Ref c = milp::binary(m.get());
+        if (s) milp::post_terms(m.get(), n::LESS_THAN, {{1.0, c}, {-1.0, s}});
+        Ref z = k.cover->variable(m.get());
+        milp::post_terms(m.get(), n::LESS_THAN, {{1.0, c}, {-1.0, z}});
+        copies.push_back(std::move(c));
+        continue;
+      }
       for (const auto& [lower, upper] : k.always) {
         Ref low = lower.variable(m.get()), high = upper.variable(m.get());
         if (s) {
@@ -708,6 +935,12 @@ void post_block_ties(P kb, P tied) {
       for (const auto& [lower, upper] : k.copied) {
         Ref low = lower.variable(m.get()), high = upper.variable(m.get());
         milp::post_row(m.get(), n::LESS_THAN, -1.0, {{1.0, low}, {-1.0, high}, {1.0, c}});
+      }
+      // no copy where an edge to a child places the child: e + p(z) + c <= 2
+      for (const Pins::Edge* e : k.steps) {
+        Ref edge = e->key.variable(m.get());
+        Ref p_z = placement.of(e->key.b.get());
+        milp::post_row(m.get(), n::LESS_THAN, -2.0, {{1.0, edge}, {1.0, p_z}, {1.0, c}});
       }
       copies.push_back(std::move(c));
     }

@@ -136,4 +136,9 @@ Ref mark_indirectly_simple_unchecked(P current_individual, P kb);
 // decided BLOCKED before). The blocks decided on its old label are withdrawn.
 void label_grew(P ind, P kb, bool was_blocked);
 
+// a and b have just been identified conditionally (reasoning/merge.cpp): the later of the two
+// may be blocked by the other now (simple_blocking.cpp, identity_blocked), so the successors
+// found not blocked below either are tested again when next met.
+void identity_met(P a, P b);
+
 }  // namespace kb::individuals

@@ -77,7 +77,8 @@ void take_back_new_individual(P self, P b, P role, const BeforeNewIndividual& be
 // needing a copy of its blocker's subtree or none; one `solution` does not carry as a leaf, or
 // with a copy where `copy_failing`), and post_block_ties posts those blocks as
 // rows that leave either form to the solver; withdraw_blocks withdraws blocks for good;
-// block_withdrawn says whether x's was.
+// block_withdrawn says whether x's was; identity_declined whether a block of x by the individual
+// it is identified with was moved to another blocker, which x then keeps.
 struct BlockCheck {
   std::vector<Ref> failing;
   Ref tied;
@@ -89,6 +90,7 @@ std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_
 void post_block_ties(P kb, P tied);
 void withdraw_blocks(P kb, const std::vector<Ref>& blocked);
 bool block_withdrawn(P x, P kb);
+bool identity_declined(P x, P kb);
 
 // The list stored under `role` in one of an individual's maps, or a new empty list.
 inline Ref list_of(P map, P role) {

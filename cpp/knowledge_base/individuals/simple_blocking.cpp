@@ -104,7 +104,75 @@ void search_anywhere_blocker(P ind, P kb) {
   }
 }
 
+// The individual that x is, as far as the edges that meet at one individual through one
+// functional role are up (reasoning/merge.cpp identifies such fillers conditionally): a named
+// one where there is one, else the one created first, where it was created before x. Empty
+// where x has no such partner. Blocks by partners follow the order of creation, so that no two
+// individuals wait on each other.
+Ref identity_partner(P x, P kb) {
+  Ref name = getattr(x, n::name);
+  Ref nodes = get_or_none(getattr(kb, n::labels_with_nodes).get(), name.get());
+  if (is_none(nodes)) return {};
+  Ref individuals = getattr(kb, n::individuals);
+  const long own = PyLong_AsLong(call_method(x, n::get_integer_id).get());
+  if (own == -1 && PyErr_Occurred()) throw_error();
+  Ref partner;
+  long first = own;
+  any_of(check(PySequence_List(nodes.get())).get(), [&](P node) {
+    if (!identified(kb, name.get(), node)) return false;
+    Ref g = get_or_none(individuals.get(), node);
+    if (is_none(g) || g.get() == x || !equal(str(g.get()).get(), node)) return false;
+    if (!truth(call_method(g.get(), n::is_blockable).get())) {
+      partner = std::move(g);
+      return true;
+    }
+    const long id = PyLong_AsLong(call_method(g.get(), n::get_integer_id).get());
+    if (id == -1 && PyErr_Occurred()) throw_error();
+    if (id < first) {
+      first = id;
+      partner = std::move(g);
+    }
+    return false;
+  });
+  return partner;
+}
+
 }  // namespace
+
+// x is blocked by the individual it is identified with (its partner g, see identity_partner).
+// Where the two are one in a solution (x(g is x) = 1), each has taken the other's concepts at the
+// same degrees, and g's successors meet x's existentials (g's own, or, where g is blocked in turn,
+// what its own block gives it): x parks nothing that the model needs from x itself. Where they are
+// apart, x needs its own successors unless its parked concepts are at 0; the block support checks
+// that (individuals/block_support.cpp) and withdraws the block where it fails. So every created
+// individual that meets a named one, or an earlier one, as the other filler of a functional role
+// stops there: the chains of fillers that a nominal met through inverse functional roles would
+// make end at the nominal.
+bool identity_blocked(P x, P kb) {
+  Ref partner = identity_partner(x, kb);
+  if (!partner) return false;
+  Ref partner_name = str(partner.get());
+  const bool pairwise_anywhere = is_member(getattr(kb, n::blocking_type).get(),
+                                           n::BlockingDynamicType, n::ANYWHERE_DOUBLE_BLOCKING);
+  if (state_is(x, n::directly_blocked, n::BLOCKED)) {
+    // blocked already: by the partner, or by a label match that a solution chose over it
+    Ref blocker = getattr(x, pairwise_anywhere ? n::blocking_ancestor_y : n::blocking_ancestor);
+    if (equal(blocker.get(), partner_name.get())) return true;
+    if (identity_declined(x, kb)) return false;
+  }
+  set_state(x, n::directly_blocked, n::BLOCKED);
+  setattr(x, n::blocking_ancestor, partner_name);
+  if (pairwise_anywhere) {
+    setattr(x, n::blocking_ancestor_y, partner_name);
+    setattr(x, n::blocking_ancestor_y_prime, Py_None);
+  }
+  record_name(kb, n::directly_blocked_children, partner_name.get(), getattr(x, n::name).get());
+  if (util::debug_print()) {
+    util::debug(util::text("%S IS its partner %S", x, partner_name.get()).get());
+  }
+  call_method(x, n::mark_indirectly_blocked);
+  return true;
+}
 
 Ref is_directly_blocked(P current_individual, P kb) {
   Ref type = getattr(kb, n::blocking_type);
@@ -116,6 +184,10 @@ Ref is_directly_blocked(P current_individual, P kb) {
   if (block_withdrawn(current_individual, kb)) {
     set_state(current_individual, n::directly_blocked, n::NOT_BLOCKED);
     return py_bool(false);
+  }
+  if (!state_is(current_individual, n::directly_blocked, n::NOT_BLOCKED) &&
+      identity_blocked(current_individual, kb)) {
+    return py_bool(true);
   }
   if (type_is(n::SUBSET_BLOCKING) || type_is(n::SET_BLOCKING)) {
     test = n::is_directly_simple_blocked;

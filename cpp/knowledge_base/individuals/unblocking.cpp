@@ -300,6 +300,16 @@ void label_grew(P ind, P kb, bool was_blocked) {
   }
 }
 
+void identity_met(P a, P b) {
+  for (P ind : {a, b}) {
+    if (!is_a(ind, n::CreatedIndividual)) continue;
+    if (state_is(ind, n::directly_blocked, n::NOT_BLOCKED)) {
+      set_state(ind, n::directly_blocked, n::UNCHECKED);
+    }
+    retest_subtree(ind);
+  }
+}
+
 // Breadth-first over the relations that do not lead back to a parent. An individual reached
 // again is released again but not walked again, so that relations between created individuals
 // other than parent and child cannot make the walk endless.

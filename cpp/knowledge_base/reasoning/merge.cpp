@@ -574,6 +574,7 @@ void identify_conditionally(P self, P y, P y_rel, P f, P f_rel) {
     }
     call_method(self, n::add_labels_with_nodes, y_name, f_name);
     call_method(self, n::add_labels_with_nodes, f_name, y_name);
+    individuals::identity_met(y, f);
   }
   hand_over_functional_edges(self, y, f);
   deny_loops_between(self, y, f);
