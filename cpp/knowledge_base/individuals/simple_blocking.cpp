@@ -106,9 +106,9 @@ void search_anywhere_blocker(P ind, P kb) {
 
 // The individual that x is, as far as the edges that meet at one individual through one
 // functional role are up (reasoning/merge.cpp identifies such fillers conditionally): a named
-// one where there is one, else the one created first, where it was created before x. Empty
-// where x has no such partner. Blocks by partners follow the order of creation, so that no two
-// individuals wait on each other.
+// one where there is one (the first by name, so that the choice is the same in every run), else
+// the one created first, where it was created before x. Empty where x has no such partner.
+// Blocks by partners follow the order of creation, so that no two individuals wait on each other.
 Ref identity_partner(P x, P kb) {
   Ref name = getattr(x, n::name);
   Ref nodes = get_or_none(getattr(kb, n::labels_with_nodes).get(), name.get());
@@ -117,14 +117,17 @@ Ref identity_partner(P x, P kb) {
   const long own = PyLong_AsLong(call_method(x, n::get_integer_id).get());
   if (own == -1 && PyErr_Occurred()) throw_error();
   Ref partner;
+  Ref named;
   long first = own;
-  any_of(check(PySequence_List(nodes.get())).get(), [&](P node) {
-    if (!identified(kb, name.get(), node)) return false;
+  for_each(check(PySequence_List(nodes.get())).get(), [&](P node) {
+    if (!identified(kb, name.get(), node)) return;
     Ref g = get_or_none(individuals.get(), node);
-    if (is_none(g) || g.get() == x || !equal(str(g.get()).get(), node)) return false;
+    if (is_none(g) || g.get() == x || !equal(str(g.get()).get(), node)) return;
     if (!truth(call_method(g.get(), n::is_blockable).get())) {
-      partner = std::move(g);
-      return true;
+      if (!named || check(PyObject_RichCompareBool(node, str(named.get()).get(), Py_LT))) {
+        named = std::move(g);
+      }
+      return;
     }
     const long id = PyLong_AsLong(call_method(g.get(), n::get_integer_id).get());
     if (id == -1 && PyErr_Occurred()) throw_error();
@@ -132,9 +135,8 @@ Ref identity_partner(P x, P kb) {
       first = id;
       partner = std::move(g);
     }
-    return false;
   });
-  return partner;
+  return named ? std::move(named) : std::move(partner);
 }
 
 }  // namespace
@@ -144,7 +146,8 @@ Ref identity_partner(P x, P kb) {
 // same degrees, and g's successors meet x's existentials (g's own, or, where g is blocked in turn,
 // what its own block gives it): x parks nothing that the model needs from x itself. Where they are
 // apart, x needs its own successors unless its parked concepts are at 0; the block support checks
-// that (individuals/block_support.cpp) and withdraws the block where it fails. So every created
+// that (individuals/block_support.cpp), and where it fails moves the block to a blocker by label
+// that the solution carries (which x keeps from then on), or withdraws it. So every created
 // individual that meets a named one, or an earlier one, as the other filler of a functional role
 // stops there: the chains of fillers that a nominal met through inverse functional roles would
 // make end at the nominal.
