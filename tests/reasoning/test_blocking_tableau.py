@@ -163,6 +163,25 @@ def inverse_functional_roles_meet(kb):
     return ("consistent",)
 
 
+# 8. r is inverse functional and g r o. Every A has the r-edge to o, so every A is g (o's one
+# r-predecessor). Every B's r-predecessor is an A (B isA some(ri, A): the ri-filler is the
+# r-predecessor, of which there is one), so every individual with an r-successor that is B is g.
+# g's A s-successor is g; its some(r, some(r, B)) makes g's r-successor an individual with a B
+# r-successor, so g r g. The other s-successor x is not A, and its r-successor is g: x r g, and g
+# has the two r-predecessors g and x, one element that is A and not A. Inconsistent in every
+# logic (every degree met here is 1). With blocks anywhere, the B below x matches the B below
+# g's first filler, which is itself blocked once that filler meets g: a blocked individual's
+# rules wait, so it stands for nothing, and the B below x must make its own A.
+def blocker_blocked_later(kb):
+    kb.add_inverse_roles("r", "ri")
+    kb.role_is_inverse_functional("r")
+    axioms(kb, (B, some("ri", A)), (A, HasValueConcept("r", "o")))
+    kb.add_relation(kb.get_individual("g"), "r", kb.get_individual("o"), d(1.0))
+    state(kb, "g", some("s", and_(A, some("r", some("r", B)))))
+    state(kb, "g", some("s", and_(-A, some("r", some("r", B)))))
+    return ("consistent",)
+
+
 ALL = (CLA, LUK, ZAD)
 INCONSISTENT, CONSISTENT = "inconsistent", "consistent"
 TABLE = [
@@ -190,6 +209,7 @@ TABLE = [
         inverse_functional_roles_meet,
         {lg: CONSISTENT for lg in ALL},
     ),
+    ("blocker blocked later", blocker_blocked_later, {lg: INCONSISTENT for lg in ALL}),
 ]
 SETTINGS = BLOCKING_SETTINGS
 # Pairwise along the ancestors, classical and Zadeh logic still withdraw these blocks until the

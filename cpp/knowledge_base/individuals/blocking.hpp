@@ -141,4 +141,8 @@ void label_grew(P ind, P kb, bool was_blocked);
 // found not blocked below either are tested again when next met.
 void identity_met(P a, P b);
 
+// x has just been blocked directly, its subtree indirectly: the blocks whose blocker is x or lies
+// below x, of individuals outside that subtree, are released and tested again.
+void blockers_blocked(P x, P kb);
+
 }  // namespace kb::individuals

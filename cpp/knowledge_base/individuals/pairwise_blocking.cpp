@@ -77,6 +77,7 @@ void record_block(const PairwiseTest& test, P x, P x_prime, P y, P y_prime, P kb
     setattr(x, n::blocking_ancestor_y_prime, name_of(y_prime));
   }
   call_method(x, n::mark_indirectly_blocked);
+  blockers_blocked(x, kb);
 }
 
 // The nearest ancestor y, from x' upwards, whose parent is present and blockable.
@@ -98,7 +99,8 @@ void search_ancestors(P x, P x_prime, P kb) {
   }
 }
 
-// The earliest individual made through x's role before x, of depth 3 at least.
+// The earliest individual made through x's role before x, of depth 3 at least, that is not
+// blocked itself (see blockers_blocked).
 void search_anywhere(P x, P x_prime, P kb) {
   Ref role_name = getattr(x, n::role_name);
   if (util::debug_print()) {
@@ -125,6 +127,10 @@ void search_anywhere(P x, P x_prime, P kb) {
     }
     if (shallower_than(y.get(), 3)) {
       trace("Depth < 3, node cannot be node_y");
+      continue;
+    }
+    if (state_is(y.get(), n::directly_blocked, n::BLOCKED) ||
+        state_is(y.get(), n::indirectly_blocked, n::BLOCKED)) {
       continue;
     }
     Ref y_prime = call_method(y.get(), n::get_parent);

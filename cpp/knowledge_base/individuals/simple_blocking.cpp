@@ -60,6 +60,7 @@ void record_block(P ind, P blocker, P kb, const char* block_text) {
   set_item(children.get(), str(blocker).get(), blocked_children.get());
   if (util::debug_print()) util::debug(util::text("%S%s%S", name.get(), block_text, blocker).get());
   call_method(ind, n::mark_indirectly_blocked);
+  blockers_blocked(ind, kb);
 }
 
 void search_blocking_ancestor(P ind, P kb) {
@@ -174,6 +175,7 @@ bool identity_blocked(P x, P kb) {
     util::debug(util::text("%S IS its partner %S", x, partner_name.get()).get());
   }
   call_method(x, n::mark_indirectly_blocked);
+  blockers_blocked(x, kb);
   return true;
 }
 

@@ -300,6 +300,58 @@ void label_grew(P ind, P kb, bool was_blocked) {
   }
 }
 
+// A blocker stands for the blocked individual with its own subtree: its rules are applied and
+// its successors built. A blocked individual's are not (its rules wait, and its subtree is
+// replaced by a copy in the model), so it can block nothing: the blocking tests pass over
+// blocked candidates, and a blocker that becomes blocked after it was chosen gives its blocks
+// up here. Along the ancestors a blocker is an ancestor, so what it blocks lies below it and is
+// blocked with it; anywhere (and for a block by identity) the blocked individual may lie
+// elsewhere, and goes back to the queues, to be blocked by an individual that is not blocked,
+// or expanded. This is the anywhere blocking of the standard tableau: a blocker is not blocked.
+void blockers_blocked(P x, P kb) {
+  Ref below = new_set();
+  std::vector<Ref> order;
+  std::vector<Ref> stack;
+  stack.push_back(Ref::borrow(x));
+  add(below.get(), name_of(x).get());
+  while (!stack.empty()) {
+    Ref ind = std::move(stack.back());
+    stack.pop_back();
+    order.push_back(name_of(ind.get()));
+    Ref role_relations = getattr(ind.get(), n::role_relations);
+    for_each(check(PyDict_Values(role_relations.get())).get(), [&](P rels) {
+      for_each(rels, [&](P rel) {
+        Ref son = call_method(rel, n::get_object_individual);
+        if (son.get() == ind.get() || !is_a(son.get(), n::CreatedIndividual) ||
+            getattr(son.get(), n::parent).get() != ind.get()) {
+          return;
+        }
+        Ref son_name = name_of(son.get());
+        if (has(below.get(), son_name.get())) return;
+        add(below.get(), son_name.get());
+        stack.push_back(std::move(son));
+      });
+    });
+  }
+  for (const Ref& y_name : order) {
+    if (!is_key(kb, n::directly_blocked_children, y_name.get())) continue;
+    Ref xs = listed(kb, n::directly_blocked_children, y_name.get());
+    for_each(xs.get(), [&](P x_name) {
+      if (has(below.get(), x_name)) return;
+      trace_with("Its blocker is blocked now: ", x_name);
+      take_out(kb, n::directly_blocked_children, y_name.get(), x_name);
+      if (!is_key(kb, n::directly_blocked_children, y_name.get())) {
+        Ref y = own_individual(kb, y_name.get());
+        Ref y_prime = y ? call_method(y.get(), n::get_parent) : Ref::none();
+        if (!is_none(y_prime)) {
+          take_out(kb, n::y_prime_individuals, name_of(y_prime.get()).get(), y_name.get());
+        }
+      }
+      release_x(kb, x_name, false);
+    });
+  }
+}
+
 void identity_met(P a, P b) {
   for (P ind : {a, b}) {
     if (!is_a(ind, n::CreatedIndividual)) continue;
