@@ -182,6 +182,20 @@ def blocker_blocked_later(kb):
     return ("consistent",)
 
 
+# 9. r is functional and inverse functional: every individual has at most one r-successor and
+# at most one r-predecessor. Consistent: {g} with r = {(g, g)} and B = {g} is a model. The
+# expansion builds g's chain of r-successors and its chain of r-predecessors, each individual's
+# other filler merging into its neighbour; a copy of a blocker's subtree may hold the child that
+# is the blocker's own parent, which places nothing anew.
+def functional_both_ways(kb):
+    kb.add_inverse_roles("r", "ri")
+    kb.role_is_functional("r")
+    kb.role_is_inverse_functional("r")
+    axioms(kb, (B, some("r", B)), (B, some("ri", B)))
+    state(kb, "g", B)
+    return ("consistent",)
+
+
 ALL = (CLA, LUK, ZAD)
 INCONSISTENT, CONSISTENT = "inconsistent", "consistent"
 TABLE = [
@@ -210,11 +224,9 @@ TABLE = [
         {lg: CONSISTENT for lg in ALL},
     ),
     ("blocker blocked later", blocker_blocked_later, {lg: INCONSISTENT for lg in ALL}),
+    ("functional both ways", functional_both_ways, {lg: CONSISTENT for lg in ALL}),
 ]
 SETTINGS = BLOCKING_SETTINGS
-# Pairwise along the ancestors, classical and Zadeh logic still withdraw these blocks until the
-# limit of created individuals
-NOT_ALONG_ANCESTORS = {"transitive chain with choices"}
 # Without optimisations the whole TBox is a set of general inclusions: the conditional merges at
 # the nominal nest (each identity hands edges over, which meet the fillers again), and these take
 # a minute or more before they answer
@@ -234,7 +246,6 @@ OPTIMISED_ONLY = {
         for name, fill, expectations in TABLE
         for logic, expected in expectations.items()
         for setting in SETTINGS
-        if setting != "ancestors" or name not in NOT_ALONG_ANCESTORS
         if setting != "off" or name not in OPTIMISED_ONLY
     ],
 )

@@ -173,8 +173,12 @@ struct Key {
 // second predecessor of o below x, which the merges that identify its two predecessors would
 // take up to x's and y's ancestors, where nothing is compared. Whether an edge is up is the
 // solution's: an edge of degree 0 places nothing, so a blocker whose placing edges are all at 0
-// in the solution serves x as any other does. `structural` holds the individuals some chain of
-// placing edges leads from to a named one, whatever their degrees; only their edges can place.
+// in the solution serves x as any other does. So does a child of y that the solution has as y's
+// parent (a functional filler of y merged into it, which makes the chains of fillers of a role
+// that is functional both ways): in a pairwise block the copy's edge to it is x's edge to x's
+// parent, which is expanded and stands where it is, so the copy places nothing anew.
+// `structural` holds the individuals some chain of placing edges leads from to a named one,
+// whatever their degrees; only their edges can place.
 struct Pins {
   struct Edge {
     Key key;
@@ -271,6 +275,7 @@ struct Concepts {
   // an inverse or symmetric role lets a successor reach its parent
   bool back = false;
   Pins pins;
+  P kb = nullptr;
 
   P text(P number) const {
     const Py_ssize_t i = PyLong_AsSsize_t(number);
@@ -310,6 +315,7 @@ Concepts concepts_of(P kb) {
   // that role is then x itself, with the degrees of y's filler (y's own where y's loop is up).
   if (self_concepts && size(getattr(kb, n::functional_roles).get()) > 0) c.back = true;
   c.pins = pins_of(kb);
+  c.kb = kb;
   return c;
 }
 
@@ -334,8 +340,14 @@ struct Comparisons {
   // x(g is x), and there is no copy
   std::optional<Key> cover;
   // y's placing edges to children that may be placed (see Pins): x takes the copy only where,
-  // for each, the edge is at 0 or the child is not placed
-  std::vector<const Pins::Edge*> steps;
+  // for each, the edge is at 0, the child is not placed, or (`parent`, in a pairwise block) the
+  // child is y's parent, identified with it: the copy's edge then ends at x's parent, which is
+  // expanded, and places nothing anew.
+  struct Step {
+    const Pins::Edge* edge;
+    std::optional<Key> parent;  // x(child is y'), where the two may be identified
+  };
+  std::vector<Step> steps;
   const Pins* pins = nullptr;
 };
 
@@ -404,8 +416,14 @@ Comparisons comparisons_of(const Concepts& c, const Block& b) {
   Comparisons out;
   compare_labels(c, b.x.get(), b.y.get(), Pair::Blocked, out);
   out.pins = &c.pins;
-  c.pins.for_each_step(name_of(b.y.get()).get(),
-                       [&](const Pins::Edge& e) { out.steps.push_back(&e); });
+  Ref y_prime = is_none(b.y_prime) ? Ref() : name_of(b.y_prime.get());
+  c.pins.for_each_step(name_of(b.y.get()).get(), [&](const Pins::Edge& e) {
+    Comparisons::Step step{&e, {}};
+    if (y_prime && identified(c.kb, e.key.b.get(), y_prime.get())) {
+      step.parent = Key{Ref::borrow(y_prime.get()), Ref::borrow(e.key.b.get()), {}};
+    }
+    out.steps.push_back(std::move(step));
+  });
   if (is_none(b.x_prime) || is_none(b.y_prime)) return out;
   compare_labels(c, b.x_prime.get(), b.y_prime.get(), Pair::Parents, out);
   if (c.back) {
@@ -433,14 +451,21 @@ bool needs_copy(const Comparisons& comparisons, P values) {
                      [&](const Key& k) { return value_of(values, k) > kSlack; });
 }
 
+// Whether the solution has the step's child placed anew by a copy: the edge up, the child
+// placed, and the child not y's parent.
+bool places(const Comparisons::Step& step, P placed, P values) {
+  Ref value = get_or_none(values, step.edge->name.get());
+  const bool up = is_none(value) || num::as_double(value.get()) > kSlack;
+  if (!up || !has(placed, step.edge->key.b.get())) return false;
+  return !step.parent || value_of(values, *step.parent) < 1.0 - kSlack;
+}
+
 // The first of y's edges to a child that the solution places (see Pins), null where none is.
 const Pins::Edge* placed_step(const Comparisons& comparisons, P values) {
   if (comparisons.steps.empty()) return nullptr;
   Ref placed = comparisons.pins->under(values);
-  for (const Pins::Edge* e : comparisons.steps) {
-    Ref value = get_or_none(values, e->name.get());
-    const bool up = is_none(value) || num::as_double(value.get()) > kSlack;
-    if (up && has(placed.get(), e->key.b.get())) return e;
+  for (const Comparisons::Step& step : comparisons.steps) {
+    if (places(step, placed.get(), values)) return step.edge;
   }
   return nullptr;
 }
@@ -824,8 +849,8 @@ void for_each_tie(P kb, P tied, P values, bool copy_failing, F&& f) {
       for (const auto& [lower, upper] : c.copied) f(lower, &upper);
       // the edges to children the solution places are taken down
       Ref placed = c.steps.empty() ? Ref() : c.pins->under(values);
-      for (const Pins::Edge* e : c.steps) {
-        if (has(placed.get(), e->key.b.get())) f(e->key, nullptr);
+      for (const Comparisons::Step& step : c.steps) {
+        if (places(step, placed.get(), values)) f(step.edge->key, nullptr);
       }
     } else {
       for (const Key& need : c.needs) f(need, nullptr);
@@ -852,7 +877,9 @@ std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_
 // copy's); degrees and edges lie in [0, 1], so that a candidate not taken asks nothing. A crisp
 // tableau blocks x by any earlier individual whose label, its choices made, is x's own: a model
 // whose degrees repeat along a path with a period above one is carried so by the one that
-// repeats x, where the nearest blocker alone is not.
+// repeats x, where the nearest blocker alone is not. Where `given_up` is given, each block has a
+// binary g beside its candidates' s (one of them 1): at g = 1 the block is given up and asks
+// nothing of the solution, its parked concepts included; the pairs (x, g) are appended.
 constexpr int kOtherBlockers = 8;
 
 // A binary p(w) per individual that placing edges may place (Pins::structural), at least 1 where
@@ -894,7 +921,7 @@ class Placement {
   Ref vars_;
 };
 
-void post_block_ties(P kb, P tied) {
+void post_block_ties(P kb, P tied, std::vector<std::pair<Ref, Ref>>* given_up) {
   Ref m = milp::of(kb);
   const Concepts concepts = concepts_of(kb);
   Placement placement(m.get(), concepts.pins);
@@ -906,9 +933,15 @@ void post_block_ties(P kb, P tied) {
       choices.push_back(comparisons_of(concepts, other));
       return static_cast<int>(choices.size()) > kOtherBlockers;
     });
-    const bool choose = choices.size() > 1;
+    // a block that may be given up takes a binary g of its own beside the candidates' s
+    Ref give_up = given_up ? milp::binary(m.get()) : Ref();
+    const bool choose = choices.size() > 1 || give_up;
     std::vector<Ref> copies;  // c per copyable candidate
     std::vector<milp::Coef> one_of;
+    if (give_up) {
+      one_of.emplace_back(1.0, give_up);
+      given_up->emplace_back(Ref::borrow(b.x.get()), Ref::borrow(give_up.get()));
+    }
     for (const Comparisons& k : choices) {
       Ref s = choose ? milp::binary(m.get()) : Ref();
       if (s) one_of.emplace_back(1.0, s);
@@ -936,11 +969,18 @@ void post_block_ties(P kb, P tied) {
         Ref low = lower.variable(m.get()), high = upper.variable(m.get());
         milp::post_row(m.get(), n::LESS_THAN, -1.0, {{1.0, low}, {-1.0, high}, {1.0, c}});
       }
-      // no copy where an edge to a child places the child: e + p(z) + c <= 2
-      for (const Pins::Edge* e : k.steps) {
-        Ref edge = e->key.variable(m.get());
-        Ref p_z = placement.of(e->key.b.get());
-        milp::post_row(m.get(), n::LESS_THAN, -2.0, {{1.0, edge}, {1.0, p_z}, {1.0, c}});
+      // no copy where an edge to a child places the child: e + p(z) + c <= 2, or, where z may
+      // be y's parent, e + p(z) + c - x(z is y') <= 2
+      for (const Comparisons::Step& step : k.steps) {
+        Ref edge = step.edge->key.variable(m.get());
+        Ref p_z = placement.of(step.edge->key.b.get());
+        if (step.parent) {
+          Ref same = step.parent->variable(m.get());
+          milp::post_row(m.get(), n::LESS_THAN, -2.0,
+                         {{1.0, edge}, {1.0, p_z}, {1.0, c}, {-1.0, same}});
+        } else {
+          milp::post_row(m.get(), n::LESS_THAN, -2.0, {{1.0, edge}, {1.0, p_z}, {1.0, c}});
+        }
       }
       copies.push_back(std::move(c));
     }
@@ -948,11 +988,12 @@ void post_block_ties(P kb, P tied) {
       Ref one = new_float(1.0);
       milp::post_row(m.get(), n::EQUAL, nullptr, std::span<const milp::Coef>(one_of), one.get());
     }
-    // x's parked concepts are the same whichever blocker it takes
+    // x's parked concepts are the same whichever blocker it takes (and free where it is given up)
     for (const Key& need : choices.front().needs) {
       Ref at = need.variable(m.get());
       std::vector<milp::Coef> row{{1.0, at}};
       for (const Ref& c : copies) row.emplace_back(-1.0, c);
+      if (give_up) row.emplace_back(-1.0, give_up);
       milp::post_terms(m.get(), n::LESS_THAN, std::span<const milp::Coef>(row));
     }
   }

@@ -87,7 +87,7 @@ bool any_block(P kb);
 bool blocks_carried(P kb, P solution);
 BlockCheck check_blocks(P kb, P solution);
 std::vector<std::pair<Ref, Ref>> block_ties(P kb, P tied, P solution, bool copy_failing);
-void post_block_ties(P kb, P tied);
+void post_block_ties(P kb, P tied, std::vector<std::pair<Ref, Ref>>* given_up = nullptr);
 void withdraw_blocks(P kb, const std::vector<Ref>& blocked);
 bool block_withdrawn(P x, P kb);
 bool identity_declined(P x, P kb);

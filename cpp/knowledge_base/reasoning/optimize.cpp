@@ -137,6 +137,32 @@ bool tied_solution_carries(P self, P e, const Ref& sol, bool tie_all,
   return false;
 }
 
+// The blocks among those of `tied` that no solution at the optimum of `sol` carries together with
+// the others: the program with each of them tied, or given up (post_block_ties), solved for the
+// fewest given up. Withdrawing only those keeps the blocks that a solution carries beside them,
+// which the next round's solve then carries: one block that no solution carries (its blocker's
+// parent chose otherwise than x's, where the labels hold both choices) no longer takes every
+// block tied with it down. Empty where the solve finds none to give up.
+std::vector<Ref> blocks_to_give_up(P self, P e, const Ref& sol, P tied) {
+  std::vector<Ref> out;
+  Ref m = milp::of(self);
+  if (!milp::own::store_api() || !milp::own::store_of(m.get())) return out;
+  std::vector<std::pair<Ref, Ref>> given_up;
+  Ref fewest = milp::expression_from(new_list().get());
+  Ref found = solve_once(self, fewest.get(), [&] {
+    individuals::post_block_ties(self, tied, &given_up);
+    for (const auto& pair : given_up) milp::add_term(fewest.get(), milp::term(1.0, pair.second));
+    bound_objective(m.get(), e, sol);
+  });
+  if (!consistent(found)) return out;
+  Ref values = getattr(found.get(), n::values);
+  for (const auto& [x, g] : given_up) {
+    Ref value = get_or_none(values.get(), str(g.get()).get());
+    if (!is_none(value) && num::as_double(value.get()) > 0.5) out.push_back(Ref::borrow(x.get()));
+  }
+  return out;
+}
+
 // Whether the blocks stand at the optimum of `sol`: carried by `sol` as they are, or by a
 // solution near it with every block tied (which `sol` then takes, carrying them all whatever
 // the model keeps), a block `sol` does not carry tied with its copy and then as a leaf; else the
@@ -154,7 +180,8 @@ bool blocks_stand(P self, P e, const Ref& sol, bool tie_all, std::vector<Ref>& f
   individuals::BlockCheck blocks = individuals::check_blocks(self, sol.get());
   if (blocks.failing.empty()) return true;
   if (tied_solution_carries(self, e, sol, tie_all, blocks)) return true;
-  failing = std::move(blocks.failing);
+  failing = blocks_to_give_up(self, e, sol, blocks.tied.get());
+  if (failing.empty()) failing = std::move(blocks.failing);
   return false;
 }
 
