@@ -196,6 +196,21 @@ def functional_both_ways(kb):
     return ("consistent",)
 
 
+# 10. r is inverse functional. Every E's r-successor with the r-edge to o is o's one
+# r-predecessor p, so every E is p's one r-predecessor e, and E isA some(r, E) gives e r e. g's
+# r-successor x has an E r-successor, which is e: x r e, and e has the one r-predecessor e, so
+# x is e, and g r e makes g e as well. x's all(r, E) makes p E, so p is e, and e has the r-edge
+# to o; o is E (all(r, E) again), so o has an r-successor w with w r o: w is p, and p's
+# r-predecessors are e and o, so o is e, and so is g: two named individuals are two elements.
+# Inconsistent in every logic (every degree met is 1). The individuals identified with p below a
+# blocked one wait with it: each is blocked by the first of the others that is not.
+def identified_below_a_block(kb):
+    kb.role_is_inverse_functional("r")
+    axioms(kb, (E, some("r", E)), (E, some("r", HasValueConcept("r", "o"))))
+    state(kb, "g", some("r", and_(some("r", E), all_("r", E))))
+    return ("consistent",)
+
+
 ALL = (CLA, LUK, ZAD)
 INCONSISTENT, CONSISTENT = "inconsistent", "consistent"
 TABLE = [
@@ -225,6 +240,7 @@ TABLE = [
     ),
     ("blocker blocked later", blocker_blocked_later, {lg: INCONSISTENT for lg in ALL}),
     ("functional both ways", functional_both_ways, {lg: CONSISTENT for lg in ALL}),
+    ("identified below a block", identified_below_a_block, {lg: INCONSISTENT for lg in ALL}),
 ]
 SETTINGS = BLOCKING_SETTINGS
 # Without optimisations the whole TBox is a set of general inclusions: the conditional merges at

@@ -108,7 +108,8 @@ void search_anywhere_blocker(P ind, P kb) {
 // The individual that x is, as far as the edges that meet at one individual through one
 // functional role are up (reasoning/merge.cpp identifies such fillers conditionally): a named
 // one where there is one (the first by name, so that the choice is the same in every run), else
-// the one created first, where it was created before x. Empty where x has no such partner.
+// the one created first, where it was created before x and is not below a blocked individual.
+// Empty where x has no such partner.
 // Blocks by partners follow the order of creation, so that no two individuals wait on each other.
 Ref identity_partner(P x, P kb) {
   Ref name = getattr(x, n::name);
@@ -130,6 +131,8 @@ Ref identity_partner(P x, P kb) {
       }
       return;
     }
+    // one below a blocked individual waits with it and stands for no one
+    if (state_is(g.get(), n::indirectly_blocked, n::BLOCKED)) return;
     const long id = PyLong_AsLong(call_method(g.get(), n::get_integer_id).get());
     if (id == -1 && PyErr_Occurred()) throw_error();
     if (id < first) {
