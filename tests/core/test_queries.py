@@ -65,6 +65,11 @@ def test_complement_links(kb, concept, linked):
             {x.name, x_not.name},
             (-1.0, -1.0),
         )
+        # the complement met too, and the concept again, link nothing more: one program for one
+        # knowledge base, whichever of the two its assertions meet first
+        kb.add_negated_equations(a, -concept)
+        kb.add_negated_equations(a, concept)
+        assert len(kb.milp.constraints) == 1
 
 
 def test_concrete_type(kb):

@@ -30,7 +30,10 @@ Ref get_number_of_range_restrictions(P self) {
 }
 
 // Existential, universal, has-value, top and bottom concepts, and complements of has-value
-// concepts, get the equation tying their degree to their complement's.
+// concepts, get the equation tying their degree to their complement's: once for the individual
+// and the pair of concepts, whichever of the two is met first and however often (a mark of its
+// own kind, made after the equation), so that the program does not depend on the order in which
+// the assertions of the two are taken up.
 Ref add_negated_equations(P self, P i, P c) {
   Ref type = getattr(c, n::type);
   bool linked = false;
@@ -41,7 +44,16 @@ Ref add_negated_equations(P self, P i, P c) {
     }
   }
   if (!linked) linked = truth(concepts::operator_test(n::is_not_has_value, c).get());
-  if (linked) call_method(self, n::rule_complemented, i, c);
+  if (!linked) return {};
+  Ref m = milp::of(self);
+  Ref name = str(i);
+  Ref text = str(c);
+  Ref other = str(concepts::complement(c).get());
+  if (check(PyObject_RichCompareBool(other.get(), text.get(), Py_LT))) std::swap(text, other);
+  Ref kind = new_str("complement linked");
+  if (milp::has_mark(m.get(), kind, name, text, other)) return {};
+  call_method(self, n::rule_complemented, i, c);
+  milp::set_mark(m.get(), kind, name, text, other);
   return {};
 }
 
