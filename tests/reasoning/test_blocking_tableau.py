@@ -16,7 +16,7 @@ from quorvant.vellix.concept.operator_concept import OperatorConcept
 from quorvant.vellix.concept.self_concept import SelfConcept
 from quorvant.vellix.util.constants import FuzzyLogic
 
-A, B, C, D, E, F, N, P, X = (AtomicConcept(n) for n in "ABCDEFNPX")
+A, B, C, D, E, F, G, N, P, X = (AtomicConcept(n) for n in "ABCDEFGNPX")
 some, all_ = AllSomeConcept.some, AllSomeConcept.all
 and_, or_ = OperatorConcept.and_, OperatorConcept.or_
 LUK, ZAD, CLA = FuzzyLogic.LUKASIEWICZ, FuzzyLogic.ZADEH, FuzzyLogic.CLASSICAL
@@ -211,6 +211,21 @@ def identified_below_a_block(kb):
     return ("consistent",)
 
 
+# 11. r is functional and inverse functional, G isA some(r, all(ri, C)) and C isA some(ri, G),
+# g : G. Consistent: {g} with r = {(g, g)} and G = C = {g} (g's one r-successor g has
+# all(ri, C), g's one r-predecessor g being C; g is C, with the G r-predecessor g). The expansion
+# builds g's chain of r-predecessors, each one's r-filler merging into the one before: an edge
+# an identity hands over is the partner's edge to its own parent, which places no individual, so
+# the chain is blocked as any chain is.
+def handed_edges_place_nothing(kb):
+    kb.add_inverse_roles("r", "ri")
+    kb.role_is_functional("r")
+    kb.role_is_inverse_functional("r")
+    axioms(kb, (G, some("r", all_("ri", C))), (C, some("ri", G)))
+    state(kb, "g", G)
+    return ("consistent",)
+
+
 ALL = (CLA, LUK, ZAD)
 INCONSISTENT, CONSISTENT = "inconsistent", "consistent"
 TABLE = [
@@ -241,6 +256,7 @@ TABLE = [
     ("blocker blocked later", blocker_blocked_later, {lg: INCONSISTENT for lg in ALL}),
     ("functional both ways", functional_both_ways, {lg: CONSISTENT for lg in ALL}),
     ("identified below a block", identified_below_a_block, {lg: INCONSISTENT for lg in ALL}),
+    ("handed edges place nothing", handed_edges_place_nothing, {lg: CONSISTENT for lg in ALL}),
 ]
 SETTINGS = BLOCKING_SETTINGS
 # Without optimisations the whole TBox is a set of general inclusions: the conditional merges at

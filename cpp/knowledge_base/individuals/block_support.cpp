@@ -166,7 +166,10 @@ struct Key {
 // inverse of a functional role), is o's one R-predecessor; so is one with such an edge to an
 // individual that is itself so placed. The edge to w's own parent does not count: there the other
 // individual is w's predecessor, and the merges of its fillers (reasoning/merge.cpp) take w into
-// whatever else is forced to that place. A crisp tableau for nominals makes such an individual a
+// whatever else is forced to that place. Nor does an edge an identity handed over to w: it is the
+// edge of w's partner to the partner's own parent, which places w no more than it places the
+// partner (the crisp tableau makes a nominal of a node whose own successor is a nominal, never
+// of a node that is a nominal's successor). A crisp tableau for nominals makes such an individual a
 // nominal of its own (the predecessor of a nominal that has at most one such predecessor), and
 // no copy of it can exist: it would be a second R-predecessor of o. So a blocker y whose subtree
 // holds one, through an edge from y to a child of y, gives x no copy: the copy would hang a
@@ -238,6 +241,8 @@ Pins pins_of(P kb) {
     return !is_none(inverse) &&
            any_of(inverse.get(), [&](P r) { return has(functional.get(), r); });
   };
+  Ref m = milp::of(kb);
+  Ref handed = handed_edge_mark();
   for_each(call_method(getattr(kb, n::individuals).get(), n::values).get(), [&](P w) {
     if (!is_a(w, n::CreatedIndividual)) return;
     Ref parent = getattr(w, n::parent);
@@ -248,7 +253,9 @@ Pins pins_of(P kb) {
       for_each(get_item(relations.get(), role).get(), [&](P rel) {
         Ref z = call_method(rel, n::get_object_individual);
         if (z.get() == w || z.get() == parent.get()) return;
-        Pins::Edge e{Key{Ref::borrow(w_name.get()), name_of(z.get()), Ref::borrow(role)}, {}};
+        Ref z_name = name_of(z.get());
+        if (milp::has_mark(m.get(), handed, w_name, z_name, role)) return;
+        Pins::Edge e{Key{Ref::borrow(w_name.get()), std::move(z_name), Ref::borrow(role)}, {}};
         e.name = e.key.name();
         e.named = !is_a(z.get(), n::CreatedIndividual);
         e.to_child = !e.named && getattr(z.get(), n::parent).get() == w;
@@ -769,6 +776,10 @@ void withdraw(const Block& b, P kb) {
 
 bool block_withdrawn(P x, P kb) {
   return milp::has_mark(milp::of(kb).get(), withdrawn_mark(), getattr(x, n::name));
+}
+
+Ref handed_edge_mark() {
+  return new_str("handed edge made");
 }
 
 bool identity_declined(P x, P kb) {

@@ -91,6 +91,9 @@ void post_block_ties(P kb, P tied, std::vector<std::pair<Ref, Ref>>* given_up = 
 void withdraw_blocks(P kb, const std::vector<Ref>& blocked);
 bool block_withdrawn(P x, P kb);
 bool identity_declined(P x, P kb);
+// The kind of the mark (g, w, role) on an edge of g that an identity handed over to g
+// (reasoning/merge.cpp, hand_over_edges): a partner's edge to its own creator w.
+Ref handed_edge_mark();
 
 // The list stored under `role` in one of an individual's maps, or a new empty list.
 inline Ref list_of(P map, P role) {

@@ -489,6 +489,9 @@ void hand_over_edges(P self, P ind, P g, P role) {
     milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, v}, {-1.0, e}, {-1.0, z}});
     milp::post_row(m.get(), n::GREATER_THAN, 1.0, {{1.0, e}, {-1.0, v}, {-1.0, z}});
     if (!roles::has_edge(g, role, w.get())) {
+      // the edge stands for ind's edge to its creator: no filler of g's own reached w through it
+      // (individuals/block_support.cpp, Pins, reads the mark)
+      milp::set_mark(m.get(), individuals::handed_edge_mark(), g_name, w_name, role);
       Ref copy = call(global_attr(n::IndividualHandler, n::add_relation).get(), g, role, w,
                       degrees::of_variable(v), self);
       call_method(self, n::solve_role_inclusion_axioms, g, copy);
