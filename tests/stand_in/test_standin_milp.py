@@ -957,6 +957,65 @@ def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> N
     assert kb.optimize(e((1.0, x))).get_solution() == pytest.approx(0.3)
 
 
+def test_ctrl_c_given_to_another_thread_stops_a_solve(h) -> None:
+    """The system may hand a process's Ctrl-C to any of its threads, the solver's among them:
+    Python runs the handler in the main thread all the same, and the solve stops."""
+    import signal
+    import threading
+
+    xs = market_split(h)
+
+    def ctrl_c_here() -> None:
+        signal.pthread_kill(threading.get_ident(), signal.SIGINT)
+
+    timer = threading.Timer(0.2, ctrl_c_here)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            minimum(h, e((1.0, xs[0])))
+    finally:
+        timer.cancel()
+    # the helper solves again
+    del h.constraints[:]
+    assert minimum(h, e((1.0, xs[0]))) == pytest.approx(0.0)
+
+
+def test_ctrl_c_during_the_first_import_of_the_solver_leaves_it_whole(python) -> None:
+    """A Ctrl-C that lands while the first solve imports numpy is raised once numpy is imported
+    whole: the process goes on with a numpy that has all of itself."""
+    out = python(
+        """
+        import importlib.abc, signal, sys
+        from quorvant.vellix.milp.expression import Expression
+        from quorvant.vellix.milp.milp_helper import MILPHelper
+        from quorvant.vellix.milp.term import Term
+        from quorvant.vellix.util.constants import InequalityType, VariableType
+
+        class CtrlC(importlib.abc.MetaPathFinder):
+            def find_spec(self, name, path, target=None):
+                if name == "numpy.matrixlib":
+                    sys.meta_path.remove(self)
+                    signal.raise_signal(signal.SIGINT)
+                return None
+
+        assert "numpy" not in sys.modules
+        sys.meta_path.insert(0, CtrlC())
+        h = MILPHelper()
+        x = h.get_new_variable(VariableType.BINARY)
+        h.add_new_constraint(Expression(-1.0, Term(1.0, x)), InequalityType.GREATER_THAN)
+        try:
+            h.optimize(Expression(Term(1.0, x)))
+        except KeyboardInterrupt:
+            # numpy is whole already: the Ctrl-C is raised after its import, not inside it, where
+            # the modules it had made would keep a half-made numpy
+            numpy = sys.modules.get("numpy")
+            print("interrupted", hasattr(numpy, "matrix"))
+        print(h.optimize(Expression(Term(1.0, x))).get_solution())
+        """
+    )
+    assert out.split() == ["interrupted", "True", "1.0"]
+
+
 @pytest.mark.parametrize("own_handler", [True, False])
 def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own_handler) -> None:
     """Python's own handling stops the solve; a caller's handler that does not raise lets it end."""
@@ -1003,8 +1062,8 @@ def test_ctrl_c_during_a_solve_goes_to_the_installed_handler(h, monkeypatch, own
 
 @pytest.mark.parametrize("own_ctrl_c", [False, True])
 def test_what_another_signals_handler_raises_during_a_solve_stops_it(h, own_ctrl_c) -> None:
-    """The handler runs in the solver's callbacks; what it raises comes out of the solve, with
-    Python's Ctrl-C handling or a caller's own."""
+    """The handler runs in the main thread while the solver searches; what it raises comes out of
+    the solve, with Python's Ctrl-C handling or a caller's own."""
     import signal
     import threading
 

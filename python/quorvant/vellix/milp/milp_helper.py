@@ -657,6 +657,7 @@ class SolverModel:
 def build_model(helper: MILPHelper, objective: Expression | None) -> SolverModel | Solution:
     """The solver arrays of the program, or an inconsistent Solution when a constant row is
     violated. No solver call is made here."""
+    _import_solver_modules()
     import numpy as np
 
     store = helper._store
@@ -762,6 +763,7 @@ def _set_aside_free_columns(model: SolverModel, np: Any) -> None:
 
 def load_model(model: SolverModel, objective: bool = True, presolve: bool = True) -> Any:
     """A new HiGHS instance holding the model; the caller runs it and drops it."""
+    _import_solver_modules()
     import highspy
     import numpy as np
 
@@ -795,6 +797,7 @@ def load_model(model: SolverModel, objective: bool = True, presolve: bool = True
 
 
 def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
+    _import_solver_modules()
     import highspy
 
     model = build_model(helper, objective)
@@ -853,16 +856,21 @@ def _solve(helper: MILPHelper, objective: Expression | None) -> Solution:
 
 
 def _run(highs: Any) -> None:
-    """Run the solver so that Ctrl-C still stops it.
+    """Run the solver so that Ctrl-C (or any signal whose handler raises) stops it.
 
-    The solver runs with the interpreter lock released, so a Ctrl-C is only taken up when the
-    solver calls back into Python. Its interrupt callback (``_program.SolveWatch``, no Python
-    function, so that no handler runs before it can catch what the handler raises) runs the
-    handlers of the signals that arrived; the first thing one raises (KeyboardInterrupt, a
-    caller's timeout) asks the solver to stop, and is raised once it has returned. The model
-    belongs to this solve alone, so the program is left as it was. A handler of the caller's
-    runs there as it would between two lines of Python. This is done in the main thread, which
-    alone runs signal handlers. No handler is installed or changed.
+    Signal handlers run in the main thread alone, between two steps of Python, and the solver
+    runs with the interpreter lock released and calls back from whichever of its threads is
+    searching. So the main thread does not run the solver: it starts the solve in a thread of its
+    own and waits for it in short steps, between which Python runs the handlers of the signals
+    that arrived, whichever thread of the process the system gave them to. The first thing a
+    handler raises (KeyboardInterrupt, a caller's timeout) asks the solver to stop: the interrupt
+    callback (``_program.SolveWatch``), which every interrupt check of the solver calls in
+    presolve, simplex, interior point and branch and bound, tells it to stop from then on. The
+    main thread waits for the solver to return, so that nothing of the solve outlives it, and
+    then raises what the handler raised; what a later handler raises meanwhile is dropped. The
+    model belongs to this solve alone, so the program is left as it was. A handler that does not
+    raise lets the solve go on. Outside the main thread no handler runs, and the solver runs
+    there directly. No handler is installed or changed.
     """
     if threading.current_thread() is not threading.main_thread():
         highs.run()
@@ -878,12 +886,68 @@ def _run(highs: Any) -> None:
         kinds.kCallbackMipInterrupt,
     ):
         highs.startCallback(kind)
-    try:
-        highs.run()
-    finally:
-        caught = watch.caught()
+    _in_worker(highs.run, watch.stop)
+
+
+# How long the main thread waits at a time while a worker runs: the longest a signal's handler
+# waits to run.
+_STEP = 0.05
+
+
+def _in_worker(work: Any, stop: Any = None) -> Any:
+    """work() run in a thread of its own while the main thread waits for it in steps of _STEP
+    seconds, running the signal handlers between them. The first exception a handler raises is
+    raised once the work has ended (calling stop() first, where given, to cut it short); the work
+    itself is never cut in the middle of a step of Python, so that what it makes is made whole."""
+    done = threading.Event()
+    outcome: list[Any] = [None, None]  # value, exception
+
+    def target() -> None:
+        try:
+            outcome[0] = work()
+        except BaseException as error:  # handed to the main thread
+            outcome[1] = error
+        finally:
+            done.set()
+
+    worker = threading.Thread(target=target, name="quorvant-worker", daemon=True)
+    caught: BaseException | None = None
+    worker.start()
+    while not done.is_set():
+        try:
+            done.wait(_STEP)
+        except BaseException as error:  # what a signal handler raised
+            if caught is None:
+                caught = error
+                if stop is not None:
+                    stop()
+    worker.join()
+    if outcome[1] is not None:
+        raise outcome[1]
     if caught is not None:
         raise caught
+    return outcome[0]
+
+
+_SOLVER_MODULES = ("numpy", "highspy")
+
+
+def _import_solver_modules() -> None:
+    """numpy and highspy, imported on the first solve, whole: a library cut short in its import
+    (by a Ctrl-C that lands there) would stay half-made in the process, so in the main thread the
+    import runs in a worker, where no signal handler runs, and a handler's exception is raised
+    once it is done. Quick once they are imported."""
+    if all(name in sys.modules for name in _SOLVER_MODULES):
+        return
+
+    def load() -> None:
+        import highspy  # noqa: F401
+        import numpy  # noqa: F401
+
+    if threading.current_thread() is not threading.main_thread():
+        load()
+    else:
+        _in_worker(load)
 
 
 def _extra_columns(helper: MILPHelper, variables: list[Variable], np: Any) -> tuple[Any, Any, Any]:
