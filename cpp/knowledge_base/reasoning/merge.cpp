@@ -2,6 +2,26 @@
 // A merge keeps the named individual when a named and a created one meet, else the first
 // argument; the other one's relations, pending assertions and program variables pass to the
 // survivor, and the registry maps every name of the merged-away individual to the survivor.
+//
+// Why the merges end, and what bounds their rows. The merges call one another (merge_fillers,
+// identify_conditionally, hand_over_edges, add_inverse_edges, meet_other_fillers), but each call
+// that makes anything is the first of its kind and marks it made, and the kinds are finite:
+// - an identity x(f is y) is made once for a pair of individuals ("identified pair"): at most
+//   one per pair of the N individuals there are;
+// - the rows that tie two fillers' edges are made once for a pair, a subject and a role ("tied
+//   edges"), and two named fillers exclude each other once for a pair of edges ("excluded
+//   edges"): 3 rows for each pair of fillers that meet at a subject;
+// - an edge is handed over once for an identity, a creator and a role ("handed edge"), and only
+//   an edge back to the creator of one of the two: each individual receives at most one edge
+//   of a functional role from each individual it is identified with;
+// - a merge leaves one individual fewer, and merge_fillers goes on from a merge's survivor only.
+// So a merge that meets fillers it has met, or hands an edge over that was handed, makes nothing,
+// and every nested call is made by something new. The rows are at most 3 for each pair of
+// fillers of each subject and functional role, where a subject has its own fillers and at most
+// one handed filler for each individual it is identified with: for a group of k individuals that
+// may all be one, each of the group's subjects may have up to k fillers, and the rows grow as k
+// cubed (this is what a group of fillers that meet at a nominal through an inverse functional
+// role costs).
 #include <algorithm>
 #include <array>
 #include <utility>
