@@ -3,6 +3,7 @@
 // the work lists of the reasoning loop.
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 #include <vector>
 
 #include "individuals/blocking.hpp"
@@ -167,10 +168,12 @@ void trace_relation(P rel) {
       util::text("%S has role %S with filler %S", subject.get(), role.get(), filler.get()).get());
 }
 
-// The created children of an individual, and theirs, found not indirectly blocked, are to be
-// tested again. Children are known by their parent, so the walk follows the tree alone.
-void retest_subtree(P root) {
+// Calls f(d) for each created descendant d of root, once each. Children are known by their
+// parent, so the walk follows the tree alone.
+template <class F>
+void for_each_descendant(P root, F&& f) {
   std::vector<Ref> stack;
+  std::unordered_set<P> seen{root};
   stack.push_back(Ref::borrow(root));
   while (!stack.empty()) {
     Ref ind = std::move(stack.back());
@@ -180,16 +183,24 @@ void retest_subtree(P root) {
       for_each(rels, [&](P rel) {
         Ref son = call_method(rel, n::get_object_individual);
         if (son.get() == ind.get() || !is_a(son.get(), n::CreatedIndividual) ||
-            getattr(son.get(), n::parent).get() != ind.get()) {
+            getattr(son.get(), n::parent).get() != ind.get() || !seen.insert(son.get()).second) {
           return;
         }
-        if (state_is(son.get(), n::indirectly_blocked, n::NOT_BLOCKED)) {
-          set_state(son.get(), n::indirectly_blocked, n::UNCHECKED);
-        }
+        f(son.get());
         stack.push_back(std::move(son));
       });
     });
   }
+}
+
+// The created children of an individual, and theirs, found not indirectly blocked, are to be
+// tested again.
+void retest_subtree(P root) {
+  for_each_descendant(root, [](P son) {
+    if (state_is(son, n::indirectly_blocked, n::NOT_BLOCKED)) {
+      set_state(son, n::indirectly_blocked, n::UNCHECKED);
+    }
+  });
 }
 
 }  // namespace
@@ -311,28 +322,12 @@ void label_grew(P ind, P kb, bool was_blocked) {
 void blockers_blocked(P x, P kb) {
   Ref below = new_set();
   std::vector<Ref> order;
-  std::vector<Ref> stack;
-  stack.push_back(Ref::borrow(x));
-  add(below.get(), name_of(x).get());
-  while (!stack.empty()) {
-    Ref ind = std::move(stack.back());
-    stack.pop_back();
-    order.push_back(name_of(ind.get()));
-    Ref role_relations = getattr(ind.get(), n::role_relations);
-    for_each(check(PyDict_Values(role_relations.get())).get(), [&](P rels) {
-      for_each(rels, [&](P rel) {
-        Ref son = call_method(rel, n::get_object_individual);
-        if (son.get() == ind.get() || !is_a(son.get(), n::CreatedIndividual) ||
-            getattr(son.get(), n::parent).get() != ind.get()) {
-          return;
-        }
-        Ref son_name = name_of(son.get());
-        if (has(below.get(), son_name.get())) return;
-        add(below.get(), son_name.get());
-        stack.push_back(std::move(son));
-      });
-    });
-  }
+  auto take = [&](P ind) {
+    order.push_back(name_of(ind));
+    add(below.get(), order.back().get());
+  };
+  take(x);
+  for_each_descendant(x, take);
   for (const Ref& y_name : order) {
     if (!is_key(kb, n::directly_blocked_children, y_name.get())) continue;
     Ref xs = listed(kb, n::directly_blocked_children, y_name.get());
