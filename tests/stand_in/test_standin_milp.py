@@ -932,6 +932,15 @@ def market_split(m: MILPHelper) -> list[Variable]:
     return xs
 
 
+def ctrl_c_raises():
+    """Python's own Ctrl-C handling for the test's time: a process started in the background by a
+    shell that has no job control (make bench under nohup, say) ignores SIGINT from the start,
+    and Python then leaves it ignored."""
+    import signal
+
+    return signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
 def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> None:
     import signal
     import threading
@@ -944,6 +953,7 @@ def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> N
     kb.solve_abox()
     held = len(kb.milp.constraints)
     market_split(kb.milp)
+    previous = ctrl_c_raises()
     timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     try:
@@ -951,6 +961,7 @@ def test_ctrl_c_stops_a_long_solve_and_the_knowledge_base_stays_usable(kbm) -> N
             kb.optimize(None)
     finally:
         timer.cancel()
+        signal.signal(signal.SIGINT, previous)
     # without the equations the knowledge base answers as before: a : A >= 0.3
     del kb.milp.constraints[held:]
     x = kb.milp.get_variable(ind, A)
@@ -968,6 +979,7 @@ def test_ctrl_c_given_to_another_thread_stops_a_solve(h) -> None:
     def ctrl_c_here() -> None:
         signal.pthread_kill(threading.get_ident(), signal.SIGINT)
 
+    previous = ctrl_c_raises()
     timer = threading.Timer(0.2, ctrl_c_here)
     timer.start()
     try:
@@ -975,6 +987,7 @@ def test_ctrl_c_given_to_another_thread_stops_a_solve(h) -> None:
             minimum(h, e((1.0, xs[0])))
     finally:
         timer.cancel()
+        signal.signal(signal.SIGINT, previous)
     # the helper solves again
     del h.constraints[:]
     assert minimum(h, e((1.0, xs[0]))) == pytest.approx(0.0)
@@ -999,6 +1012,7 @@ def test_ctrl_c_during_the_first_import_of_the_solver_leaves_it_whole(python) ->
                 return None
 
         assert "numpy" not in sys.modules
+        signal.signal(signal.SIGINT, signal.default_int_handler)
         sys.meta_path.insert(0, CtrlC())
         h = MILPHelper()
         x = h.get_new_variable(VariableType.BINARY)
