@@ -860,17 +860,17 @@ def _run(highs: Any) -> None:
 
     Signal handlers run in the main thread alone, between two steps of Python, and the solver
     runs with the interpreter lock released and calls back from whichever of its threads is
-    searching. So the main thread does not run the solver: it hands the solve to a worker thread
-    (one for the process) and waits for it in short steps, between which Python runs the
-    handlers of the signals that arrived, whichever thread of the process the system gave them
-    to. The first thing a handler raises (KeyboardInterrupt, a caller's timeout) asks the solver
-    to stop: the interrupt callback (``_program.SolveWatch``), which every interrupt check of the
-    solver calls in presolve, simplex, interior point and branch and bound, tells it to stop from
-    then on. The main thread waits for the solver to return, so that nothing of the solve
-    outlives it, and then raises what the handler raised; what a later handler raises meanwhile
-    is dropped. The model belongs to this solve alone, so the program is left as it was. A
-    handler that does not raise lets the solve go on. Outside the main thread no handler runs,
-    and the solver runs there directly. No handler is installed or changed.
+    searching. So the main thread does not run the solver: it starts the solve in a thread of
+    its own and waits for it in short steps, between which Python runs the handlers of the
+    signals that arrived, whichever thread of the process the system gave them to. The first
+    thing a handler raises (KeyboardInterrupt, a caller's timeout) asks the solver to stop: the
+    interrupt callback (``_program.SolveWatch``), which every interrupt check of the solver calls
+    in presolve, simplex, interior point and branch and bound, tells it to stop from then on. The
+    main thread waits for the solver to return, so that nothing of the solve outlives it, and
+    then raises what the handler raised; what a later handler raises meanwhile is dropped. The
+    model belongs to this solve alone, so the program is left as it was. A handler that does not
+    raise lets the solve go on. Outside the main thread no handler runs, and the solver runs
+    there directly. No handler is installed or changed.
     """
     if threading.current_thread() is not threading.main_thread():
         highs.run()
@@ -886,58 +886,58 @@ def _run(highs: Any) -> None:
         kinds.kCallbackMipInterrupt,
     ):
         highs.startCallback(kind)
-    _in_worker(highs.run, watch.stop)
+
+    def solve() -> None:
+        try:
+            highs.run()
+        finally:
+            # the solver's pool of threads belongs to the thread that ran it: ended here, whole,
+            # before this thread ends (left to the thread's end, it was taken down while its
+            # threads could still be running, and the process crashed about once in the suite's
+            # twenty runs)
+            highs.resetGlobalScheduler(True)
+
+    _in_worker(solve, watch.stop)
 
 
-# How long the main thread waits at a time while the worker runs: the longest a signal's
-# handler waits to run.
+# How long the main thread waits at a time while a worker runs: the longest a signal's handler
+# waits to run.
 _STEP = 0.05
-
-# The one thread that runs the main thread's solves, made on the first: the solver keeps its pool
-# of threads with the thread that first runs it, and a thread of its own for every solve would
-# end that pool again and again while the solver's threads may still be taking it down.
-_WORKER: Any = None
-_WORKER_LOCK = threading.Lock()
-# set while the main thread waits for the worker: a signal handler that asks a question then
-# runs its solve where it is, since the worker is busy with the one the main thread waits for
-_waiting = False
 
 
 def _in_worker(work: Any, stop: Any = None) -> Any:
-    """work() run in the worker thread while the main thread waits for it in steps of _STEP
+    """work() run in a thread of its own while the main thread waits for it in steps of _STEP
     seconds, running the signal handlers between them. The first exception a handler raises is
     raised once the work has ended (calling stop() first, where given, to cut it short); the work
     itself is never cut in the middle of a step of Python, so that what it makes is made whole."""
-    global _WORKER, _waiting
-    if _waiting:
-        return work()
-    from concurrent import futures
-
-    with _WORKER_LOCK:
-        if _WORKER is None:
-            _WORKER = futures.ThreadPoolExecutor(1, thread_name_prefix="quorvant-worker")
-    caught: BaseException | None = None
     done = threading.Event()
-    _waiting = True
-    try:
-        job = _WORKER.submit(work)
-        job.add_done_callback(lambda _: done.set())
-        while not done.is_set():
-            try:
-                done.wait(_STEP)
-            except BaseException as error:  # what a signal handler raised
-                if caught is None:
-                    caught = error
-                    if stop is not None:
-                        stop()
-    finally:
-        _waiting = False
-    failure = job.exception()
-    if failure is not None:
-        raise failure
+    outcome: list[Any] = [None, None]  # value, exception
+
+    def target() -> None:
+        try:
+            outcome[0] = work()
+        except BaseException as error:  # handed to the main thread
+            outcome[1] = error
+        finally:
+            done.set()
+
+    worker = threading.Thread(target=target, name="quorvant-worker", daemon=True)
+    caught: BaseException | None = None
+    worker.start()
+    while not done.is_set():
+        try:
+            done.wait(_STEP)
+        except BaseException as error:  # what a signal handler raised
+            if caught is None:
+                caught = error
+                if stop is not None:
+                    stop()
+    worker.join()
+    if outcome[1] is not None:
+        raise outcome[1]
     if caught is not None:
         raise caught
-    return job.result()
+    return outcome[0]
 
 
 _SOLVER_MODULES = ("numpy", "highspy")
