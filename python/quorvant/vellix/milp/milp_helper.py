@@ -909,9 +909,16 @@ def _in_worker(work: Any, stop: Any = None) -> Any:
     """work() run in a thread of its own while the main thread waits for it in steps of _STEP
     seconds, running the signal handlers between them. The first exception a handler raises is
     raised once the work has ended (calling stop() first, where given, to cut it short); the work
-    itself is never cut in the middle of a step of Python, so that what it makes is made whole."""
-    done = threading.Event()
-    outcome: list[Any] = [None, None]  # value, exception
+    itself is never cut in the middle of a step of Python, so that what it makes is made whole.
+
+    The wait is a plain lock, taken here and released by the work's thread when it is done: a
+    handler's exception may land anywhere in the wait, and a lock's acquire either takes the lock
+    or not, where a condition's wait can be left with its lock half given back. The flag, set
+    before the release, says that the work is done even where the exception came between a
+    successful acquire and the line after it."""
+    outcome: list[Any] = [None, None, False]  # value, exception, done
+    ended = threading.Lock()
+    ended.acquire()
 
     def target() -> None:
         try:
@@ -919,20 +926,23 @@ def _in_worker(work: Any, stop: Any = None) -> Any:
         except BaseException as error:  # handed to the main thread
             outcome[1] = error
         finally:
-            done.set()
+            outcome[2] = True
+            ended.release()
 
     worker = threading.Thread(target=target, name="quorvant-worker", daemon=True)
     caught: BaseException | None = None
     worker.start()
-    while not done.is_set():
+    while not outcome[2] or worker.is_alive():
         try:
-            done.wait(_STEP)
+            if outcome[2]:
+                worker.join(_STEP)
+            else:
+                ended.acquire(timeout=_STEP)
         except BaseException as error:  # what a signal handler raised
             if caught is None:
                 caught = error
                 if stop is not None:
                     stop()
-    worker.join()
     if outcome[1] is not None:
         raise outcome[1]
     if caught is not None:
