@@ -560,11 +560,6 @@ Block block_of(P x, P kb) {
   return {Ref::borrow(x), std::move(y), parent_of(x), std::move(y_prime)};
 }
 
-bool blocked_state(P ind) {
-  return state_is(ind, n::directly_blocked, n::BLOCKED) ||
-         state_is(ind, n::indirectly_blocked, n::BLOCKED);
-}
-
 // Whether an ancestor of x is directly blocked: x then lies in a subtree that a copy replaces.
 bool below_a_block(P x) {
   for (Ref a = parent_of(x); blockable_ancestor(a); a = parent_of(a.get())) {
@@ -713,7 +708,7 @@ void record(const Block& b, P kb) {
 template <class F>
 void for_each_other_blocker(const Block& b, P kb, F&& f) {
   P x = b.x.get();
-  auto usable = [&](P y) { return y != x && y != b.y.get() && !blocked_state(y); };
+  auto usable = [&](P y) { return y != x && y != b.y.get() && !blocked_either_way(y); };
   if (type_is(kb, n::ANYWHERE_SUBSET_BLOCKING) || type_is(kb, n::ANYWHERE_SET_BLOCKING)) {
     Ref found = call_created_handler(n::matching_individual, x, kb);
     Ref list = check(PySequence_List(found.get()));

@@ -50,6 +50,13 @@ inline void set_state(P ind, P field, P member) {
   setattr(ind, field, global_attr(n::CreatedIndividualBlockingType, member));
 }
 
+// Whether ind is blocked, directly or below a directly blocked ancestor: such an individual
+// blocks nothing (unblocking.cpp, blockers_blocked).
+inline bool blocked_either_way(P ind) {
+  return state_is(ind, n::directly_blocked, n::BLOCKED) ||
+         state_is(ind, n::indirectly_blocked, n::BLOCKED);
+}
+
 // CreatedIndividualHandler.match_concept_labels(a, b, kb): a's label covers b's under the
 // knowledge base's blocking type.
 inline bool labels_match(P a, P b, P kb) {

@@ -49,11 +49,6 @@ bool compare_labels(P current_individual, P b, int op) {
   return check(PyObject_RichCompareBool(mine.get(), theirs.get(), op));
 }
 
-bool is_blocked_either_way(P ind) {
-  return state_is(ind, n::directly_blocked, n::BLOCKED) ||
-         state_is(ind, n::indirectly_blocked, n::BLOCKED);
-}
-
 // Whether the label size of a candidate allows it to block under the anywhere type.
 bool size_admits(P type, Py_ssize_t candidate, Py_ssize_t own) {
   if (is_member(type, n::BlockingDynamicType, n::ANYWHERE_SUBSET_BLOCKING)) return candidate >= own;
@@ -76,7 +71,7 @@ Ref first_candidates(P x, P entry, P type) {
     if (check(PyObject_RichCompareBool(id.get(), own_id.get(), Py_GE))) return true;
     Ref concepts = label(ind);
     const Py_ssize_t ind_size = size(concepts.get());
-    const bool blocked = is_blocked_either_way(ind);
+    const bool blocked = blocked_either_way(ind);
     if (util::debug_print()) {
       Ref name = getattr(ind, n::name);
       util::debug(

@@ -129,10 +129,7 @@ void search_anywhere(P x, P x_prime, P kb) {
       trace("Depth < 3, node cannot be node_y");
       continue;
     }
-    if (state_is(y.get(), n::directly_blocked, n::BLOCKED) ||
-        state_is(y.get(), n::indirectly_blocked, n::BLOCKED)) {
-      continue;
-    }
+    if (blocked_either_way(y.get())) continue;
     Ref y_prime = call_method(y.get(), n::get_parent);
     trace_edge(x_prime, x);
     trace_edge(y_prime.get(), y.get());
